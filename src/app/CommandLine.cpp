@@ -1,0 +1,65 @@
+#include "app/CommandLine.h"
+
+#include <functional>
+
+namespace kelvix::app {
+
+namespace {
+
+struct Option {
+    const char* name;
+    bool takesValue;
+    // Applies the option; false when its value cannot be used (ends the round).
+    std::function<bool(const QString& value)> apply;
+};
+
+}  // namespace
+
+void parseOptions(const QStringList& args, ui::WindowModel& window, RemoteServerOptions& remote,
+                  link::LinkState& link) {
+    const std::vector<Option> options = {
+        {"/IP", true,
+         [&](const QString& v) {
+             window["textBox_Ethernet_IP"].setText(v);
+             window["comboBox_ServiceSoftware_Connection"].setSelectedIndex(1);  // "Ethernet"
+             return true;
+         }},
+        {"/DevAddr", true, [&](const QString& v) { window["textBox_DeviceAddressForServiceCom"].setText(v); return true; }},
+        {"/LoSpeed", true, [&](const QString& v) { window["textBox_InitialComSpeed"].setText(v); return true; }},
+        {"/HiSpeed", true, [&](const QString& v) { window["textBox_HiComSpeed"].setText(v); return true; }},
+        {"/Speed", true,
+         [&](const QString& v) {
+             window["textBox_InitialComSpeed"].setText(v);
+             window["textBox_HiComSpeed"].setText(v);
+             return true;
+         }},
+        {"/RimoTCP_Interface", true,
+         [&](const QString& v) {
+             remote.RimoTCP_Enabled = true;
+             bool ok = false;
+             const ushort port = v.toUShort(&ok);
+             if (!ok)
+                 return false;
+             remote.RimoTCP_Port = port;
+             return true;
+         }},
+        {"/NoUSBDelay", false, [&](const QString&) { link.RimoTCP_NoUSBDelay = true; return true; }},
+        {"/DummyBranchID", false, [&](const QString&) { link.QueryDummyBranchId = true; return true; }},
+    };
+
+    for (qsizetype index = 0; index < args.size(); ++index) {
+        for (const Option& option : options) {
+            if (args[index] != QLatin1String(option.name))
+                continue;
+            if (option.takesValue) {
+                if (index + 1 >= args.size())
+                    break;  // the value is missing: the round ends
+                ++index;
+            }
+            if (!option.apply(option.takesValue ? args[index] : QString()))
+                break;
+        }
+    }
+}
+
+}  // namespace kelvix::app

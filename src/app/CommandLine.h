@@ -1,0 +1,30 @@
+#pragma once
+// Command-line options. Each option is an exact, case-sensitive match of one argument;
+// options with a value take the next argument as it stands. Nothing is ever reported:
+// an option that cannot be applied is skipped silently.
+
+#include "link/LinkState.h"
+#include "ui/model/WindowModel.h"
+
+#include <QStringList>
+
+#include <cstdint>
+
+namespace kelvix::app {
+
+struct RemoteServerOptions {
+    bool RimoTCP_Enabled = false;
+    std::int32_t RimoTCP_Port = 0;
+};
+
+// Applies the options in `args` (whose first element is the program's own path) to the
+// connection fields of the window, the remote-server options and the link switches.
+//
+// Rounds: an index runs over the arguments; in each round the argument at the index is
+// compared with every option in table order. A matching option with a value advances the
+// index to its value, and the comparisons still left in that round test the value argument.
+// A failure (missing value, port not 0..65535) ends the round; its earlier effects stay.
+void parseOptions(const QStringList& args, ui::WindowModel& window, RemoteServerOptions& remote,
+                  link::LinkState& link);
+
+}  // namespace kelvix::app

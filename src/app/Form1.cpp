@@ -1,0 +1,251 @@
+#include "app/Form1.h"
+
+namespace kelvix::app {
+
+Form1::Form1(ui::WindowModel& window, link::LinkState& link, ActionFlags& flags, CycleSteps& steps,
+             TimerPlatform& timerPlatform, QString accessCode)
+    : window_(window),
+      link_(link),
+      flags_(flags),
+      steps_(steps),
+      timerPlatform_(timerPlatform),
+      accessCode_(std::move(accessCode)) {
+    timer_com_.onTick([this] { CommunicationManagement(); });
+    timer_ChartRun_.onTick([this] { steps_.GraphFunctions_Run(); });
+    timer_SaveMoniData_.onTick([this] { steps_.CSV_SaveMonitorData_Run(); });
+    registerFlagButtons();
+}
+
+void Form1::registerFlagButtons() {
+    // Buttons that need the device only raise a flag; the main cycle does the work.
+    const std::pair<const char*, bool ActionFlags::*> flagButtons[] = {
+        {"button_ReadConfig", &ActionFlags::gbButton_ReadConfig_Clicked},
+        {"button_Reset", &ActionFlags::gbButton_Reset},
+        {"button_UpdateDevice", &ActionFlags::gbButton_Bootloader},
+        {"button_ParRead", &ActionFlags::gbButton_ReadParameter},
+        {"button_SetAsFloat32Param", &ActionFlags::gbButton_SetAsFloatParameter},
+        {"button_SetAsint32Param", &ActionFlags::gbButton_SetAsintParameter},
+        {"button_ResetDevice", &ActionFlags::gbButton_SendReset},
+        {"button_ZoParCom_ReadLimit", &ActionFlags::gbButton_ReadLimit},
+        {"button_Send_zopar_String", &ActionFlags::bgButton_zopar_File_String},
+        {"button_AutoTune_Tuning_Start", &ActionFlags::gbButton_ATune_Start},
+        {"button_AutoTune_Tuning_Stop", &ActionFlags::gbButton_ATune_Stop},
+        {"button_AutoTune_Copy", &ActionFlags::gbButton_ATune_CopyValues},
+        {"button_LUT1_Start", &ActionFlags::gbButton_LUT1_Start},
+        {"button_LUT1_Cancel", &ActionFlags::gbButton_LUT1_Cancel},
+        {"button_LUT2_Start", &ActionFlags::gbButton_LUT2_Start},
+        {"button_LUT2_Cancel", &ActionFlags::gbButton_LUT2_Cancel},
+        {"button_LUT_Download", &ActionFlags::gbButton_LUT_Download},
+        {"button_SetAddress_Set", &ActionFlags::gbButton_SetAddressAction},
+        {"button_FastChartLoadData", &ActionFlags::bgButton_FastChart_GetData},
+        {"button_PAR_ADS_SELFT_TRIGGER1", &ActionFlags::gbButton_AdsSelfTest1_Start},
+        {"button_PAR_ADS_SELFT_TRIGGER2", &ActionFlags::gbButton_AdsSelfTest2_Start},
+        {"button_PAR_SINK_FILTER_RESET", &ActionFlags::gbButton_SinkFilterReset_Start},
+    };
+    for (const auto& [name, flag] : flagButtons)
+        registerClick(name, [this, flag] { flags_.*flag = true; });
+
+    registerClick("button_WriteConfig", [this] {
+        steps_.AskIfDeviceAddressShouldBeChangedInRCKSituation();
+        flags_.gbButton_WriteConfig_Clicked = true;
+    });
+    registerClick("button_SetDeviceAddressForServiceCom", [this] { steps_.ChangeServiceCommunication(); });
+    registerClick("button_login", [this] { button_login_Click(); });
+}
+
+void Form1::registerClick(const QString& element, std::function<void()> handler) {
+    clickHandlers_[element] = std::move(handler);
+}
+
+void Form1::click(const QString& element) {
+    const ui::Element* e = window_.find(element);
+    if (e && !e->enabled())
+        return;  // a disabled control cannot be clicked
+    auto it = clickHandlers_.find(element);
+    if (it != clickHandlers_.end())
+        it->second();
+}
+
+void Form1::keyDown(const QString& element, int keyCode) {
+    const ui::Element* e = window_.find(element);
+    if (e && !e->enabled())
+        return;
+    if (element == QLatin1String("textBox_login") && keyCode == kKeyEnter)
+        button_login_Click();
+}
+
+void Form1::registerChange(const QString& element, std::function<void()> handler) {
+    changeHandlers_[element] = std::move(handler);
+}
+
+void Form1::changed(const QString& element) {
+    auto it = changeHandlers_.find(element);
+    if (it != changeHandlers_.end())
+        it->second();
+}
+
+void Form1::textEdited(const QString& element, const QString& text) {
+    if (ui::Element* e = window_.find(element)) {
+        e->setText(text, ui::Origin::View);
+        changed(element);
+    }
+}
+
+void Form1::checkedChanged(const QString& element, bool checked) {
+    if (ui::Element* e = window_.find(element)) {
+        e->setChecked(checked, ui::Origin::View);
+        changed(element);
+    }
+}
+
+void Form1::selectionChanged(const QString& element, int index) {
+    if (ui::Element* e = window_.find(element)) {
+        e->setSelectedIndex(index, ui::Origin::View);
+        changed(element);
+    }
+}
+
+void Form1::load(const QStringList& args) {
+    steps_.BootloaderPresetHexFile();
+    ServiceSWName = window_["Form1"].text();
+    window_["comboBox_ServiceSoftware_Connection"].selectText("USB");
+    window_["comboBox_AutoTune_ThermalModelSpeed"].selectText("Fast Model");
+    parseOptions(args, window_, remote_, link_);
+    steps_.ChangeServiceCommunication();
+    gucTimerRes = raiseTimerResolution(timerPlatform_);
+    timer_com_.enable();
+    ui::Element& tabs = window_["tabControl1"];
+    for (const char* page : {"tabPage_Debug", "tabPage_ZO", "tabPage_Control"})
+        tabs.removePage(page);
+    steps_.ChartInit();
+    window_["comboBox_AutoTune_TEC_Instance"].setSelectedIndex(0);
+    window_["comboBox_FastChartNrOfPoints"].setSelectedIndex(0);
+    AutoADC_Cal_Status = QStringLiteral("Idle");
+    steps_.PAR_LimitStoreInitialize();
+    timer_ChartRun_.enable();
+    timer_SaveMoniData_.enable();
+}
+
+void Form1::closing() {
+    timer_com_.disable();
+    timer_ChartRun_.disable();
+    timer_SaveMoniData_.disable();
+    if (gucTimerRes != kNoTimerResolution) {
+        timerPlatform_.endPeriod(gucTimerRes);
+        gucTimerRes = kNoTimerResolution;
+    }
+    steps_.closeUsbDevice();
+}
+
+void Form1::CommunicationManagement() {
+    if (inCycle_)
+        return;  // a cycle never starts while another one runs (a nested dialog loop may tick)
+    inCycle_ = true;
+    timer_com_.disable();
+
+    if (link_.ConETH)
+        steps_.ETH_ComManagement();
+    else
+        steps_.FTDI_ComManagement();
+
+    const bool service = link_.gbServiceComOK;
+    for (const char* button : {"button_ReadConfig", "button_WriteConfig", "button_Send_zopar_String"})
+        window_[button].setEnabled(service);
+
+    steps_.PAR_Config(8);
+
+    if (link_.gbServiceComOK || link_.gbBootloaderComOK) {
+        steps_.BootloaderRun();
+        if (ActionFlags::take(flags_.gbButton_Reset)) {
+            link_.RimoTCP_ResetIsPending = true;
+            steps_.CommSetTimeout(link::STimeout::Short);
+            steps_.ResetTheDevice();
+        }
+        if (link_.gbServiceComOK) {
+            if (!window_["checkBox_DisableSericeCom"].checked()) {
+                steps_.PAR_Config(4);
+                ServiceEvents();
+                steps_.ServiceSpecialFunctions();
+                steps_.AutoTune_Run();
+                steps_.LUT_Run();
+                steps_.GetFlashStatus();
+                steps_.FastGraph_Run();
+            }
+            ControlEvents();
+            steps_.Debug_WriteMonitorDataToFile();
+        }
+    }
+
+    steps_.DSO_Run();
+    steps_.SetStateInfo();
+    steps_.RimoTCP_Run();
+    steps_.CalculateMonitorCHxActualOutputPower();
+
+    if (gbAutoRestartTimer)
+        timer_com_.enable();
+    inCycle_ = false;
+}
+
+void Form1::ServiceEvents() {
+    if (ActionFlags::take(flags_.gbButton_ReadConfig_Clicked)) {
+        steps_.PAR_Config(0);
+        if (!link_.gbServiceComOK)
+            window_.messageBox("Read Configuration Error", "Error", ui::Buttons::OK, ui::Icon::Error);
+    }
+    if (ActionFlags::take(flags_.gbButton_WriteConfig_Clicked)) {
+        steps_.PAR_Config(2);
+        steps_.PAR_Config(1);
+        if (!link_.gbServiceComOK)
+            window_.messageBox("Write Configuration Error", "Error", ui::Buttons::OK, ui::Icon::Error);
+    }
+}
+
+void Form1::ControlEvents() {
+    // The generic-tool requests run in this order; a failure leaves the later ones pending.
+    const std::pair<bool ActionFlags::*, bool (CycleSteps::*)()> route[] = {
+        {&ActionFlags::gbButton_ReadParameter, &CycleSteps::Control_ReadParameter},
+        {&ActionFlags::gbButton_SetAsFloatParameter, &CycleSteps::Control_SetAsFloatParameter},
+        {&ActionFlags::gbButton_SetAsintParameter, &CycleSteps::Control_SetAsintParameter},
+        {&ActionFlags::gbButton_SendReset, &CycleSteps::Control_SendReset},
+        {&ActionFlags::gbButton_ReadLimit, &CycleSteps::Control_ReadLimit},
+    };
+    for (const auto& [flag, function] : route) {
+        if (!ActionFlags::take(flags_.*flag))
+            continue;
+        if ((steps_.*function)())
+            return;
+    }
+    if (ActionFlags::take(flags_.bgButton_zopar_File_String))
+        steps_.Send_zopar_FileString();
+}
+
+void Form1::ChangeSoftwareTitle() {
+    QString title = ServiceSWName;
+    title += QStringLiteral("          V ") + QString::asprintf("%0.2f", kSoftwareVersion);
+    const QString addressPiece = QStringLiteral("   #") + window_["label_DeviceAddressForServiceCom"].text();
+    if (link_.ConETH) {
+        title += QStringLiteral("          Ethernet:   ") + window_["label_Ethernet_IP"].text();
+        if (link_.ServiceSWAddress != 0)
+            title += addressPiece;
+    } else if (link_.ServiceSWAddress != 0) {
+        title += QStringLiteral("          USB:") + addressPiece;
+    }
+    window_["Form1"].setText(title);
+}
+
+void Form1::button_login_Click() {
+    ui::Element& box = window_["textBox_login"];
+    if (box.text() == accessCode_ && !LoginLevelZO) {
+        ui::Element& tabs = window_["tabControl1"];
+        for (const char* page : {"tabPage_ZO", "tabPage_Control", "tabPage_Debug"})
+            tabs.appendPage(page);
+        for (const char* group : {"groupBox_TEC1_DriverDebugVal", "groupBox_TEC2_DriverDebugVal", "groupBox_SystemDebugValues"})
+            window_[group].setVisible(true);
+        LoginLevelZO = true;
+        window_["button_login"].setEnabled(false);
+        box.setEnabled(false);
+    }
+    box.setText(QString());
+}
+
+}  // namespace kelvix::app

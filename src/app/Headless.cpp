@@ -1,0 +1,101 @@
+#include "app/Headless.h"
+
+#include "app/Engine.h"
+#include "app/Kelvix.h"
+#include "app/Settings.h"
+#include "ui/model/MainWindowLayout.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <memory>
+
+#include <unistd.h>
+
+namespace kelvix::app {
+
+HeadlessConsole::HeadlessConsole(std::FILE* out) : out_(out) {}
+
+void HeadlessConsole::print(const QString& kind, const QString& text) {
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    QString line = text;
+    line.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    std::fprintf(out_, "%s %s: %s\n", qPrintable(stamp), qPrintable(kind), qPrintable(line));
+    std::fflush(out_);
+}
+
+void HeadlessConsole::attach(ui::WindowModel& window) {
+    window.subscribe([this](const ui::Change& change) {
+        const QString& name = change.element->name();
+        if (change.prop == ui::Prop::Text && name == QLatin1String("label_status"))
+            print(QStringLiteral("status"), change.value.toString());
+        else if (change.prop == ui::Prop::AppendLine && name == QLatin1String("textBox_debug"))
+            print(QStringLiteral("debug"), change.value.toString());
+        else if (change.prop == ui::Prop::Text && name == QLatin1String("Form1"))
+            print(QStringLiteral("title"), change.value.toString());
+    });
+    window.setDialogHost(this);
+}
+
+ui::DialogResult HeadlessConsole::messageBox(const ui::MessageBoxRequest& request) {
+    const bool question = request.buttons == ui::Buttons::YesNo;
+    print(QStringLiteral("message"), QStringLiteral("[%1] %2 -> %3").arg(request.caption, request.text,
+                                                                         question ? "No" : "OK"));
+    return question ? ui::DialogResult::No : ui::DialogResult::OK;
+}
+
+std::optional<QString> HeadlessConsole::fileDialog(const ui::FileDialogRequest& request) {
+    print(QStringLiteral("file dialog"), QStringLiteral("%1 -> Cancel").arg(request.dialogName));
+    return std::nullopt;
+}
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+    const char c = 1;
+    [[maybe_unused]] const auto n = ::write(signalPipe[1], &c, 1);
+}
+
+}  // namespace
+
+int runHeadless(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (::pipe(signalPipe) != 0)
+        return 1;
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+
+    ui::WindowModel window;
+    ui::buildMainWindow(window);
+    HeadlessConsole console(stdout);
+    console.attach(window);
+
+    QStringList args = app.arguments();
+    args.removeAll(QStringLiteral("--headless"));
+
+    Engine engine;
+    engine.start();
+    std::unique_ptr<Kelvix> kelvix;
+    engine.runBlocking([&] {
+        kelvix = std::make_unique<Kelvix>(window, loadSettings());
+        kelvix->load(args);
+    });
+
+    const int code = app.exec();
+
+    engine.runBlocking([&] {
+        kelvix->closing();
+        kelvix.reset();
+    });
+    engine.stop();
+    std::fprintf(stdout, "stopped\n");
+    return code;
+}
+
+}  // namespace kelvix::app

@@ -1,0 +1,20 @@
+// Program entry: the window, or with --headless the same engine without one.
+
+#include "app/Headless.h"
+
+#include <cstring>
+
+#ifdef KELVIX_GUI
+#include "ui/view/GuiMain.h"
+#endif
+
+int main(int argc, char** argv) {
+    for (int k = 1; k < argc; ++k)
+        if (std::strcmp(argv[k], "--headless") == 0)
+            return kelvix::app::runHeadless(argc, argv);
+#ifdef KELVIX_GUI
+    return kelvix::ui::runWindow(argc, argv);
+#else
+    return kelvix::app::runHeadless(argc, argv);
+#endif
+}

@@ -1,0 +1,14 @@
+#pragma once
+// Builds the main window's elements: the frame, the tab row, the always-visible controls
+// below it and the fixed controls of the pages. Parameter fields come from the catalogue.
+
+#include "ui/model/WindowModel.h"
+
+namespace kelvix::ui {
+
+// Names of the top-level tab pages, in the designed order.
+const QStringList& topLevelPages();
+
+void buildMainWindow(WindowModel& model);
+
+}  // namespace kelvix::ui

@@ -1,0 +1,54 @@
+#include "ui/view/GuiMain.h"
+
+#include "app/Engine.h"
+#include "app/EngineInput.h"
+#include "app/Kelvix.h"
+#include "app/Settings.h"
+#include "ui/model/MainWindowLayout.h"
+#include "ui/view/MainWindowView.h"
+
+#include <QApplication>
+#include <QScreen>
+
+#include <memory>
+
+namespace kelvix::ui {
+
+int runWindow(int argc, char** argv) {
+    QApplication app(argc, argv);
+
+    WindowModel window;
+    buildMainWindow(window);
+
+    app::Engine engine;
+    app::EngineInput input(engine);
+    MainWindowView view(window, input);
+    app::RemoteDialogHost dialogs(
+        engine, [&view](const MessageBoxRequest& r, auto reply) { view.askMessage(r, std::move(reply)); },
+        [&view](const FileDialogRequest& r, auto reply) { view.askFile(r, std::move(reply)); });
+    window.setDialogHost(&dialogs);
+
+    engine.start();
+    std::unique_ptr<app::Kelvix> kelvix;
+    const QStringList args = app.arguments();
+    engine.runBlocking([&] {
+        kelvix = std::make_unique<app::Kelvix>(window, app::loadSettings());
+        input.setForm(&kelvix->form());
+        kelvix->load(args);
+    });
+
+    if (const QScreen* screen = app.primaryScreen())
+        view.move(screen->availableGeometry().center() - view.rect().center());
+    view.show();
+    const int code = app.exec();
+
+    engine.runBlocking([&] {
+        input.setForm(nullptr);
+        kelvix->closing();
+        kelvix.reset();
+    });
+    engine.stop();
+    return code;
+}
+
+}  // namespace kelvix::ui

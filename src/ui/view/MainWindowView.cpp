@@ -1,0 +1,378 @@
+#include "ui/view/MainWindowView.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+
+namespace kelvix::ui {
+
+namespace {
+
+QColor toColor(const QVariant& v) {
+    const auto rgb = v.value<QList<int>>();
+    return rgb.size() == 3 ? QColor(rgb[0], rgb[1], rgb[2]) : QColor();
+}
+
+QColor toColor(Rgb c) {
+    return QColor(c.r, c.g, c.b);
+}
+
+void setBackground(QWidget* w, const QColor& c) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, c);
+    p.setColor(QPalette::Base, c);
+    p.setColor(QPalette::Button, c);
+    w->setAutoFillBackground(true);
+    w->setPalette(p);
+}
+
+void setForeground(QWidget* w, const QColor& c) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, c);
+    p.setColor(QPalette::Text, c);
+    w->setPalette(p);
+}
+
+// "config file (*.ini)|*.ini" becomes "config file (*.ini)".
+QString qtFilter(const QString& filter) {
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList out;
+    for (int k = 0; k + 1 < parts.size(); k += 2)
+        out << QStringLiteral("%1 (%2)").arg(parts[k].section(QLatin1Char('('), 0, 0).trimmed(), parts[k + 1]);
+    return out.join(QStringLiteral(";;"));
+}
+
+}  // namespace
+
+MainWindowView::MainWindowView(WindowModel& model, UserInput& input) : input_(input), model_(model) {
+    mirrors_.resize(model.elements().size());
+    const Element& window = model["Form1"];
+    auto* client = new QWidget;
+    client->setFixedSize(window.geometry().w, window.geometry().h);
+    mirrors_[window.id()] = Mirror{window.name(), window.kind(), this, false};
+    byName_[window.name()] = this;
+    buildChildren(model, window.name(), client);
+    setWidget(client);
+    setWindowTitle(window.text());
+    resize(window.geometry().w + 2, window.geometry().h + 2);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+
+    // Changes arrive on the engine thread; they are applied on the GUI thread in order.
+    subscription_ = model.subscribe([this](const Change& change) {
+        if (change.origin == Origin::View)
+            return;
+        const int id = change.element->id();
+        QMetaObject::invokeMethod(this, [this, id, prop = change.prop, value = change.value] { apply(id, prop, value); },
+                                  Qt::QueuedConnection);
+    });
+}
+
+MainWindowView::~MainWindowView() {
+    model_.unsubscribe(subscription_);
+}
+
+QWidget* MainWindowView::widget(const QString& name) const {
+    auto it = byName_.find(name);
+    return it == byName_.end() ? nullptr : it->second;
+}
+
+void MainWindowView::buildChildren(const WindowModel& model, const QString& parent, QWidget* into) {
+    for (const Element* child : model.childrenOf(parent)) {
+        QWidget* w = create(*child, into);
+        if (!w)
+            continue;
+        mirrors_[child->id()] = Mirror{child->name(), child->kind(), w, child->multiLine()};
+        byName_[child->name()] = w;
+        buildChildren(model, child->name(), w);
+        if (child->kind() == Kind::TabControl)
+            applyPages(mirrors_[child->id()], child->pages());
+    }
+}
+
+QWidget* MainWindowView::create(const Element& e, QWidget* parent) {
+    QWidget* w = nullptr;
+    switch (e.kind()) {
+    case Kind::Window:
+        return nullptr;
+    case Kind::TabControl:
+        w = new QTabWidget(parent);
+        break;
+    case Kind::TabPage:
+        w = new QWidget;  // owned by its tab widget once added
+        pageTexts_[e.name()] = e.text();
+        break;
+    case Kind::GroupBox:
+        w = new QGroupBox(e.text(), parent);
+        break;
+    case Kind::Label: {
+        auto* l = new QLabel(e.text(), parent);
+        if (e.accessibleName())
+            l->setAccessibleName(*e.accessibleName());
+        w = l;
+        break;
+    }
+    case Kind::Panel:
+        w = new QFrame(parent);
+        static_cast<QFrame*>(w)->setFrameShape(QFrame::Box);
+        break;
+    case Kind::TextBox:
+        if (e.multiLine()) {
+            auto* t = new QPlainTextEdit(parent);
+            t->setReadOnly(e.readOnly());
+            t->setPlainText(e.lines().join(QLatin1Char('\n')));
+            w = t;
+        } else {
+            auto* t = new QLineEdit(e.text(), parent);
+            t->setReadOnly(e.readOnly());
+            if (e.password())
+                t->setEchoMode(QLineEdit::Password);
+            w = t;
+        }
+        break;
+    case Kind::ComboBox: {
+        auto* c = new QComboBox(parent);
+        c->addItems(e.items());
+        c->setCurrentIndex(e.selectedIndex());
+        w = c;
+        break;
+    }
+    case Kind::CheckBox: {
+        auto* c = new QCheckBox(e.text(), parent);
+        c->setChecked(e.checked());
+        w = c;
+        break;
+    }
+    case Kind::Button:
+        w = new QPushButton(e.text(), parent);
+        break;
+    case Kind::LinkLabel: {
+        auto* l = new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(e.text().toHtmlEscaped()), parent);
+        w = l;
+        break;
+    }
+    case Kind::ProgressBar: {
+        auto* p = new QProgressBar(parent);
+        p->setRange(e.minimum(), e.maximum());
+        p->setValue(e.value());
+        w = p;
+        break;
+    }
+    case Kind::ListBox: {
+        auto* l = new QListWidget(parent);
+        l->addItems(e.lines());
+        w = l;
+        break;
+    }
+    }
+    const Rect& g = e.geometry();
+    if (g.w > 0 && e.kind() != Kind::TabPage)
+        w->setGeometry(g.x, g.y, g.w, g.h);
+    w->setObjectName(e.name());
+    w->setEnabled(e.enabled());
+    if (!e.visible())
+        w->setVisible(false);
+    if (e.kind() == Kind::Label || e.kind() == Kind::Panel || e.kind() == Kind::TextBox) {
+        if (e.backColor() != colors::Control || e.kind() != Kind::Label)
+            setBackground(w, toColor(e.backColor()));
+    }
+    connectInput(e, w);
+    return w;
+}
+
+void MainWindowView::connectInput(const Element& e, QWidget* w) {
+    const QString name = e.name();
+    if (auto* b = qobject_cast<QPushButton*>(w)) {
+        connect(b, &QPushButton::clicked, this, [this, name] { input_.click(name); });
+    } else if (auto* c = qobject_cast<QCheckBox*>(w)) {
+        connect(c, &QCheckBox::clicked, this, [this, name](bool on) {
+            input_.checkedChanged(name, on);
+            input_.click(name);
+        });
+    } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+        connect(c, &QComboBox::activated, this, [this, name](int k) { input_.selectionChanged(name, k); });
+    } else if (auto* t = qobject_cast<QLineEdit*>(w)) {
+        connect(t, &QLineEdit::textEdited, this, [this, name](const QString& s) { input_.textEdited(name, s); });
+        t->installEventFilter(this);
+    } else if (e.kind() == Kind::LinkLabel) {
+        connect(static_cast<QLabel*>(w), &QLabel::linkActivated, this, [this, name] { input_.click(name); });
+    }
+}
+
+bool MainWindowView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            input_.keyDown(watched->objectName(), 13);
+            return true;  // handled: no beep, no default button
+        }
+    }
+    return QScrollArea::eventFilter(watched, event);
+}
+
+void MainWindowView::applyPages(Mirror& m, const QStringList& pages) {
+    auto* tabs = static_cast<QTabWidget*>(m.widget);
+    const int current = tabs->currentIndex();
+    QWidget* currentPage = tabs->currentWidget();
+    while (tabs->count() > 0)
+        tabs->removeTab(0);
+    for (const QString& page : pages)
+        if (QWidget* p = widget(page))
+            tabs->addTab(p, pageTexts_[page]);
+    const int again = currentPage ? tabs->indexOf(currentPage) : -1;
+    tabs->setCurrentIndex(again >= 0 ? again : std::max(0, std::min(current, tabs->count() - 1)));
+}
+
+void MainWindowView::apply(int id, Prop prop, const QVariant& value) {
+    if (id < 0 || id >= static_cast<int>(mirrors_.size()))
+        return;
+    Mirror& m = mirrors_[id];
+    QWidget* w = m.widget;
+    if (!w)
+        return;
+    switch (prop) {
+    case Prop::Text: {
+        const QString text = value.toString();
+        if (m.kind == Kind::Window)
+            setWindowTitle(text);
+        else if (auto* l = qobject_cast<QLabel*>(w))
+            l->setText(m.kind == Kind::LinkLabel ? QStringLiteral("<a href=\"#\">%1</a>").arg(text.toHtmlEscaped()) : text);
+        else if (auto* t = qobject_cast<QLineEdit*>(w)) {
+            if (t->text() != text)
+                t->setText(text);
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w))
+            b->setText(text);
+        else if (auto* g = qobject_cast<QGroupBox*>(w))
+            g->setTitle(text);
+        else if (m.kind == Kind::TabPage)
+            pageTexts_[m.name] = text;
+        break;
+    }
+    case Prop::Raw:
+    case Prop::Redraw:
+        w->update();
+        break;
+    case Prop::BackColor:
+        setBackground(w, toColor(value));
+        break;
+    case Prop::ForeColor:
+        setForeground(w, toColor(value));
+        break;
+    case Prop::Enabled:
+        w->setEnabled(value.toBool());
+        break;
+    case Prop::Visible:
+        w->setVisible(value.toBool());
+        break;
+    case Prop::ReadOnly:
+        if (auto* t = qobject_cast<QLineEdit*>(w))
+            t->setReadOnly(value.toBool());
+        break;
+    case Prop::Checked:
+        if (auto* c = qobject_cast<QCheckBox*>(w))
+            c->setChecked(value.toBool());
+        break;
+    case Prop::Items:
+        if (auto* c = qobject_cast<QComboBox*>(w)) {
+            QSignalBlocker block(c);
+            c->clear();
+            c->addItems(value.toStringList());
+            c->setCurrentIndex(-1);
+        }
+        break;
+    case Prop::SelectedIndex:
+        if (auto* c = qobject_cast<QComboBox*>(w))
+            c->setCurrentIndex(value.toInt());
+        break;
+    case Prop::Pages:
+        applyPages(m, value.toStringList());
+        break;
+    case Prop::Range:
+        if (auto* p = qobject_cast<QProgressBar*>(w)) {
+            const auto r = value.value<QList<int>>();
+            if (r.size() == 2)
+                p->setRange(r[0], r[1]);
+        }
+        break;
+    case Prop::Value:
+        if (auto* p = qobject_cast<QProgressBar*>(w))
+            p->setValue(value.toInt());
+        break;
+    case Prop::Marquee:
+        if (auto* p = qobject_cast<QProgressBar*>(w))
+            value.toBool() ? p->setRange(0, 0) : p->setRange(0, 100);
+        break;
+    case Prop::AppendLine:
+        if (auto* t = qobject_cast<QPlainTextEdit*>(w)) {
+            t->appendPlainText(value.toString());
+            t->verticalScrollBar()->setValue(t->verticalScrollBar()->maximum());
+        } else if (auto* l = qobject_cast<QListWidget*>(w)) {
+            l->addItem(value.toString());
+        }
+        break;
+    case Prop::Clear:
+        if (auto* t = qobject_cast<QPlainTextEdit*>(w))
+            t->clear();
+        else if (auto* l = qobject_cast<QListWidget*>(w))
+            l->clear();
+        break;
+    }
+}
+
+void MainWindowView::askMessage(const MessageBoxRequest& request, std::function<void(DialogResult)> reply) {
+    QMetaObject::invokeMethod(this, [this, request, reply] {
+        QMessageBox box(this);
+        box.setWindowTitle(request.caption);
+        box.setText(request.text);
+        switch (request.icon) {
+        case Icon::Error: box.setIcon(QMessageBox::Critical); break;
+        case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
+        case Icon::Information: box.setIcon(QMessageBox::Information); break;
+        case Icon::None: break;
+        }
+        if (request.buttons == Buttons::YesNo) {
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            reply(box.exec() == QMessageBox::Yes ? DialogResult::Yes : DialogResult::No);
+        } else {
+            box.setStandardButtons(QMessageBox::Ok);
+            box.exec();
+            reply(DialogResult::OK);
+        }
+    }, Qt::QueuedConnection);
+}
+
+void MainWindowView::askFile(const FileDialogRequest& request, std::function<void(std::optional<QString>)> reply) {
+    QMetaObject::invokeMethod(this, [this, request, reply] {
+        QFileDialog dialog(this);
+        dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        dialog.setNameFilter(qtFilter(request.filter));
+        dialog.setDefaultSuffix(request.defaultExtension);
+        if (!request.initialDirectory.isEmpty())
+            dialog.setDirectory(request.initialDirectory);
+        dialog.selectFile(request.defaultName);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            reply(dialog.selectedFiles().front());
+        else
+            reply(std::nullopt);
+    }, Qt::QueuedConnection);
+}
+
+void MainWindowView::closeEvent(QCloseEvent* event) {
+    if (onClose)
+        onClose();
+    event->accept();
+}
+
+}  // namespace kelvix::ui

@@ -1,0 +1,60 @@
+#pragma once
+// The Qt window: builds one widget per element of the window model, mirrors every change
+// the model announces (queued onto the GUI thread) and reports user input. It never reads
+// the model after it was built.
+
+#include "ui/model/Dialogs.h"
+#include "ui/model/UserInput.h"
+#include "ui/model/WindowModel.h"
+
+#include <QScrollArea>
+
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+class QTabWidget;
+
+namespace kelvix::ui {
+
+class MainWindowView : public QScrollArea {
+    Q_OBJECT
+public:
+    MainWindowView(WindowModel& model, UserInput& input);
+    ~MainWindowView() override;
+
+    // Dialogs, shown modally on the GUI thread; the reply is called with the answer.
+    void askMessage(const MessageBoxRequest& request, std::function<void(DialogResult)> reply);
+    void askFile(const FileDialogRequest& request, std::function<void(std::optional<QString>)> reply);
+
+    QWidget* widget(const QString& name) const;
+    // Called once the window is being closed by the user.
+    std::function<void()> onClose;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Mirror {
+        QString name;
+        Kind kind;
+        QWidget* widget = nullptr;
+        bool multiLine = false;
+    };
+
+    QWidget* create(const Element& e, QWidget* parent);
+    void buildChildren(const WindowModel& model, const QString& parent, QWidget* into);
+    void apply(int id, Prop prop, const QVariant& value);
+    void applyPages(Mirror& m, const QStringList& pages);
+    void connectInput(const Element& e, QWidget* w);
+
+    UserInput& input_;
+    int subscription_ = 0;
+    WindowModel& model_;
+    std::vector<Mirror> mirrors_;  // by element id
+    std::unordered_map<QString, QString> pageTexts_;
+    std::unordered_map<QString, QWidget*> byName_;
+};
+
+}  // namespace kelvix::ui
