@@ -15,9 +15,9 @@ struct Option {
 
 }  // namespace
 
-void parseOptions(const QStringList& args, ui::WindowModel& window, RemoteServerOptions& remote,
+void parseOptions(const QStringList& args, ui::WindowModel& window, ProgramOptions& options,
                   link::LinkState& link) {
-    const std::vector<Option> options = {
+    const std::vector<Option> table = {
         {"/IP", true,
          [&](const QString& v) {
              window["textBox_Ethernet_IP"].setText(v);
@@ -35,20 +35,24 @@ void parseOptions(const QStringList& args, ui::WindowModel& window, RemoteServer
          }},
         {"/RimoTCP_Interface", true,
          [&](const QString& v) {
-             remote.RimoTCP_Enabled = true;
+             options.RimoTCP_Enabled = true;
              bool ok = false;
              const ushort port = v.toUShort(&ok);
              if (!ok)
                  return false;
-             remote.RimoTCP_Port = port;
+             options.RimoTCP_Port = port;
              return true;
          }},
         {"/NoUSBDelay", false, [&](const QString&) { link.RimoTCP_NoUSBDelay = true; return true; }},
         {"/DummyBranchID", false, [&](const QString&) { link.QueryDummyBranchId = true; return true; }},
     };
 
+    for (qsizetype index = 1; index + 1 < args.size(); ++index)
+        if (args[index] == QLatin1String("/Port"))
+            options.serialPorts << args[++index];
+
     for (qsizetype index = 0; index < args.size(); ++index) {
-        for (const Option& option : options) {
+        for (const Option& option : table) {
             if (args[index] != QLatin1String(option.name))
                 continue;
             if (option.takesValue) {

@@ -12,9 +12,12 @@
 
 namespace kelvix::app {
 
-struct RemoteServerOptions {
+struct ProgramOptions {
     bool RimoTCP_Enabled = false;
     std::int32_t RimoTCP_Port = 0;
+    // "/Port PATH" (repeatable): serial ports scanned after the USB bridges, e.g. another
+    // RS485 adapter or the simulator's pseudo-terminal.
+    QStringList serialPorts;
 };
 
 // Applies the options in `args` (whose first element is the program's own path) to the
@@ -24,7 +27,8 @@ struct RemoteServerOptions {
 // compared with every option in table order. A matching option with a value advances the
 // index to its value, and the comparisons still left in that round test the value argument.
 // A failure (missing value, port not 0..65535) ends the round; its earlier effects stay.
-void parseOptions(const QStringList& args, ui::WindowModel& window, RemoteServerOptions& remote,
+// "/Port PATH" is read in a pass of its own and takes no part in the rounds.
+void parseOptions(const QStringList& args, ui::WindowModel& window, ProgramOptions& options,
                   link::LinkState& link);
 
 }  // namespace kelvix::app

@@ -110,7 +110,7 @@ void Form1::load(const QStringList& args) {
     ServiceSWName = window_["Form1"].text();
     window_["comboBox_ServiceSoftware_Connection"].selectText("USB");
     window_["comboBox_AutoTune_ThermalModelSpeed"].selectText("Fast Model");
-    parseOptions(args, window_, remote_, link_);
+    parseOptions(args, window_, options_, link_);
     steps_.ChangeServiceCommunication();
     gucTimerRes = raiseTimerResolution(timerPlatform_);
     timer_com_.enable();

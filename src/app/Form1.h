@@ -54,7 +54,7 @@ public:
     ui::PeriodicTimer& timer_ChartRun() { return timer_ChartRun_; }
     ui::PeriodicTimer& timer_SaveMoniData() { return timer_SaveMoniData_; }
 
-    const RemoteServerOptions& remoteOptions() const { return remote_; }
+    const ProgramOptions& options() const { return options_; }
     bool loginLevelZO() const { return LoginLevelZO; }
     std::uint32_t timerResolution() const { return gucTimerRes; }
     const QString& serviceSWName() const { return ServiceSWName; }
@@ -79,7 +79,7 @@ private:
     ui::PeriodicTimer timer_ChartRun_{500};
     ui::PeriodicTimer timer_SaveMoniData_{500};
 
-    RemoteServerOptions remote_;
+    ProgramOptions options_;
     QString ServiceSWName;
     std::uint32_t gucTimerRes = kNoTimerResolution;
     bool gbAutoRestartTimer = true;

@@ -1,16 +1,33 @@
 #include "app/Kelvix.h"
 
+#include "link/BridgeDriver.h"
+#include "link/UsbTransport.h"
+
 #include <QFileInfo>
 
 namespace kelvix::app {
 
-Kelvix::Kelvix(ui::WindowModel& window, KelvixSettings settings, std::unique_ptr<TimerPlatform> timerPlatform)
+Kelvix::Kelvix(ui::WindowModel& window, KelvixSettings settings, KelvixPlatform platform)
     : window_(window),
-      timerPlatform_(timerPlatform ? std::move(timerPlatform) : std::make_unique<LinuxTimerPlatform>()),
+      timerPlatform_(platform.timer ? std::move(platform.timer) : std::make_unique<LinuxTimerPlatform>()),
       trace_(window),
-      form_(window, link_, flags_, *this, *timerPlatform_, settings.accessCode),
+      form_(window, state_, flags_, *this, *timerPlatform_, settings.accessCode),
+      link_(state_,
+            link::LinkEnvironment{window, form_.timer_com(), [this](const QString& t) { trace_.DebugMsg(t); }},
+            std::move(platform.bridge)),
+      commands_(
+          link_, [&window] { return window["checkBox_DisableSericeCom"].checked(); },
+          [this](const QString& t) { trace_.DebugMsg(t); }),
       connection_(window, link_, form_.timer_com(),
-                  link::ConnectionManager::Hooks{[this] { form_.ChangeSoftwareTitle(); }, {}, {}}) {}
+                  link::ConnectionManager::Hooks{
+                      .ChangeSoftwareTitle = [this] { form_.ChangeSoftwareTitle(); },
+                      .PAR_Config = [this](int mode) { PAR_Config(mode); },
+                      .ExpObjectRCurrent_Run = {},
+                      .ExpTempLoadDefault_FillDropdown = {},
+                      .UpdateUniqueId = {},
+                      .SetAddressFeature = {},
+                      .sleep = std::move(platform.sleep),
+                  }) {}
 
 Kelvix::~Kelvix() = default;
 
@@ -24,7 +41,37 @@ void Kelvix::closing() {
 }
 
 void Kelvix::ChangeServiceCommunication() {
+    // Serial ports named on the command line join the scan once, before the first connection.
+    if (!portsAdded_) {
+        portsAdded_ = true;
+        for (const QString& port : form_.options().serialPorts)
+            link_.usb().driver().addPort(port.toStdString());
+    }
     connection_.ChangeServiceCommunication();
+}
+
+void Kelvix::closeUsbDevice() {
+    link_.usb().FTDI_CommError();
+}
+
+void Kelvix::ETH_ComManagement() {
+    connection_.ETH_ComManagement();
+}
+
+void Kelvix::FTDI_ComManagement() {
+    connection_.FTDI_ComManagement();
+}
+
+void Kelvix::CommSetTimeout(link::STimeout profile) {
+    link_.CommSetTimeout(profile);
+}
+
+void Kelvix::ResetTheDevice() {
+    commands_.ResetTheDevice();
+}
+
+void Kelvix::AskIfDeviceAddressShouldBeChangedInRCKSituation() {
+    connection_.AskIfDeviceAddressShouldBeChangedInRCKSituation();
 }
 
 }  // namespace kelvix::app

@@ -7,11 +7,15 @@
 #include "app/DebugTrace.h"
 #include "app/Form1.h"
 #include "app/TimerResolution.h"
+#include "link/BridgeDriver.h"
 #include "link/ConnectionManager.h"
+#include "link/Link.h"
 #include "link/LinkState.h"
+#include "params/DeviceCommands.h"
 #include "ui/model/WindowModel.h"
 
 #include <memory>
+
 
 namespace kelvix::app {
 
@@ -19,30 +23,49 @@ struct KelvixSettings {
     QString accessCode = QStringLiteral("tupsa");
 };
 
+// What the composition can be given instead of the platform's own pieces (tests).
+struct KelvixPlatform {
+    std::unique_ptr<TimerPlatform> timer;        // default: LinuxTimerPlatform
+    std::unique_ptr<link::BridgeDriver> bridge;  // default: the system's serial bridges
+    std::function<void(int ms)> sleep;           // default: a real sleep
+};
+
 class Kelvix final : public CycleSteps {
 public:
-    Kelvix(ui::WindowModel& window, KelvixSettings settings, std::unique_ptr<TimerPlatform> timerPlatform = nullptr);
+    Kelvix(ui::WindowModel& window, KelvixSettings settings, KelvixPlatform platform = {});
     ~Kelvix() override;
 
     void load(const QStringList& args);
     void closing();
 
     Form1& form() { return form_; }
-    link::LinkState& linkState() { return link_; }
+    link::LinkState& linkState() { return state_; }
+    link::Link& link() { return link_; }
+    link::ConnectionManager& connection() { return connection_; }
+    params::DeviceCommands& commands() { return commands_; }
     ActionFlags& flags() { return flags_; }
     DebugTrace& trace() { return trace_; }
 
     // Main-cycle entry points.
     void ChangeServiceCommunication() override;
+    void closeUsbDevice() override;
+    void ETH_ComManagement() override;
+    void FTDI_ComManagement() override;
+    void CommSetTimeout(link::STimeout profile) override;
+    void ResetTheDevice() override;
+    void AskIfDeviceAddressShouldBeChangedInRCKSituation() override;
 
 private:
     ui::WindowModel& window_;
     std::unique_ptr<TimerPlatform> timerPlatform_;
-    link::LinkState link_;
+    link::LinkState state_;
     ActionFlags flags_;
     DebugTrace trace_;
     Form1 form_;
+    link::Link link_;
+    params::DeviceCommands commands_;
     link::ConnectionManager connection_;
+    bool portsAdded_ = false;
 };
 
 }  // namespace kelvix::app

@@ -111,6 +111,14 @@ bool FrameParser::endOfFrame()
     return false;
 }
 
+void FrameParser::truncateAnswer(std::size_t length)
+{
+    if (length < answerLength_ && length < USB_FrameData.size()) {
+        USB_FrameData[length] = '\0';
+        answerLength_ = length;
+    }
+}
+
 std::string_view FrameParser::answerPayload() const
 {
     const std::string_view stored(USB_FrameData.data(), std::min(answerLength_, USB_FrameData.size()));

@@ -74,6 +74,9 @@ public:
     // Characters collected of the frame in progress; 0 when no frame is being collected.
     std::uint32_t count() const { return count_; }
 
+    // Cuts the stored answer after `length` characters (a NUL is put there).
+    void truncateAnswer(std::size_t length);
+
     // Forgets the frame in progress (the slots are kept).
     void restart() { count_ = 0; }
 

@@ -21,6 +21,7 @@ struct OptionCase {
     int remotePort = 0;
     bool noUsbDelay = false;
     bool dummyBranch = false;
+    QStringList serialPorts = {};
 };
 
 class OptionParsing : public ::testing::TestWithParam<OptionCase> {};
@@ -30,7 +31,7 @@ TEST_P(OptionParsing, AppliesExactlyTheExpectedEffects) {
     ui::WindowModel window;
     ui::buildMainWindow(window);
     window["comboBox_ServiceSoftware_Connection"].setSelectedIndex(0);
-    RemoteServerOptions remote;
+    ProgramOptions remote;
     link::LinkState link;
 
     parseOptions(QStringList{"/opt/kelvix/bin/kelvix"} + c.args, window, remote, link);
@@ -44,6 +45,7 @@ TEST_P(OptionParsing, AppliesExactlyTheExpectedEffects) {
     EXPECT_EQ(remote.RimoTCP_Port, c.remotePort);
     EXPECT_EQ(link.RimoTCP_NoUSBDelay, c.noUsbDelay);
     EXPECT_EQ(link.QueryDummyBranchId, c.dummyBranch);
+    EXPECT_EQ(remote.serialPorts, c.serialPorts);
 }
 
 const OptionCase kCases[] = {
@@ -65,6 +67,8 @@ const OptionCase kCases[] = {
     {.label = "earlier_option_as_value", .args = {"/LoSpeed", "/IP", "h"}, .loSpeed = "/IP"},
     {.label = "case_sensitive", .args = {"/ip", "h", "/devaddr", "3", "/NOUSBDELAY"}},
     {.label = "switches", .args = {"/NoUSBDelay", "/DummyBranchID"}, .noUsbDelay = true, .dummyBranch = true},
+    {.label = "serial_ports", .args = {"/Port", "/dev/pts/7", "/DevAddr", "2", "/Port", "/dev/ttyS1"}, .address = "2",
+     .serialPorts = {"/dev/pts/7", "/dev/ttyS1"}},
     {.label = "unknown_ignored", .args = {"--verbose", "/DevAddr", "12"}, .address = "12"},
 };
 

@@ -17,7 +17,9 @@ protected:
         auto fake = std::make_unique<test::FakeTimerPlatform>();
         fake->caps = caps;
         platform = fake.get();
-        kelvix = std::make_unique<Kelvix>(window, KelvixSettings{}, std::move(fake));
+        KelvixPlatform p;
+        p.timer = std::move(fake);
+        kelvix = std::make_unique<Kelvix>(window, KelvixSettings{}, std::move(p));
         kelvix->load(QStringList{"/usr/local/bin/kelvix"} + options);
         return *kelvix;
     }
@@ -138,7 +140,9 @@ TEST_F(Program, RightLoginCodeByEnterAppendsTheThreeTabsOnce) {
 TEST_F(Program, AccessCodeIsASetting) {
     KelvixSettings settings;
     settings.accessCode = "other";
-    Kelvix k(window, settings, std::make_unique<test::FakeTimerPlatform>());
+    KelvixPlatform p;
+    p.timer = std::make_unique<test::FakeTimerPlatform>();
+    Kelvix k(window, settings, std::move(p));
     k.load({"kelvix"});
     window["textBox_login"].setText("tupsa");
     k.form().click("button_login");

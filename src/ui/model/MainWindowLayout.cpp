@@ -1,5 +1,7 @@
 #include "ui/model/MainWindowLayout.h"
 
+#include "ui/model/CataloguePages.h"
+
 namespace kelvix::ui {
 
 namespace {
@@ -179,6 +181,7 @@ void buildMainWindow(WindowModel& m) {
     addControlPage(m);
     addDebugPage(m);
     addPageControls(m);
+    addCatalogueFields(m);
 }
 
 }  // namespace kelvix::ui

@@ -1,0 +1,172 @@
+// kelvix-sim: the simulated controller as a program. Listens on TCP (127.0.0.1) and/or a
+// pseudo-terminal, prints where ("tcp PORT", "pty PATH", "control PORT") and serves until
+// SIGINT or SIGTERM.
+
+#include "SimControl.h"
+#include "SimDevice.h"
+#include "SimServer.h"
+#include "SimTrace.h"
+
+#include "link/FrameText.h"
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using namespace kelvix::sim;
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: kelvix-sim [options]\n"
+    "  --tcp PORT            listen on 127.0.0.1:PORT (default 50000 when --pty is not given; 0: any free port)\n"
+    "  --pty                 open a pseudo-terminal and print its path\n"
+    "  --control PORT        line-based control port (0: any free port)\n"
+    "  --address N           device address (default 0)\n"
+    "  --id TEXT             identification string (default \"4790-TEC SW G01     \")\n"
+    "  --version N           firmware version in hundredths (default 501)\n"
+    "  --build N             firmware build number (default 1)\n"
+    "  --branch N            branch identifier (default 0)\n"
+    "  --speed BAUD          serial speed after power-up and reset (default 57600)\n"
+    "  --check-speed         pty: ignore bytes sent at another speed than the device's\n"
+    "  --reset-silence MS    silence after a reset (default 2000)\n"
+    "  --init-time MS        time the device reports Init after a reset (default 500)\n"
+    "  --trace FILE          one line per request and reply\n"
+    "  --fault COMMAND       a control command applied at start, e.g. --fault 'drop 2' (repeatable)\n";
+
+int usageError(std::string_view message)
+{
+    std::cerr << "kelvix-sim: " << message << '\n' << kUsage;
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string_view> args(argv + 1, argv + argc);
+    DeviceIdentity identity;
+    ServerOptions options;
+    std::string traceFile;
+    std::vector<std::string> faults;
+    std::optional<std::uint32_t> resetSilence, initTime;
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view a = args[i];
+        auto value = [&]() -> std::optional<std::string_view> {
+            if (i + 1 >= args.size())
+                return std::nullopt;
+            return args[++i];
+        };
+        auto number = [&](std::uint32_t max) -> std::optional<std::uint32_t> {
+            const auto v = value();
+            return v ? kelvix::link::parseUnsigned(*v, max) : std::nullopt;
+        };
+        if (a == "-h" || a == "--help") {
+            std::cout << kUsage;
+            return 0;
+        } else if (a == "--pty") {
+            options.pty = true;
+        } else if (a == "--check-speed") {
+            options.checkLineSpeed = true;
+        } else if (a == "--tcp" || a == "--control") {
+            const auto port = number(65535);
+            if (!port)
+                return usageError(std::string(a) + " needs a port number");
+            (a == "--tcp" ? options.tcpPort : options.controlPort) = static_cast<std::uint16_t>(*port);
+        } else if (a == "--address") {
+            const auto n = number(254);
+            if (!n)
+                return usageError("--address needs 0..254");
+            identity.address = static_cast<std::uint8_t>(*n);
+        } else if (a == "--version" || a == "--build" || a == "--branch") {
+            const auto n = number(65535);
+            if (!n)
+                return usageError(std::string(a) + " needs 0..65535");
+            (a == "--version" ? identity.version : a == "--build" ? identity.build : identity.branch)
+                = static_cast<std::uint16_t>(*n);
+        } else if (a == "--speed") {
+            const auto n = number(100000000);
+            if (!n || *n == 0)
+                return usageError("--speed needs a baud rate");
+            identity.lineSpeed = *n;
+        } else if (a == "--reset-silence" || a == "--init-time") {
+            const auto n = number(3600000);
+            if (!n)
+                return usageError(std::string(a) + " needs milliseconds");
+            (a == "--reset-silence" ? resetSilence : initTime) = *n;
+        } else if (a == "--id" || a == "--trace" || a == "--fault") {
+            const auto v = value();
+            if (!v)
+                return usageError(std::string(a) + " needs a value");
+            if (a == "--id")
+                identity.identification = std::string(*v);
+            else if (a == "--trace")
+                traceFile = std::string(*v);
+            else
+                faults.emplace_back(*v);
+        } else {
+            return usageError("unknown option " + std::string(a));
+        }
+    }
+    if (!options.tcpPort && !options.pty)
+        options.tcpPort = 50000;
+
+    std::ofstream trace;
+    std::mutex traceMutex;
+    if (!traceFile.empty()) {
+        trace.open(traceFile, std::ios::app);
+        if (!trace) {
+            std::cerr << "kelvix-sim: cannot open trace file " << traceFile << '\n';
+            return 1;
+        }
+        options.trace = [&](const TraceEntry& entry) {
+            std::lock_guard lock(traceMutex);
+            trace << formatTraceLine(entry) << std::endl;
+        };
+    }
+
+    SimDevice device(identity);
+    device.setInitTime(milliseconds(initTime.value_or(500)));
+    if (resetSilence)
+        device.setResetSilence(milliseconds(*resetSilence));
+    SimControl control(device);
+    for (const auto& fault : faults) {
+        const std::string result = control.execute(fault);
+        if (result.rfind("ok", 0) != 0)
+            return usageError("--fault '" + fault + "': " + result);
+    }
+
+    // The server thread must not take the signals; the main thread waits for them.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    SimServer server(device, options);
+    std::string error;
+    if (!server.start(&error)) {
+        std::cerr << "kelvix-sim: " << error << '\n';
+        return 1;
+    }
+    if (options.tcpPort)
+        std::cout << "tcp " << server.tcpPort() << '\n';
+    if (options.pty)
+        std::cout << "pty " << server.ptyPath() << '\n';
+    if (options.controlPort)
+        std::cout << "control " << server.controlPort() << '\n';
+    std::cout.flush();
+
+    int received = 0;
+    sigwait(&signals, &received);
+    server.stop();
+    return 0;
+}

@@ -1,0 +1,314 @@
+#include "link/EthTransport.h"
+
+#include "link/FrameCodec.h"
+#include "link/HexCodec.h"
+#include "link/Link.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace kelvix::link {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool isErrorAnswer(std::string_view payload)
+{
+    return !payload.empty() && payload[0] == '+';
+}
+
+int msLeft(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// poll() that resumes after signals and still ends at the deadline.
+int pollUntil(pollfd& p, Clock::time_point deadline)
+{
+    for (;;) {
+        const int r = ::poll(&p, 1, msLeft(deadline));
+        if (r >= 0 || errno != EINTR)
+            return r;
+    }
+}
+
+}  // namespace
+
+EthTransport::EthTransport(Link& link) : link_(link) {}
+
+EthTransport::~EthTransport()
+{
+    close();
+}
+
+// --- client --------------------------------------------------------------------------
+
+bool EthTransport::startConnect(const std::string& host, std::uint16_t port)
+{
+    close();
+    if (host.empty())
+        return false;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found)
+        return false;
+    std::vector<const addrinfo*> candidates;
+    for (const addrinfo* a = found; a; a = a->ai_next)
+        candidates.push_back(a);
+    // The devices speak IPv4: try those addresses first.
+    std::stable_partition(candidates.begin(), candidates.end(),
+                          [](const addrinfo* a) { return a->ai_family == AF_INET; });
+    for (const addrinfo* a : candidates) {
+        const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0)
+            continue;
+        const int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
+            fd_ = fd;
+            connected_ = true;
+            break;
+        }
+        if (errno == EINPROGRESS) {
+            fd_ = fd;
+            break;
+        }
+        ::close(fd);
+    }
+    ::freeaddrinfo(found);
+    return fd_ >= 0;
+}
+
+bool EthTransport::isConnected()
+{
+    if (fd_ < 0)
+        return false;
+    if (connected_)
+        return true;
+    pollfd p{fd_, POLLOUT, 0};
+    if (::poll(&p, 1, 0) <= 0)
+        return false;  // still connecting
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
+        close();
+        return false;
+    }
+    connected_ = true;
+    return true;
+}
+
+bool EthTransport::dataAvailable() const
+{
+    int waiting = 0;
+    return fd_ >= 0 && ::ioctl(fd_, FIONREAD, &waiting) == 0 && waiting > 0;
+}
+
+bool EthTransport::drainInput()
+{
+    if (!isConnected())
+        return false;
+    std::array<char, 1000> piece{};
+    while (dataAvailable()) {
+        const ssize_t n = ::recv(fd_, piece.data(), piece.size(), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+    }
+    return true;
+}
+
+void EthTransport::close()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    connected_ = false;
+}
+
+EthTransport::ReadResult EthTransport::readWithTimeout(char* buffer, std::size_t size, std::size_t& got,
+                                                       int timeoutMs)
+{
+    got = 0;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    for (;;) {
+        const ssize_t n = ::recv(fd_, buffer, size, 0);
+        if (n > 0) {
+            got = static_cast<std::size_t>(n);
+            return ReadResult::Data;
+        }
+        if (n == 0)
+            return ReadResult::Closed;
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            return ReadResult::Failed;
+        pollfd p{fd_, POLLIN, 0};
+        if (pollUntil(p, deadline) <= 0)
+            return ReadResult::Failed;  // the receive timeout expired
+    }
+}
+
+bool EthTransport::writeAll(const char* data, std::size_t size, int timeoutMs)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::send(fd_, data + done, size - done, MSG_NOSIGNAL);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            return false;
+        pollfd p{fd_, POLLOUT, 0};
+        if (pollUntil(p, deadline) <= 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
+            return false;
+    }
+    return true;
+}
+
+// --- transport -----------------------------------------------------------------------
+
+std::uint16_t EthTransport::ETH_SendFrame(char type, std::uint8_t address, std::string_view payload,
+                                          std::uint16_t sequenceNr)
+{
+    const BuiltFrame frame = BuildRequestFrame(type, address, payload, sequenceNr);
+    if (!frame.ok()) {
+        link_.DebugMsg(QStringLiteral("Payload too long: %1 characters").arg(payload.size()));
+        return 0;
+    }
+    if (fd_ < 0 || !connected_) {
+        link_.CommError();
+        return frame.crc;
+    }
+    std::array<char, kSendBufferSize> out{};
+    std::copy_n(frame.data.begin(), frame.length, out.begin());
+    if (!writeAll(out.data(), frame.length, receiveTimeoutMs_))
+        link_.CommError();
+    return frame.crc;
+}
+
+void EthTransport::ETH_ReceiveFrame()
+{
+    if (fd_ < 0 || !connected_) {
+        link_.CommError();
+        return;
+    }
+    FrameParser& parser = link_.parser();
+    // Only the bytes of the current read are fed: nothing is kept from one read, or one
+    // request, to the next.
+    std::vector<char> buffer(kReceiveBufferSize);
+    int rounds = kReceiveRounds;
+    while (rounds > 0) {
+        std::size_t got = 0;
+        const ReadResult r = readWithTimeout(buffer.data(), buffer.size(), got, receiveTimeoutMs_);
+        if (r == ReadResult::Failed) {
+            link_.CommError();
+            return;
+        }
+        for (std::size_t k = 0; k < got; ++k) {
+            if (parser.decode_data_frame(buffer[k]))
+                return;  // whatever follows in this read is dropped
+        }
+        if (r == ReadResult::Data && dataAvailable())
+            continue;  // more is already here: not a round
+        --rounds;
+        if (r == ReadResult::Closed) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } else {
+            pollfd p{fd_, POLLIN, 0};
+            ::poll(&p, 1, 1);
+        }
+    }
+    link_.CommError();
+}
+
+bool EthTransport::ETH_Query(char type, std::uint8_t address, std::string_view payload)
+{
+    if (payload.size() > kMaxRequestPayload) {
+        link_.DebugMsg(QStringLiteral("Payload too long: %1 characters").arg(payload.size()));
+        return true;
+    }
+    FrameParser& parser = link_.parser();
+    const std::uint16_t seq = ++link_.communicationSequenceNumber;
+    receiveTimeoutMs_ = static_cast<int>(std::min<std::uint32_t>(link_.ETH_QueryTimeout, 0x7FFFFFFF));
+    ETH_SendFrame(type, address, payload, seq);
+    ETH_ReceiveFrame();
+    if (parser.USB_FrameReceived) {
+        parser.USB_FrameReceived = false;
+        if (parser.USB_FrameSequenceNr != seq) {
+            link_.DebugMsg(QStringLiteral("Wrong Sequence Nr"));
+        } else if (parser.USB_FrameAdress != address) {
+            link_.DebugMsg(QStringLiteral("Wrong Address Nr"));
+        } else if (isErrorAnswer(parser.answerPayload())) {
+            link_.DebugMsg(QStringLiteral("Error Code: %1").arg(HexToUc(parser.answerPayload(), 1)));
+            return true;
+        } else {
+            return false;
+        }
+    }
+    link_.DebugMsg(QStringLiteral("Query Timeout!"));
+    return true;
+}
+
+std::uint8_t EthTransport::ETH_Set(char type, std::uint8_t address, std::string_view payload)
+{
+    if (payload.size() > kMaxRequestPayload) {
+        link_.DebugMsg(QStringLiteral("Payload too long: %1 characters").arg(payload.size()));
+        return kSetFailed;
+    }
+    FrameParser& parser = link_.parser();
+    const std::uint16_t seq = ++link_.communicationSequenceNumber;
+    receiveTimeoutMs_ = static_cast<int>(std::min<std::uint32_t>(link_.ETH_QueryTimeout, 0x7FFFFFFF));
+    const std::uint16_t crc = ETH_SendFrame(type, address, payload, seq);
+    ETH_ReceiveFrame();
+    if (parser.USB_AckReceived) {
+        parser.USB_AckReceived = false;
+        if (parser.USB_AckAdress != address)
+            link_.DebugMsg(QStringLiteral("Wrong Address"));
+        else if (parser.USB_AckSequenceNr != seq)
+            link_.DebugMsg(QStringLiteral("Wrong Sequence Nr"));
+        else if (parser.USB_AckChecksum == crc)
+            return kSetAcknowledged;
+        else
+            link_.DebugMsg(QStringLiteral("Wrong CRC"));
+    }
+    if (parser.USB_FrameReceived) {
+        parser.USB_FrameReceived = false;
+        if (parser.USB_FrameAdress != address) {
+            link_.DebugMsg(QStringLiteral("Wrong Address"));
+        } else if (parser.USB_FrameSequenceNr != seq) {
+            link_.DebugMsg(QStringLiteral("Wrong Sequence Nr"));
+        } else if (isErrorAnswer(parser.answerPayload())) {
+            link_.DebugMsg(QStringLiteral("Error Code: %1").arg(HexToUc(parser.answerPayload(), 1)));
+            return kSetErrorAnswer;
+        }
+    }
+    link_.DebugMsg(QStringLiteral("Set Timeout!"));
+    return kSetFailed;
+}
+
+}  // namespace kelvix::link

@@ -1,0 +1,66 @@
+#include "monitor/DeviceStatusDisplay.h"
+
+#include <stdexcept>
+
+namespace kelvix::monitor {
+namespace {
+
+constexpr ui::Rgb kSkyBlue{135, 206, 235};
+
+ui::Element& required(ui::WindowModel& window, const char* name) {
+    ui::Element* e = window.find(QString::fromLatin1(name));
+    if (!e) throw std::logic_error(std::string("device status display: window element missing: ") + name);
+    return *e;
+}
+
+}  // namespace
+
+StateLook stateLookOf(int stateCode) {
+    switch (stateCode) {
+        case 0: return {QStringLiteral("Init"), kSkyBlue};
+        case 1: return {QStringLiteral("Ready"), ui::colors::Orange};
+        case 2: return {QStringLiteral("Run"), ui::colors::Lime};
+        case 3: return {QStringLiteral("Error"), ui::colors::Red};
+        case 4: return {QStringLiteral("Bootloader"), ui::colors::Yellow};
+        case 5: return {QStringLiteral("Resetting..."), kSkyBlue};
+        case 255: return {QString(), ui::colors::Gray};
+        default: return {QStringLiteral("Unknow"), ui::colors::Black};
+    }
+}
+
+DeviceStatusDisplay::DeviceStatusDisplay(ui::WindowModel& window, params::ParameterAccess& device,
+                                         const link::LinkState& link, QLocale locale)
+    : device_(device),
+      link_(link),
+      format_(std::move(locale)),
+      state_(required(window, "label_DriverStatus")),
+      current1_(required(window, "label_PAR_TEC1_Act_I")),
+      voltage1_(required(window, "label_PAR_TEC1_Act_U")),
+      power1_(required(window, "label_MonitorCH1ActualOutputPower")),
+      current2_(required(window, "label_PAR_TEC2_Act_I")),
+      voltage2_(required(window, "label_PAR_TEC2_Act_U")),
+      power2_(required(window, "label_MonitorCH2ActualOutputPower")) {}
+
+void DeviceStatusDisplay::SetStateInfo() {
+    std::int32_t state = 255;
+    if (link_.gbServiceComOK || link_.gbBootloaderComOK) {
+        if (device_.GetDeviceStatus(state) != 0) return;
+    }
+    const StateLook look = stateLookOf(state);
+    state_.setText(look.text);
+    state_.setBackColor(look.color);
+    state_.setRaw(look.text);
+}
+
+void DeviceStatusDisplay::CalculateMonitorCHxActualOutputPower() {
+    showPower(current1_, voltage1_, power1_);
+    showPower(current2_, voltage2_, power2_);
+}
+
+void DeviceStatusDisplay::showPower(const ui::Element& current, const ui::Element& voltage, ui::Element& power) {
+    const auto i = format_.parseDouble(current.text());
+    const auto u = format_.parseDouble(voltage.text());
+    power.setText(i && u ? format_.decimals(*u * *i, 1) : QStringLiteral("NA"));
+}
+
+}  // namespace kelvix::monitor

@@ -1,0 +1,49 @@
+#pragma once
+// The device state field below the tab pages ("Device Status": a word on a coloured
+// background) and the actual output power of both channels. Both run once per main cycle.
+
+#include "link/LinkState.h"
+#include "params/NumberFormat.h"
+#include "params/ParameterAccess.h"
+#include "ui/model/WindowModel.h"
+
+#include <QLocale>
+
+namespace kelvix::monitor {
+
+struct StateLook {
+    QString text;
+    ui::Rgb color;
+};
+
+// Text and background for a device state code (255 = unknown / no link).
+StateLook stateLookOf(int stateCode);
+
+class DeviceStatusDisplay {
+public:
+    DeviceStatusDisplay(ui::WindowModel& window, params::ParameterAccess& device, const link::LinkState& link,
+                        QLocale locale = QLocale::system());
+
+    // Queries the state while the service or bootloader link is up; shows nothing on Gray
+    // without a link. A failed query leaves the field as it was.
+    void SetStateInfo();
+
+    // Power = shown voltage x shown current per channel, one decimal; "NA" when either does not parse.
+    void CalculateMonitorCHxActualOutputPower();
+
+private:
+    void showPower(const ui::Element& current, const ui::Element& voltage, ui::Element& power);
+
+    params::ParameterAccess& device_;
+    const link::LinkState& link_;
+    params::NumberFormat format_;
+    ui::Element& state_;
+    ui::Element& current1_;
+    ui::Element& voltage1_;
+    ui::Element& power1_;
+    ui::Element& current2_;
+    ui::Element& voltage2_;
+    ui::Element& power2_;
+};
+
+}  // namespace kelvix::monitor

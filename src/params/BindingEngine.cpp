@@ -1,0 +1,153 @@
+// The walk itself, the bulk read and the limit store of the binding engine. The binders are in
+// FieldBinders.cpp, the INI conversion in IniField.cpp.
+
+#include "params/BindingEngine.h"
+
+#include "monitor/ErrorTexts.h"
+
+#include <stdexcept>
+
+namespace kelvix::params {
+namespace {
+
+ui::Element& required(ui::WindowModel& window, const QString& name) {
+    ui::Element* e = window.find(name);
+    if (!e) throw std::logic_error("binding engine: window element missing: " + name.toStdString());
+    return *e;
+}
+
+ui::Element* requiredOrNone(ui::WindowModel& window, std::string_view name) {
+    if (name.empty()) return nullptr;
+    return &required(window, QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+}
+
+}  // namespace
+
+BindingEngine::BindingEngine(ui::WindowModel& window, ParameterAccess& device, const link::LinkState& link,
+                             CommErrorFn CommError, DebugMsgFn DebugMsg, QLocale locale)
+    : window_(window),
+      device_(device),
+      link_(link),
+      commError_(std::move(CommError)),
+      debugMsg_(std::move(DebugMsg)),
+      format_(std::move(locale)),
+      status_(required(window, QStringLiteral("label_status"))),
+      importExpertSettings_(required(window, QStringLiteral("checkBox_ImportExpertSettings"))),
+      errorNumber_(required(window, QStringLiteral("label_CurrentErrorNumber"))),
+      errorDescription_(required(window, QStringLiteral("label_ErrorDescription"))),
+      serialNumber_(required(window, QStringLiteral("labelM_PAR_VER_HW_SERNR"))) {
+    fields_.reserve(catalogue().size());
+    for (const CatalogueRow& row : catalogue())
+        fields_.push_back({&row, requiredOrNone(window, row.valueLabel), requiredOrNone(window, row.input)});
+    if (!commError_) commError_ = [] {};
+    if (!debugMsg_) debugMsg_ = [](const QString&) {};
+}
+
+// ---- the walk ----------------------------------------------------------------------------------
+
+bool BindingEngine::bind(const BoundField& f, int iMode) {
+    const CatalogueRow& r = *f.row;
+    switch (r.kind) {
+        case FieldKind::Numeric:
+            return PAR_TextB(iMode, r.instance, r.identifier, *f.label, f.input, r.factor, r.decimals);
+        case FieldKind::DropDown:
+            return PAR_Combo(iMode, r.instance, r.identifier, *f.label, *f.input, r.dropDownOffset);
+        case FieldKind::Text:
+            return PAR_String(iMode, r.instance, r.identifier, *f.label, *f.input);
+    }
+    return false;
+}
+
+bool BindingEngine::visit(int firstSeq, int lastSeq, int iMode) {
+    for (int seq = firstSeq; seq <= lastSeq; ++seq)
+        if (bind(fields_[static_cast<std::size_t>(seq - 1)], iMode)) return true;
+    return false;
+}
+
+void BindingEngine::PAR_Config(int iMode) {
+    if (walking_) {
+        debugMsg_(QStringLiteral("PAR_Config(%1) refused: another walk is running").arg(iMode));
+        return;
+    }
+    walking_ = true;
+    const auto aborted = [this] {
+        walking_ = false;
+        bulk_.clear();
+        finishLimitReport();
+    };
+
+    const QString statusBefore = status_.text();
+    if (iMode == kModeRead) status_.setText(QStringLiteral("Reading Parameter"));
+    else if (iMode == kModeWrite) status_.setText(QStringLiteral("Writing Parameter"));
+    status_.redraw();
+
+    bulk_.clear();
+    if (visit(1, kCalibrationFirstSeq - 1, iMode)) return aborted();
+
+    const bool skipCalibration =
+        iMode == kModeIniImport && importExpertSettings_.checked() && !IsSerialNumberEqual();
+    if (!skipCalibration && visit(kCalibrationFirstSeq, kCalibrationLastSeq, iMode)) return aborted();
+    if (visit(kCalibrationLastSeq + 1, kFactoryFirstSeq - 1, iMode)) return aborted();
+
+    const bool skipFactory = iMode == kModeIniImport;  // factory settings are never imported
+    if (!skipFactory && visit(kFactoryFirstSeq, kFactoryLastSeq, iMode)) return aborted();
+    if (visit(kDeviceAddressSeq, kDeviceAddressSeq, iMode)) return aborted();
+
+    BulkParMultipleValues();
+    bulk_.clear();
+
+    for (int seq = kDisplayTextFirstSeq; seq <= kDisplayTextLastSeq; ++seq)
+        bind(fields_[static_cast<std::size_t>(seq - 1)], iMode);
+
+    if (iMode == kModeMonitor)
+        errorDescription_.setText(monitor::ErrorDescriptionOf(errorNumber_.text(), format_.locale()));
+
+    status_.setText(statusBefore);
+    status_.redraw();
+
+    walking_ = false;
+    finishLimitReport();
+    for (const auto& hook :
+         {hooks_.ServiceCom_UpdatePbcResxPins, hooks_.ChekAdsSelfTestTriggerButtons, hooks_.ChekSinkFilterResetButton})
+        if (hook) hook();
+}
+
+void BindingEngine::BulkParMultipleValues() {
+    if (!bulk_.readValues(device_, limits_, format_)) commError_();
+}
+
+// ---- limit store -------------------------------------------------------------------------------
+
+void BindingEngine::PAR_LimitStoreInitialize() { limits_.Initialize(); }
+
+void BindingEngine::PAR_LimitStoreSaveNewLimit(std::uint32_t ParID, std::uint8_t Inst, const sParLimits& Limit) {
+    if (limits_.SaveNewLimit(ParID, Inst, Limit) != LimitStore::SaveResult::Refused) return;
+    ++refusedLimits_;
+    debugMsg_(QStringLiteral("Limit store full: limits of parameter 0x%1 instance %2 not stored")
+                  .arg(ParID, 8, 16, QLatin1Char('0'))
+                  .arg(Inst));
+    if (!walking_) finishLimitReport();
+}
+
+sParLimits BindingEngine::PAR_LimitStoreGetLimit(std::uint32_t ParID, std::uint8_t Inst) const {
+    return limits_.GetLimit(ParID, Inst);
+}
+
+void BindingEngine::PAR_ReadLimitAndStore(std::uint32_t ParID, std::int32_t Inst) {
+    const sParLimits lim = device_.PAR_GetLimit(ParID, static_cast<std::uint32_t>(Inst));
+    PAR_LimitStoreSaveNewLimit(ParID, static_cast<std::uint8_t>(Inst), lim);
+}
+
+// One message per walk (or per save outside a walk) when the full store refused new pairs.
+void BindingEngine::finishLimitReport() {
+    if (refusedLimits_ == 0) return;
+    const int refused = refusedLimits_;
+    refusedLimits_ = 0;
+    window_.messageBox(QStringLiteral("Read Configuration Error\n\nThe limit store is full (%1 parameters): the limits "
+                                      "of %2 more parameter(s) were not stored, so they cannot be written.")
+                           .arg(LimitStore::kCapacity)
+                           .arg(refused),
+                       QStringLiteral("Error"), ui::Buttons::OK, ui::Icon::Error);
+}
+
+}  // namespace kelvix::params

@@ -1,0 +1,138 @@
+#pragma once
+// The binding walk: one pass over every bound field of the catalogue, in walk order, applying
+// one operation (the mode) to each. Three binders do the per-field work: PAR_TextB (numeric
+// value, text box or display-only), PAR_Combo (drop-down) and PAR_String (display text).
+//
+//   mode 0  read every field          mode 6  export to the INI store
+//   mode 1  write every entered value mode 7  hand display-only values to the monitor logger
+//   mode 2  bind nothing              mode 8  colour invalid input
+//   mode 4  refresh monitor values    mode 9  read the limits of every numeric field
+//   mode 5  import from the INI store mode 10 collect settings-dump lines
+//
+// A walk that a binder aborts (failed write in mode 1, lost link in mode 9) ends at once:
+// no bulk read, the status line is not put back and the end-of-walk hooks do not run.
+
+#include "link/LinkState.h"
+#include "params/BindingServices.h"
+#include "params/BulkList.h"
+#include "params/CatalogueRow.h"
+#include "params/LimitStore.h"
+#include "params/NumberFormat.h"
+#include "params/ParameterAccess.h"
+#include "ui/model/WindowModel.h"
+
+#include <QLocale>
+
+#include <functional>
+#include <vector>
+
+namespace kelvix::params {
+
+inline constexpr int kModeRead = 0;
+inline constexpr int kModeWrite = 1;
+inline constexpr int kModeNone = 2;
+inline constexpr int kModeMonitor = 4;
+inline constexpr int kModeIniImport = 5;
+inline constexpr int kModeIniExport = 6;
+inline constexpr int kModeLogger = 7;
+inline constexpr int kModeValidate = 8;
+inline constexpr int kModeLimits = 9;
+inline constexpr int kModeDump = 10;
+
+class BindingEngine {
+public:
+    using CommErrorFn = std::function<void()>;
+    using DebugMsgFn = std::function<void(const QString&)>;
+
+    // The window must already hold the catalogue's fields (ui::addCatalogueFields) and the
+    // status line; a missing element is a programming error (std::logic_error).
+    BindingEngine(ui::WindowModel& window, ParameterAccess& device, const link::LinkState& link, CommErrorFn CommError,
+                  DebugMsgFn DebugMsg, QLocale locale = QLocale::system());
+
+    // Services of the modes that hand data to other components.
+    void setIniStore(IniStore* store) { ini_ = store; }
+    void setZoparSink(ZoparLineSink sink) { zopar_ = std::move(sink); }
+    void setMonitorValueSink(MonitorValueSink sink) { monitorValues_ = std::move(sink); }
+    void setWalkEndHooks(WalkEndHooks hooks) { hooks_ = std::move(hooks); }
+
+    // The walk. A walk requested while another one runs (from inside a dialog's event loop)
+    // is refused with a trace line.
+    void PAR_Config(int iMode);
+    bool walking() const { return walking_; }
+
+    // Binders; true ends the walk.
+    bool PAR_TextB(int iMode, std::uint32_t Inst, std::uint32_t ParID, ui::Element& labelValue, ui::Element* textBoxVal,
+                   double Factor, int NbDeci);
+    bool PAR_Combo(int iMode, std::uint32_t Inst, std::uint32_t ParID, ui::Element& labelValue,
+                   ui::Element& comboBoxValue, int offset);
+    bool PAR_String(int iMode, std::uint32_t Inst, std::uint32_t ParNR, ui::Element& labelValue,
+                    ui::Element& textBoxVal);
+
+    // Reads the bulk list; a failed request runs CommError and ends the bulk read.
+    void BulkParMultipleValues();
+
+    // Limit store.
+    void PAR_LimitStoreInitialize();
+    void PAR_LimitStoreSaveNewLimit(std::uint32_t ParID, std::uint8_t Inst, const sParLimits& Limit);
+    sParLimits PAR_LimitStoreGetLimit(std::uint32_t ParID, std::uint8_t Inst) const;
+    void PAR_ReadLimitAndStore(std::uint32_t ParID, std::int32_t Inst);
+    const LimitStore& limitStore() const { return limits_; }
+
+    // INI: one key of one field (mode 5 imports into the input, mode 6 exports the label), and
+    // whether the serial number in the INI store equals the connected device's.
+    void IniFile(int Mode, const QString& Group, const QString& KeyName, const QString& Default, ui::Element* ValRead,
+                 ui::Element* ValSave);
+    bool IsSerialNumberEqual() const;
+
+    const NumberFormat& numberFormat() const { return format_; }
+    const BulkList& bulkList() const { return bulk_; }
+
+    static constexpr std::size_t kMaxDisplayTextLength = 230;
+
+private:
+    struct BoundField {
+        const CatalogueRow* row;
+        ui::Element* label;
+        ui::Element* input;  // nullptr for display-only values
+    };
+
+    bool bind(const BoundField& f, int iMode);
+    bool visit(int firstSeq, int lastSeq, int iMode);
+    void finishLimitReport();
+
+    // Step lists of the numeric binder.
+    bool writeNumeric(std::uint32_t Inst, std::uint32_t ParID, ui::Element& label, ui::Element& textBox, double Factor,
+                      int NbDeci, const sParLimits& lim);
+    void colourNumeric(ui::Element& textBox, double Factor, const sParLimits& lim);
+    void dumpNumeric(std::uint32_t Inst, std::uint32_t ParID, ui::Element& textBox, double Factor,
+                     const sParLimits& lim);
+    void readText(std::uint32_t Inst, std::uint32_t ParNR, ui::Element& label);
+    void writeText(std::uint32_t Inst, std::uint32_t ParNR, ui::Element& label, ui::Element& textBox);
+    void colourText(ui::Element& textBox);
+
+    ui::WindowModel& window_;
+    ParameterAccess& device_;
+    const link::LinkState& link_;
+    CommErrorFn commError_;
+    DebugMsgFn debugMsg_;
+    NumberFormat format_;
+
+    IniStore* ini_ = nullptr;
+    ZoparLineSink zopar_;
+    MonitorValueSink monitorValues_;
+    WalkEndHooks hooks_;
+
+    std::vector<BoundField> fields_;  // index = seq - 1
+    ui::Element& status_;
+    ui::Element& importExpertSettings_;
+    ui::Element& errorNumber_;
+    ui::Element& errorDescription_;
+    ui::Element& serialNumber_;
+
+    LimitStore limits_;
+    BulkList bulk_;
+    bool walking_ = false;
+    int refusedLimits_ = 0;  // new pairs the full limit store could not take during this walk
+};
+
+}  // namespace kelvix::params

@@ -1,0 +1,103 @@
+#pragma once
+// The real program logic (no window, no engine thread) against the simulated controller
+// running in the same process, over TCP or over a pseudo-terminal. Main cycles are run by
+// hand; waits are shortened.
+
+#include "app/FakeTimerPlatform.h"
+#include "app/Kelvix.h"
+#include "SimServer.h"
+#include "ui/model/MainWindowLayout.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+namespace kelvix::test {
+
+class KelvixRig {
+public:
+    explicit KelvixRig(sim::DeviceIdentity identity = {}) : device(identity) {
+        ui::buildMainWindow(window);
+    }
+
+    ~KelvixRig() {
+        if (kelvix)
+            kelvix->closing();
+        server.reset();
+    }
+
+    // Starts the simulator (TCP and pty) and the program with these options; "@tcp" and
+    // "@pty" in the options stand for the simulator's address and pseudo-terminal.
+    void start(QStringList options) {
+        sim::ServerOptions so;
+        so.tcpPort = 0;
+        so.pty = true;
+        so.trace = [this](const sim::TraceEntry& e) {
+            if (!e.request)
+                return;
+            std::lock_guard<std::mutex> lock(traceMutex);
+            requests.push_back(e.request->payload);
+        };
+        server = std::make_unique<sim::SimServer>(device, so);
+        std::string error;
+        ASSERT_TRUE(server->start(&error)) << error;
+        for (QString& o : options) {
+            if (o == "@tcp")
+                o = "127.0.0.1";
+            if (o == "@pty")
+                o = QString::fromStdString(server->ptyPath());
+        }
+        app::KelvixPlatform platform;
+        platform.timer = std::make_unique<FakeTimerPlatform>();
+        platform.sleep = [](int) {};
+        kelvix = std::make_unique<app::Kelvix>(window, app::KelvixSettings{}, std::move(platform));
+        kelvix->link().setTimeoutScale(0.1);
+        kelvix->connection().setEthernetPort(server->tcpPort());
+        kelvix->load(QStringList{"kelvix"} + options);
+    }
+
+    void cycle() { kelvix->form().CommunicationManagement(); }
+
+    // Runs main cycles until `done` holds; false after `maxCycles`.
+    template <typename Pred>
+    bool cycleUntil(Pred done, int maxCycles = 60) {
+        for (int k = 0; k < maxCycles; ++k) {
+            if (done())
+                return true;
+            cycle();
+        }
+        return done();
+    }
+
+    bool connected() const { return kelvix->linkState().gbServiceComOK; }
+    QString status() const { return window["label_status"].text(); }
+    ui::Rgb indicator() const { return window["panel_connect"].backColor(); }
+
+    std::vector<std::string> seen() {
+        std::lock_guard<std::mutex> lock(traceMutex);
+        return requests;
+    }
+    int countSeen(std::string_view prefix) {
+        int n = 0;
+        for (const std::string& r : seen())
+            n += r.rfind(prefix, 0) == 0;
+        return n;
+    }
+    void clearSeen() {
+        std::lock_guard<std::mutex> lock(traceMutex);
+        requests.clear();
+    }
+
+    ui::WindowModel window;
+    sim::SimDevice device;
+    std::unique_ptr<sim::SimServer> server;
+    std::unique_ptr<app::Kelvix> kelvix;
+
+private:
+    std::mutex traceMutex;
+    std::vector<std::string> requests;
+};
+
+}  // namespace kelvix::test

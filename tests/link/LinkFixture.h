@@ -1,0 +1,106 @@
+#pragma once
+// What every link test needs: a window with the elements the link touches, the debug trace
+// and the message boxes captured, the link state, and helpers that read a request frame and
+// build the device's replies to it.
+
+#include "FakeBridge.h"
+
+#include "link/FrameCodec.h"
+#include "link/HexCodec.h"
+#include "link/Link.h"
+#include "ui/model/PeriodicTimer.h"
+#include "ui/model/WindowModel.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvix::link::test {
+
+// A request frame as the device reads it.
+struct Req {
+    char type = 0;
+    std::uint8_t address = 0;
+    std::uint16_t seq = 0;
+    std::string payload;
+    std::uint16_t crc = 0;
+};
+
+inline Req parseRequest(std::string_view frame)
+{
+    Req r;
+    if (!frame.empty() && frame.back() == '\r')
+        frame.remove_suffix(1);
+    if (frame.size() < 11)
+        return r;
+    r.type = frame[0];
+    r.address = HexToUc(frame, 1);
+    r.seq = static_cast<std::uint16_t>(HexToUi(frame, 3));
+    r.payload = std::string(frame.substr(7, frame.size() - 11));
+    r.crc = static_cast<std::uint16_t>(HexToUi(frame, frame.size() - 4));
+    return r;
+}
+
+inline std::string answer(std::uint8_t address, std::uint16_t seq, std::string_view payload)
+{
+    return std::string(BuildAnswerFrame(address, seq, payload).bytes());
+}
+inline std::string ack(std::uint8_t address, std::uint16_t seq, std::uint16_t crc)
+{
+    return std::string(BuildAckFrame(address, seq, crc).bytes());
+}
+inline std::string answerTo(const Req& r, std::string_view payload) { return answer(r.address, r.seq, payload); }
+inline std::string ackTo(const Req& r) { return ack(r.address, r.seq, r.crc); }
+
+class RecordingDialogs : public ui::DialogHost {
+public:
+    std::vector<ui::MessageBoxRequest> boxes;
+    ui::DialogResult messageBox(const ui::MessageBoxRequest& request) override {
+        boxes.push_back(request);
+        return ui::DialogResult::OK;
+    }
+    std::optional<QString> fileDialog(const ui::FileDialogRequest&) override { return std::nullopt; }
+};
+
+class LinkFixture : public ::testing::Test {
+protected:
+    LinkFixture() {
+        for (const char* name : {"label_status", "label_Bar_ObjectTemp1", "label_Bar_ObjectTemp2"})
+            window.add(ui::Kind::Label, name);
+        window.add(ui::Kind::Panel, "panel_connect");
+        window.add(ui::Kind::CheckBox, "checkBox_DisableSericeCom");
+        window.setDialogHost(&dialogs);
+        auto fake = std::make_unique<FakeBridge>();
+        bridge = fake.get();
+        link = std::make_unique<Link>(
+            state, LinkEnvironment{window, timer, [this](const QString& line) { trace << line; }}, std::move(fake));
+        link->communicationSequenceNumber = 0x1000;
+        link->FTDI_QueryTimeout = 20;
+        link->ETH_QueryTimeout = 200;
+        state.FTDI_Connected = true;
+        state.ServiceSWAddress = 5;
+    }
+
+    // The device answers every query with `payload` and acknowledges every set.
+    void answerEverything(std::string payload = "OK") {
+        bridge->onWrite = [payload](FakeBridge& b, std::string_view frame) {
+            const Req r = parseRequest(frame);
+            b.queue(r.payload.starts_with('?') ? answerTo(r, payload) : ackTo(r));
+        };
+    }
+
+    ui::WindowModel window;
+    RecordingDialogs dialogs;
+    ui::PeriodicTimer timer{500};
+    QStringList trace;
+    LinkState state;
+    FakeBridge* bridge = nullptr;
+    std::unique_ptr<Link> link;
+};
+
+}  // namespace kelvix::link::test

@@ -1,0 +1,231 @@
+// The Ethernet transport against a scripted device on a loopback TCP port.
+
+#include "TcpPeer.h"
+
+#include "link/EthTransport.h"
+
+#include <random>
+
+namespace kelvix::link::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class EthTransportTest : public LinkFixture {
+protected:
+    EthTransportTest() {
+        state.ConETH = true;
+        state.FTDI_Connected = false;
+        link->ETH_QueryTimeout = 200;
+    }
+
+    // Connects to the peer as the connection manager does: start, poll, empty the stream.
+    void connect() {
+        ASSERT_TRUE(eth().startConnect("127.0.0.1", peer.port()));
+        for (int k = 0; k < 2000 && !eth().isConnected(); ++k)
+            std::this_thread::sleep_for(1ms);
+        ASSERT_TRUE(eth().isConnected());
+        ASSERT_TRUE(eth().drainInput());
+        state.FTDI_Connected = true;
+    }
+    void reply(std::function<std::string(const Req&)> make) {
+        peer.setScript([make](TcpPeer& p, const Req& r) { p.send(make(r)); });
+    }
+    EthTransport& eth() { return link->eth(); }
+    bool linkDropped() const {
+        return !state.FTDI_Connected && window["label_status"].text() == "Communication error with Device";
+    }
+
+    TcpPeer peer;
+};
+
+struct JudgeCase {
+    const char* name;
+    bool isSet;
+    std::function<std::string(const Req&)> reply;
+    int result;
+    std::vector<const char*> trace;
+};
+
+// Replies that are judged without dropping the link. Only the first frame decoded counts.
+const JudgeCase kJudged[] = {
+    {"query: answer", false, [](const Req& r) { return answerTo(r, "DATA"); }, 0, {}},
+    {"query: error answer", false, [](const Req& r) { return answerTo(r, "+05"); }, 1, {"Error Code: 5"}},
+    {"query: ack", false, [](const Req& r) { return ackTo(r); }, 1, {"Query Timeout!"}},
+    {"query: stale sequence nr, then the right answer", false,
+     [](const Req& r) { return answer(r.address, r.seq - 1, "OLD") + answerTo(r, "NEW"); }, 1,
+     {"Wrong Sequence Nr", "Query Timeout!"}},
+    {"query: foreign address", false, [](const Req& r) { return answer(r.address + 1, r.seq, "X"); }, 1,
+     {"Wrong Address Nr", "Query Timeout!"}},
+    {"set: ack", true, [](const Req& r) { return ackTo(r); }, 0, {}},
+    {"set: ack with another CRC", true, [](const Req& r) { return ack(r.address, r.seq, r.crc + 1); }, 1,
+     {"Wrong CRC", "Set Timeout!"}},
+    {"set: ack foreign address", true, [](const Req& r) { return ack(r.address + 1, r.seq + 1, r.crc); }, 1,
+     {"Wrong Address", "Set Timeout!"}},
+    {"set: ack older sequence nr", true, [](const Req& r) { return ack(r.address, r.seq - 1, r.crc); }, 1,
+     {"Wrong Sequence Nr", "Set Timeout!"}},
+    {"set: plain answer", true, [](const Req& r) { return answerTo(r, "DATA"); }, 1, {"Set Timeout!"}},
+    {"set: error answer", true, [](const Req& r) { return answerTo(r, "+05"); }, 2, {"Error Code: 5"}},
+};
+
+TEST_F(EthTransportTest, RepliesAreJudgedAndTheLinkStaysUp)
+{
+    connect();
+    for (const JudgeCase& c : kJudged) {
+        SCOPED_TRACE(c.name);
+        trace.clear();
+        reply(c.reply);
+        const int result = c.isSet ? link->Service_Set(0, "PS0000") : int(link->Service_Query(0, "?PR"));
+        EXPECT_EQ(result, c.result);
+        QStringList expected;
+        for (const char* t : c.trace)
+            expected << t;
+        EXPECT_EQ(trace, expected);
+        EXPECT_TRUE(state.FTDI_Connected);
+    }
+    EXPECT_EQ(peer.requests(), static_cast<int>(std::size(kJudged)));
+    EXPECT_TRUE(bridge->writes.empty());  // nothing went to the USB side
+}
+
+TEST_F(EthTransportTest, AnswerSplitOverSegments)
+{
+    connect();
+    peer.setScript([](TcpPeer& p, const Req& r) { p.sendInPieces(answerTo(r, "4790-TEC SW G01     "), 4, 5ms); });
+    EXPECT_FALSE(link->Service_Query(0, "?IF"));
+    EXPECT_EQ(link->answer(), "4790-TEC SW G01     ");
+    EXPECT_TRUE(trace.isEmpty());
+}
+
+TEST_F(EthTransportTest, SecondFrameInTheSameSegmentIsDropped)
+{
+    connect();
+    // With the first answer comes one that would fit the next request; it must not be kept.
+    peer.setScript([](TcpPeer& p, const Req& r) {
+        if (r.payload == "?A")
+            p.send(answerTo(r, "A") + answer(r.address, r.seq + 1, "GHOST"));
+        else
+            p.send(answerTo(r, "REAL"));
+    });
+    EXPECT_FALSE(link->Service_Query(0, "?A"));
+    EXPECT_EQ(link->answer(), "A");
+    EXPECT_FALSE(link->Service_Query(0, "?B"));
+    EXPECT_EQ(link->answer(), "REAL");
+}
+
+TEST_F(EthTransportTest, BroadcastSetWaitsForAnAck)
+{
+    connect();
+    reply([](const Req& r) { return r.address == 255 ? ackTo(r) : std::string(); });
+    EXPECT_EQ(link->Service_Set(255, "CS000F4240"), kSetAcknowledged);
+}
+
+TEST_F(EthTransportTest, ReplyAfterTheTimeoutDropsTheLink)
+{
+    connect();
+    link->ETH_QueryTimeout = 40;
+    peer.setScript([](TcpPeer& p, const Req& r) {
+        std::this_thread::sleep_for(150ms);
+        p.send(answerTo(r, "LATE"));
+    });
+    EXPECT_TRUE(link->Service_Query(0, "?IF"));
+    EXPECT_EQ(trace, QStringList{"Query Timeout!"});
+    EXPECT_TRUE(linkDropped());
+    EXPECT_FALSE(eth().isConnected());
+}
+
+TEST_F(EthTransportTest, PeerThatClosesDropsTheLink)
+{
+    struct {
+        const char* name;
+        std::function<std::string(const Req&)> before;  // sent before closing
+    } const cases[] = {
+        {"no reply", [](const Req&) { return std::string(); }},
+        {"half a frame", [](const Req& r) { return answerTo(r, "DATA").substr(0, 9); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        connect();
+        trace.clear();
+        peer.setScript([&c](TcpPeer& p, const Req& r) {
+            p.send(c.before(r));
+            p.closeConnection();
+        });
+        EXPECT_TRUE(link->Service_Query(0, "?IF"));
+        EXPECT_EQ(trace, QStringList{"Query Timeout!"});
+        EXPECT_TRUE(linkDropped());
+        window["label_status"].setText("");
+    }
+}
+
+TEST_F(EthTransportTest, GarbageAndOversizeFramesBeforeTheAnswer)
+{
+    connect();
+    std::mt19937 random(11);
+    std::string garbage(15000, '\0');
+    for (char& c : garbage) {
+        c = static_cast<char>(random() & 0xFF);
+        if (c == '!')
+            c = '?';  // a stray "!" could start a frame that completes first
+    }
+    peer.setScript([&garbage](TcpPeer& p, const Req& r) {
+        p.send(garbage + "!" + std::string(2000, 'A') + "\r" + answerTo(r, "FINE"));
+    });
+    EXPECT_FALSE(link->Service_Query(0, "?IF"));
+    EXPECT_EQ(link->answer(), "FINE");
+    EXPECT_TRUE(state.FTDI_Connected);
+}
+
+TEST_F(EthTransportTest, DrainRemovesBytesWaitingBeforeTheFirstRequest)
+{
+    // Left over from an earlier session: an answer that would fit the first request.
+    peer.setGreeting(answer(5, 0x1001, "STALE"));
+    ASSERT_TRUE(eth().startConnect("127.0.0.1", peer.port()));
+    for (int k = 0; k < 2000 && !(eth().isConnected() && peer.greeted()); ++k)
+        std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(20ms);  // let the greeting cross the loopback
+    ASSERT_TRUE(eth().drainInput());
+    state.FTDI_Connected = true;
+    reply([](const Req& r) { return answerTo(r, "FRESH"); });
+    EXPECT_FALSE(link->Service_Query(0, "?IF"));
+    EXPECT_EQ(link->answer(), "FRESH");
+}
+
+TEST_F(EthTransportTest, RequestWithoutAConnectionDropsTheLinkAtOnce)
+{
+    state.FTDI_Connected = true;  // flag set, but no client
+    EXPECT_TRUE(link->Service_Query(0, "?IF"));
+    EXPECT_TRUE(linkDropped());
+    EXPECT_EQ(peer.requests(), 0);
+}
+
+TEST_F(EthTransportTest, ConnectionStartAndReconnect)
+{
+    EXPECT_FALSE(eth().startConnect(""));
+    EXPECT_FALSE(eth().isConnected());
+    EXPECT_FALSE(eth().drainInput());
+
+    // Nobody listens on a port that was just released: never connected.
+    std::uint16_t freePort;
+    {
+        TcpPeer gone;
+        freePort = gone.port();
+    }
+    if (eth().startConnect("127.0.0.1", freePort)) {
+        for (int k = 0; k < 50; ++k) {
+            EXPECT_FALSE(eth().isConnected());
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+
+    reply([](const Req& r) { return answerTo(r, "ONE"); });
+    connect();
+    EXPECT_FALSE(link->Service_Query(0, "?IF"));
+    link->CommError();
+    EXPECT_FALSE(eth().isConnected());
+    connect();
+    EXPECT_FALSE(link->Service_Query(0, "?IF"));
+    EXPECT_EQ(link->answer(), "ONE");
+}
+
+}  // namespace
+}  // namespace kelvix::link::test

@@ -1,0 +1,33 @@
+#include "CtlCommand.h"
+
+#include <ostream>
+
+namespace kelvix::ctl {
+
+void printUsage(std::span<const Command> table, std::string_view prefix, std::ostream& err)
+{
+    err << "usage:\n";
+    for (const Command& command : table) {
+        std::string_view usage = command.usage;
+        while (!usage.empty()) {
+            const auto nl = usage.find('\n');
+            err << "  " << prefix << usage.substr(0, nl) << '\n';
+            usage = nl == std::string_view::npos ? std::string_view() : usage.substr(nl + 1);
+        }
+    }
+}
+
+int dispatch(std::span<const Command> table, std::string_view prefix, Args args, Streams& io)
+{
+    if (!args.empty()) {
+        for (const Command& command : table) {
+            if (command.name == args[0])
+                return command.run(args.subspan(1), io);
+        }
+        io.err << prefix << "unknown command '" << args[0] << "'\n";
+    }
+    printUsage(table, prefix, io.err);
+    return kExitUsage;
+}
+
+}  // namespace kelvix::ctl

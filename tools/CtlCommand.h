@@ -1,0 +1,40 @@
+#pragma once
+// kelvixctl: each subcommand is a row of a table, name -> handler. A handler gets the
+// arguments after its name and the three streams, and returns the exit code
+// (0 done, 1 failed, 2 usage error).
+
+#include <iosfwd>
+#include <span>
+#include <string_view>
+
+namespace kelvix::ctl {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+struct Streams {
+    std::istream& in;
+    std::ostream& out;
+    std::ostream& err;
+};
+
+using Args = std::span<const std::string_view>;
+using Handler = int (*)(Args args, Streams& io);
+
+struct Command {
+    std::string_view name;
+    std::string_view usage;     // lines after "kelvixctl ", one per form
+    Handler run;
+};
+
+// Finds `args[0]` in the table and runs it with the rest; prints the table's usage to
+// io.err and returns kExitUsage when the name is missing or unknown.
+int dispatch(std::span<const Command> table, std::string_view prefix, Args args, Streams& io);
+void printUsage(std::span<const Command> table, std::string_view prefix, std::ostream& err);
+
+// Subcommand groups.
+int runFrame(Args args, Streams& io);
+extern const std::string_view kFrameUsage;
+
+}  // namespace kelvix::ctl
