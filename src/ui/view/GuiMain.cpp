@@ -16,6 +16,10 @@ namespace kelvix::ui {
 
 int runWindow(int argc, char** argv) {
     QApplication app(argc, argv);
+    // The layout is laid out in pixels for a small dialog font.
+    QFont font = app.font();
+    font.setPointSizeF(8.0);
+    app.setFont(font);
 
     WindowModel window;
     buildMainWindow(window);
