@@ -47,7 +47,11 @@ public:
 
     // Routing: a query returns false on success (answer in answer()), true on failure;
     // a set returns kSetAcknowledged, kSetFailed or kSetErrorAnswer. With no link open
-    // every call fails at once without any transfer.
+    // (FTDI_Connected false) every call fails at once without any transfer. The device
+    // address always comes from ServiceSWAddress; the given address only counts for a set
+    // to the broadcast address 255. ZO_ and BL_ send control frames while
+    // checkBox_DisableSericeCom is checked, else service frames. The request goes to the
+    // Ethernet transport when ConETH is set, else to the USB transport.
     bool Service_Query(std::uint8_t address, std::string_view payload);
     std::uint8_t Service_Set(std::uint8_t address, std::string_view payload);
     bool Control_Query(std::uint8_t address, std::string_view payload);
@@ -64,7 +68,12 @@ public:
     // by timeoutScale() (at least 1 round / 1 ms).
     void CommSetTimeout(int profile);
     void CommSetTimeout(STimeout profile) { CommSetTimeout(static_cast<int>(profile)); }
+    // The common link-failure handler: with a link up, clears the link flags, returns the
+    // object-temperature indicators to their background and, unless a reset is pending,
+    // shows "Communication error with Device", turns the indicator red, closes the
+    // transport in use and sets timer_com to the retry wait.
     void CommError();
+    void ResetGraphicalElementsUponComError();
 
     // Waits of the connection managers, in ms: the scan wait 100..199 (std::rand()), the
     // retry wait 2000; both 1 with RimoTCP_NoUSBDelay.
@@ -93,7 +102,6 @@ public:
 private:
     bool _Query(char type, std::string_view payload);
     std::uint8_t _Set(char type, std::uint8_t address, std::string_view payload);
-    void ResetGraphicalElementsUponComError();
     bool serviceComDisabled() const;  // checkBox_DisableSericeCom: service requests go out as control frames
 
     LinkState& state_;

@@ -306,20 +306,10 @@ bool LinuxSerialBridge::write(const char* data, std::size_t size, std::uint32_t&
 bool LinuxSerialBridge::getStatus(std::uint32_t& rxBytes)
 {
     rxBytes = 0;
-    if (fd_ < 0)
-        return false;
     int waiting = 0;
-    if (::ioctl(fd_, FIONREAD, &waiting) != 0)
+    if (fd_ < 0 || ::ioctl(fd_, FIONREAD, &waiting) != 0)
         return false;
-    if (waiting > 0) {
-        rxBytes = static_cast<std::uint32_t>(waiting);
-        return true;
-    }
-    // Nothing waiting: report a port that has gone away (unplugged, peer of a
-    // pseudo-terminal closed) as a failure, as the vendor driver does.
-    pollfd p{fd_, POLLIN, 0};
-    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
-        return false;
+    rxBytes = waiting > 0 ? static_cast<std::uint32_t>(waiting) : 0;
     return true;
 }
 

@@ -86,12 +86,20 @@ protected:
         state.ServiceSWAddress = 5;
     }
 
-    // The device answers every query with `payload` and acknowledges every set.
+    // The device answers every query with `payload` and acknowledges every set that is
+    // not a broadcast.
     void answerEverything(std::string payload = "OK") {
         bridge->onWrite = [payload](FakeBridge& b, std::string_view frame) {
             const Req r = parseRequest(frame);
-            b.queue(r.payload.starts_with('?') ? answerTo(r, payload) : ackTo(r));
+            if (r.address != kBroadcastAddress)
+                b.queue(r.payload.starts_with('?') ? answerTo(r, payload) : ackTo(r));
         };
+    }
+
+    // Empties both reply slots, so that one case of a table does not leave a reply for the next.
+    void emptySlots() {
+        link->parser().USB_FrameReceived = false;
+        link->parser().USB_AckReceived = false;
     }
 
     ui::WindowModel window;

@@ -74,6 +74,7 @@ TEST_F(EthTransportTest, RepliesAreJudgedAndTheLinkStaysUp)
     for (const JudgeCase& c : kJudged) {
         SCOPED_TRACE(c.name);
         trace.clear();
+        emptySlots();
         reply(c.reply);
         const int result = c.isSet ? link->Service_Set(0, "PS0000") : int(link->Service_Query(0, "?PR"));
         EXPECT_EQ(result, c.result);
@@ -85,6 +86,18 @@ TEST_F(EthTransportTest, RepliesAreJudgedAndTheLinkStaysUp)
     }
     EXPECT_EQ(peer.requests(), static_cast<int>(std::size(kJudged)));
     EXPECT_TRUE(bridge->writes.empty());  // nothing went to the USB side
+}
+
+// An ack that comes for a query stays in its slot; over Ethernet the next set then finds
+// its own ack undecodable behind it, rejects the stale one and runs into the timeout.
+TEST_F(EthTransportTest, AckForAQueryBlocksTheNextSet)
+{
+    connect();
+    reply([](const Req& r) { return ackTo(r); });
+    EXPECT_TRUE(link->Service_Query(0, "?IF"));
+    EXPECT_EQ(link->Service_Set(0, "PS01"), kSetFailed);
+    EXPECT_EQ(trace, (QStringList{"Query Timeout!", "Wrong Sequence Nr", "Set Timeout!"}));
+    EXPECT_TRUE(linkDropped());
 }
 
 TEST_F(EthTransportTest, AnswerSplitOverSegments)

@@ -77,6 +77,7 @@ TEST_F(UsbTransportTest, RepliesAreJudged)
         SCOPED_TRACE(c.name);
         trace.clear();
         bridge->writes.clear();
+        emptySlots();
         reply(c.reply);
         const int result = c.isSet ? link->Service_Set(0, "PS0000") : int(link->Service_Query(0, "?PR"));
         EXPECT_EQ(result, c.result);
@@ -154,13 +155,13 @@ TEST_F(UsbTransportTest, SequenceNumberAdvancesOncePerRequestAndWraps)
 
 TEST_F(UsbTransportTest, BroadcastSetReadsNothing)
 {
-    answerEverything();
+    bridge->queue(ack(5, 0x1001, 0));
     EXPECT_EQ(link->Service_Set(255, std::string(20, 'C')), kSetAcknowledged);
     EXPECT_EQ(bridge->writes.size(), 1u);
     EXPECT_EQ(bridge->statusCalls, 0);
     EXPECT_EQ(bridge->readCalls, 0);
     EXPECT_EQ(bridge->rounds, 0);
-    EXPECT_EQ(bridge->rx.size(), 12u);  // the (unexpected) ack stays unread
+    EXPECT_EQ(bridge->rx.size(), 12u);  // whatever is waiting stays unread
 }
 
 TEST_F(UsbTransportTest, ReplyBytesLeftOverAreParsedByTheNextRequest)

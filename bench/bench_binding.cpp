@@ -1,0 +1,66 @@
+// The binding walk's own cost per main cycle, against a device that answers at once: the monitor
+// refresh (mode 4: 106 values in three bulk reads, error description) and the validation walk
+// (mode 8: every text box checked against its limits). The link's time is measured elsewhere.
+
+#include "../tests/params/FakeParameterDevice.h"
+#include "params/BindingEngine.h"
+#include "ui/model/MainWindowLayout.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+using namespace kelvix;
+
+struct Setup {
+    Setup() {
+        ui::buildMainWindow(window);
+        link.FTDI_Connected = link.gbServiceComOK = true;
+        device.loadCatalogueDefaults();
+        engine = std::make_unique<params::BindingEngine>(window, device, link, [this] { link.dropLink(); },
+                                                         [](const QString&) {},
+                                                         QLocale(QLocale::English, QLocale::UnitedStates));
+        engine->PAR_Config(params::kModeLimits);
+        engine->PAR_Config(params::kModeRead);
+        // Half of the text boxes hold a typed value, as after an INI import.
+        int n = 0;
+        for (const params::CatalogueRow& r : params::catalogue())
+            if (r.isNumeric() && !r.displayOnly() && n++ % 2 == 0)
+                window[QString::fromLatin1(r.input.data(), static_cast<qsizetype>(r.input.size()))].setText("12.5");
+    }
+
+    ui::WindowModel window;
+    link::LinkState link;
+    params::testing::FakeParameterDevice device{link, [this] { link.dropLink(); }};
+    std::unique_ptr<params::BindingEngine> engine;
+};
+
+void BM_MonitorRefreshWalk(benchmark::State& state) {
+    Setup s;
+    for (auto _ : state) {
+        s.device.log.clear();
+        s.engine->PAR_Config(params::kModeMonitor);
+    }
+    if (s.device.bulkSizes().size() != 3) state.SkipWithError("monitor refresh did not send three bulk reads");
+}
+BENCHMARK(BM_MonitorRefreshWalk)->Unit(benchmark::kMicrosecond);
+
+void BM_ValidationWalk(benchmark::State& state) {
+    Setup s;
+    for (auto _ : state) s.engine->PAR_Config(params::kModeValidate);
+}
+BENCHMARK(BM_ValidationWalk)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
