@@ -27,7 +27,11 @@ Kelvix::Kelvix(ui::WindowModel& window, KelvixSettings settings, KelvixPlatform 
                       .UpdateUniqueId = {},
                       .SetAddressFeature = {},
                       .sleep = std::move(platform.sleep),
-                  }) {}
+                  }),
+      locale_(platform.locale.value_or(QLocale())),
+      binding_(window, commands_, state_, [this] { link_.CommError(); }, [this](const QString& t) { trace_.DebugMsg(t); },
+               locale_),
+      status_(window, commands_, state_, locale_) {}
 
 Kelvix::~Kelvix() = default;
 
@@ -64,6 +68,22 @@ void Kelvix::FTDI_ComManagement() {
 
 void Kelvix::CommSetTimeout(link::STimeout profile) {
     link_.CommSetTimeout(profile);
+}
+
+void Kelvix::PAR_Config(int iMode) {
+    binding_.PAR_Config(iMode);
+}
+
+void Kelvix::PAR_LimitStoreInitialize() {
+    binding_.PAR_LimitStoreInitialize();
+}
+
+void Kelvix::SetStateInfo() {
+    status_.SetStateInfo();
+}
+
+void Kelvix::CalculateMonitorCHxActualOutputPower() {
+    status_.CalculateMonitorCHxActualOutputPower();
 }
 
 void Kelvix::ResetTheDevice() {

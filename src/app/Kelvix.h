@@ -11,10 +11,15 @@
 #include "link/ConnectionManager.h"
 #include "link/Link.h"
 #include "link/LinkState.h"
+#include "monitor/DeviceStatusDisplay.h"
+#include "params/BindingEngine.h"
 #include "params/DeviceCommands.h"
 #include "ui/model/WindowModel.h"
 
+#include <QLocale>
+
 #include <memory>
+#include <optional>
 
 
 namespace kelvix::app {
@@ -28,6 +33,7 @@ struct KelvixPlatform {
     std::unique_ptr<TimerPlatform> timer;        // default: LinuxTimerPlatform
     std::unique_ptr<link::BridgeDriver> bridge;  // default: the system's serial bridges
     std::function<void(int ms)> sleep;           // default: a real sleep
+    std::optional<QLocale> locale;               // default: the user's regional format
 };
 
 class Kelvix final : public CycleSteps {
@@ -43,6 +49,7 @@ public:
     link::Link& link() { return link_; }
     link::ConnectionManager& connection() { return connection_; }
     params::DeviceCommands& commands() { return commands_; }
+    params::BindingEngine& binding() { return binding_; }
     ActionFlags& flags() { return flags_; }
     DebugTrace& trace() { return trace_; }
 
@@ -54,6 +61,10 @@ public:
     void CommSetTimeout(link::STimeout profile) override;
     void ResetTheDevice() override;
     void AskIfDeviceAddressShouldBeChangedInRCKSituation() override;
+    void PAR_Config(int iMode) override;
+    void PAR_LimitStoreInitialize() override;
+    void SetStateInfo() override;
+    void CalculateMonitorCHxActualOutputPower() override;
 
 private:
     ui::WindowModel& window_;
@@ -65,6 +76,9 @@ private:
     link::Link link_;
     params::DeviceCommands commands_;
     link::ConnectionManager connection_;
+    QLocale locale_;
+    params::BindingEngine binding_;
+    monitor::DeviceStatusDisplay status_;
     bool portsAdded_ = false;
 };
 

@@ -122,7 +122,7 @@ void BindingEngine::PAR_LimitStoreInitialize() { limits_.Initialize(); }
 
 void BindingEngine::PAR_LimitStoreSaveNewLimit(std::uint32_t ParID, std::uint8_t Inst, const sParLimits& Limit) {
     if (limits_.SaveNewLimit(ParID, Inst, Limit) != LimitStore::SaveResult::Refused) return;
-    ++refusedLimits_;
+    if (!refusedLimits_.insert((std::uint64_t{ParID} << 8) | Inst).second) return;
     debugMsg_(QStringLiteral("Limit store full: limits of parameter 0x%1 instance %2 not stored")
                   .arg(ParID, 8, 16, QLatin1Char('0'))
                   .arg(Inst));
@@ -140,9 +140,9 @@ void BindingEngine::PAR_ReadLimitAndStore(std::uint32_t ParID, std::int32_t Inst
 
 // One message per walk (or per save outside a walk) when the full store refused new pairs.
 void BindingEngine::finishLimitReport() {
-    if (refusedLimits_ == 0) return;
-    const int refused = refusedLimits_;
-    refusedLimits_ = 0;
+    if (refusedLimits_.empty()) return;
+    const auto refused = refusedLimits_.size();
+    refusedLimits_.clear();
     window_.messageBox(QStringLiteral("Read Configuration Error\n\nThe limit store is full (%1 parameters): the limits "
                                       "of %2 more parameter(s) were not stored, so they cannot be written.")
                            .arg(LimitStore::kCapacity)

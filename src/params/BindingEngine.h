@@ -24,6 +24,7 @@
 #include <QLocale>
 
 #include <functional>
+#include <set>
 #include <vector>
 
 namespace kelvix::params {
@@ -132,7 +133,7 @@ private:
     LimitStore limits_;
     BulkList bulk_;
     bool walking_ = false;
-    int refusedLimits_ = 0;  // new pairs the full limit store could not take during this walk
+    std::set<std::uint64_t> refusedLimits_;  // new pairs the full limit store could not take during this walk
 };
 
 }  // namespace kelvix::params

@@ -166,19 +166,19 @@ constexpr int kColumnX[] = {6, 308, 610};
 constexpr int kGroupWidth = 296;
 constexpr int kTop = 6;
 constexpr int kGap = 6;
-constexpr int kTitle = 16;   // room for the group's caption
+constexpr int kTitle = 20;   // room for the group's caption
 constexpr int kHeader = 16;  // the "Actual" / "New" line
-constexpr int kLine = 20;    // one row
-constexpr int kInputLine = 22;
+constexpr int kLine = 18;    // one line of labels
+constexpr int kInputLine = 22;  // one line with a text box or drop-down
 constexpr int kPadding = 6;
 constexpr int kTabRow = 26;  // a tab control's tab row above its pages
 
 struct Columns {
     int captionX, captionW, valueX, valueW, inputX, inputW;
 };
-constexpr Columns kWithInputs{6, 146, 154, 66, 224, 66};
-constexpr Columns kPointRows{78, 74, 154, 66, 224, 66};
-constexpr Columns kDisplayOnly{6, 200, 208, 82, 0, 0};
+constexpr Columns kWithInputs{6, 150, 158, 62, 222, 68};
+constexpr Columns kPointRows{82, 100, 182, 50, 234, 56};  // the point's name stands left of its two lines
+constexpr Columns kDisplayOnly{6, 220, 228, 62, 0, 0};
 
 QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
@@ -290,6 +290,7 @@ void PageBuilder::note(Element& group, int& y, int width) {
         if (n.tab != tab_ || qs(n.group) != group.text()) continue;
         const int h = n.text.size() > 45 ? 2 * kLine : kLine;
         captionLabel(group.name() + QStringLiteral("_Note"), group.name(), n.text, {6, y, width - 12, h});
+        if (h > kLine) w_[group.name() + QStringLiteral("_Note")].asMultiLine();  // may wrap
         y += h;
     }
 }
@@ -341,7 +342,7 @@ void PageBuilder::group(const GroupPlace& place) {
         }
         if (r->layout == CaptionLayout::Point && r->subHeading != currentPoint) {
             currentPoint = r->subHeading;
-            captionLabel(QStringLiteral("%1_Point%2").arg(gn).arg(++pointIndex), gn, r->subHeading, {6, y, 70, kLine});
+            captionLabel(QStringLiteral("%1_Point%2").arg(gn).arg(++pointIndex), gn, r->subHeading, {6, y, 76, kLine});
         }
         const int h = r->displayOnly() ? kLine : kInputLine;
         captionLabel(captionLabelName(r->valueLabel), gn, r->caption, {col.captionX, y, col.captionW, h});

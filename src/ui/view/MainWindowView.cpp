@@ -106,9 +106,13 @@ QWidget* MainWindowView::create(const Element& e, QWidget* parent) {
     switch (e.kind()) {
     case Kind::Window:
         return nullptr;
-    case Kind::TabControl:
-        w = new QTabWidget(parent);
+    case Kind::TabControl: {
+        auto* tabs = new QTabWidget(parent);
+        // The designed tab row fits the window's width with compact tabs.
+        tabs->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 6px; }"));
+        w = tabs;
         break;
+    }
     case Kind::TabPage:
         w = new QWidget;  // owned by its tab widget once added
         pageTexts_[e.name()] = e.text();

@@ -1,0 +1,117 @@
+// The device state field and the output power fields.
+
+#include "../params/FakeParameterDevice.h"
+#include "monitor/DeviceStatusDisplay.h"
+#include "ui/model/MainWindowLayout.h"
+
+#include <gtest/gtest.h>
+
+namespace kelvix::monitor {
+namespace {
+
+class StatusDisplay : public ::testing::Test {
+protected:
+    explicit StatusDisplay(QLocale locale = QLocale(QLocale::English, QLocale::UnitedStates)) {
+        ui::buildMainWindow(window);
+        display = std::make_unique<DeviceStatusDisplay>(window, device, link, std::move(locale));
+    }
+    ui::Element& state() { return window["label_DriverStatus"]; }
+
+    ui::WindowModel window;
+    link::LinkState link;
+    int commErrors = 0;
+    params::testing::FakeParameterDevice device{link, [this] {
+                                                    ++commErrors;
+                                                    link.dropLink();
+                                                }};
+    std::unique_ptr<DeviceStatusDisplay> display;
+};
+
+TEST_F(StatusDisplay, StateCodesShowTheirWordOnTheirColourAndTheRawValue) {
+    link.FTDI_Connected = link.gbServiceComOK = true;
+    struct Case {
+        std::int32_t code;
+        QString text;
+        ui::Rgb color;
+    } cases[] = {
+        {0, "Init", {135, 206, 235}},      {1, "Ready", {255, 165, 0}},     {2, "Run", {0, 255, 0}},
+        {3, "Error", {255, 0, 0}},         {4, "Bootloader", {255, 255, 0}}, {5, "Resetting...", {135, 206, 235}},
+        {6, "Unknow", {0, 0, 0}},          {200, "Unknow", {0, 0, 0}},      {254, "Unknow", {0, 0, 0}},
+        {255, "", {128, 128, 128}},
+    };
+    for (const Case& c : cases) {
+        device.state = c.code;
+        display->SetStateInfo();
+        EXPECT_EQ(state().text(), c.text) << c.code;
+        EXPECT_EQ(state().backColor(), c.color) << c.code;
+        EXPECT_EQ(state().raw(), c.text) << c.code;
+    }
+    EXPECT_EQ(device.count("?DS"), 10);
+}
+
+TEST_F(StatusDisplay, WithoutLinkNoQueryAndEmptyOnGray) {
+    link.FTDI_Connected = true;  // open, but neither service nor bootloader identified
+    state().setText("Run");
+    state().setBackColor(ui::colors::Lime);
+    display->SetStateInfo();
+    EXPECT_EQ(device.count("?DS"), 0);
+    EXPECT_EQ(state().text(), "");
+    EXPECT_EQ(state().backColor(), ui::colors::Gray);
+}
+
+TEST_F(StatusDisplay, BootloaderLinkAloneStillQueries) {
+    link.FTDI_Connected = link.gbBootloaderComOK = true;
+    device.state = 4;
+    display->SetStateInfo();
+    EXPECT_EQ(device.count("?DS"), 1);
+    EXPECT_EQ(state().text(), "Bootloader");
+}
+
+TEST_F(StatusDisplay, AFailedQueryKeepsTheLastState) {
+    link.FTDI_Connected = link.gbServiceComOK = true;
+    device.state = 2;
+    display->SetStateInfo();
+    device.failFrom("?DS", 1);
+    link.gbServiceComOK = true;
+    display->SetStateInfo();
+    EXPECT_EQ(commErrors, 1);
+    EXPECT_EQ(state().text(), "Run");
+    EXPECT_EQ(state().backColor(), ui::colors::Lime);
+    EXPECT_EQ(state().raw(), "Run");
+    display->SetStateInfo();  // the link is down now
+    EXPECT_EQ(state().text(), "");
+}
+
+TEST_F(StatusDisplay, OutputPowerIsVoltageTimesCurrentOfTheShownTextsPerChannel) {
+    struct Case {
+        QString current, voltage, power;
+    } cases[] = {
+        {"1.50", "-2.00", "-3.0"}, {"2.00", "12.25", "24.5"}, {"NA", "12.00", "NA"},
+        {"1.00", "", "NA"},        {"0.00", "-5.00", "0.0"},  {"1.04", "1.00", "1.0"},
+    };
+    for (const Case& c : cases) {
+        window["label_PAR_TEC1_Act_I"].setText(c.current);
+        window["label_PAR_TEC1_Act_U"].setText(c.voltage);
+        window["label_PAR_TEC2_Act_I"].setText("NA");
+        window["label_PAR_TEC2_Act_U"].setText("1.00");
+        display->CalculateMonitorCHxActualOutputPower();
+        EXPECT_EQ(window["label_MonitorCH1ActualOutputPower"].text(), c.power) << c.current.toStdString();
+        EXPECT_EQ(window["label_MonitorCH2ActualOutputPower"].text(), "NA");
+    }
+}
+
+class GermanStatusDisplay : public StatusDisplay {
+protected:
+    GermanStatusDisplay() : StatusDisplay(QLocale(QLocale::German, QLocale::Germany)) {}
+};
+
+TEST_F(GermanStatusDisplay, OutputPowerUsesTheDecimalComma) {
+    window["label_PAR_TEC2_Act_I"].setText("1,50");
+    window["label_PAR_TEC2_Act_U"].setText("-2,00");
+    display->CalculateMonitorCHxActualOutputPower();
+    EXPECT_EQ(window["label_MonitorCH2ActualOutputPower"].text(), "-3,0");
+    EXPECT_EQ(window["label_MonitorCH1ActualOutputPower"].text(), "NA") << "initial texts do not parse";
+}
+
+}  // namespace
+}  // namespace kelvix::monitor

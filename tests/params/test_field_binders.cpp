@@ -1,0 +1,381 @@
+// The three binders on fields of their own: numeric writes with clamping and rounding,
+// validation colours, dump values, the bulk display of device values, drop-downs and
+// display texts, under an English and a German (decimal comma) locale.
+
+#include "EngineFixture.h"
+
+#include <bit>
+
+namespace kelvix::params {
+namespace {
+
+using testing::EngineFixture;
+
+constexpr std::uint32_t kId = 0x0A000001;
+constexpr std::uint32_t kInst = 1;
+
+sParLimits intLimits(std::int32_t min, std::int32_t max) {
+    return {kParInt, static_cast<std::uint32_t>(min), static_cast<std::uint32_t>(max)};
+}
+sParLimits floatLimits(float min, float max) {
+    return {kParFloat, std::bit_cast<std::uint32_t>(min), std::bit_cast<std::uint32_t>(max)};
+}
+std::int32_t bitsOf(float f) { return std::bit_cast<std::int32_t>(f); }
+
+struct WriteCase {
+    sParLimits lim;
+    double factor;
+    int nbDeci;
+    QString typed;
+    std::optional<std::int32_t> sent;  // nothing: no "PS"
+    QString label;                     // shown afterwards
+    QString box;                       // text box afterwards
+};
+
+class Binders : public EngineFixture {
+protected:
+    explicit Binders(QLocale locale = QLocale(QLocale::English, QLocale::UnitedStates))
+        : EngineFixture(std::move(locale)),
+          label(window.add(ui::Kind::Label, "label_T", "Form1", "?")),
+          box(window.add(ui::Kind::TextBox, "textBox_T", "Form1")),
+          combo(window.add(ui::Kind::ComboBox, "comboBox_T", "Form1")) {}
+
+    // Mode 1 on the test field; true when the binder ended the walk.
+    bool write(const sParLimits& lim, double factor, int nbDeci, const QString& typed) {
+        engine->PAR_LimitStoreSaveNewLimit(kId, kInst, lim);
+        box.setText(typed);
+        return engine->PAR_TextB(kModeWrite, kInst, kId, label, &box, factor, nbDeci);
+    }
+    // The device's current value shown through the bulk read, as mode 0 does.
+    void readBack(double factor, int nbDeci) {
+        ASSERT_FALSE(engine->PAR_TextB(kModeRead, kInst, kId, label, nullptr, factor, nbDeci));
+        engine->BulkParMultipleValues();
+    }
+
+    // Each case: type, write, check what was sent and shown; then read the device's value back.
+    void runWriteCases(std::initializer_list<WriteCase> cases) {
+        for (const WriteCase& c : cases) {
+            SCOPED_TRACE(c.typed.toStdString());
+            label.setText("?");
+            device.log.clear();
+            EXPECT_FALSE(write(c.lim, c.factor, c.nbDeci, c.typed));
+            const auto sets = device.sets();
+            if (c.sent) {
+                ASSERT_EQ(sets.size(), 1u);
+                EXPECT_EQ(sets[0].id, kId);
+                EXPECT_EQ(sets[0].value, *c.sent);
+            } else {
+                EXPECT_TRUE(sets.empty());
+            }
+            EXPECT_EQ(label.text(), c.label);
+            EXPECT_EQ(box.text(), c.box);
+            if (c.sent) {  // the device now holds the clamped value: reading it back shows the same text
+                readBack(c.factor, c.nbDeci);
+                EXPECT_EQ(label.text(), c.label);
+            }
+        }
+    }
+
+    ui::Element& label;
+    ui::Element& box;
+    ui::Element& combo;
+};
+
+
+
+TEST_F(Binders, NumericWriteParsesScalesRoundsAndClampsThenShowsTheWrittenValue) {
+    const auto int0to100 = intLimits(0, 100);
+    const auto inverted = intLimits(100, 0);  // minimum above maximum: the minimum wins
+    runWriteCases({
+                      {int0to100, 1, 0, "150", 100, "100", ""},
+                      {int0to100, 1, 0, "-5", 0, "0", ""},
+                      {int0to100, 1, 0, "2.5", 2, "2", ""},
+                      {int0to100, 1, 0, "3.5", 4, "4", ""},
+                      {int0to100, 1, 0, " 42 ", 42, "42", ""},
+                      {int0to100, 1, 0, "abc", std::nullopt, "?", "abc"},
+                      {int0to100, 1, 0, "", std::nullopt, "?", ""},
+                      {int0to100, 1, 0, "1e10", std::nullopt, "?", "1e10"},  // does not fit into 32 bits
+                      {inverted, 1, 0, "50", 100, "100", ""},
+                      {inverted, 1, 0, "-5", 100, "100", ""},
+                      {inverted, 1, 0, "150", 100, "100", ""},
+                      {intLimits(0, 1000), 0.01, 2, "1.23", 123, "1.23", ""},
+                      {intLimits(0, 1000), 0.1, -1, "2.5", 25, "2.5", ""},
+                      {intLimits(0, 1000), 0.1, -1, "0.35", 4, "0.4", ""},  // 3.5 exactly, to even
+                      {floatLimits(-10, 10), 1, 2, "12.5", bitsOf(10.0f), "10.00", ""},
+                      {floatLimits(-10, 10), 1, 2, "-20", bitsOf(-10.0f), "-10.00", ""},
+                      {floatLimits(-10, 10), 1, 2, "3.25", bitsOf(3.25f), "3.25", ""},
+                      {floatLimits(-10, 10), 1, -1, "0.1", bitsOf(0.1f), "0.1", ""},
+                      {floatLimits(-10, 10), 1, 2, "nan", std::nullopt, "?", "nan"},
+                      {sParLimits{}, 1, 0, "5", std::nullopt, "?", "Typ Err"},
+                      {sParLimits{7, 0, 0}, 1, 0, "5", std::nullopt, "?", "Typ Err"},
+                  });
+}
+
+TEST_F(Binders, NumericWriteSetsTheRawValueInTheGeneralFormat) {
+    write(intLimits(0, 1000), 0.01, 2, "1.5");
+    EXPECT_EQ(label.text(), "1.50");
+    EXPECT_EQ(label.raw(), "1.5");
+    write(floatLimits(-10, 10), 1, 1, "1.23456");
+    EXPECT_EQ(label.text(), "1.2");
+    EXPECT_EQ(label.raw(), "1.23456");
+}
+
+TEST_F(Binders, FailedWriteEndsTheWalkAndKeepsTheTypedText) {
+    device.failFrom("PS", 1);
+    EXPECT_TRUE(write(intLimits(0, 100), 1, 0, "42"));
+    EXPECT_EQ(commErrors, 1);
+    EXPECT_EQ(box.text(), "42");
+    EXPECT_EQ(label.text(), "?");
+}
+
+TEST_F(Binders, WithTheLinkDownTheValueIsShownAsIfWritten) {
+    link.gbServiceComOK = false;
+    EXPECT_FALSE(write(intLimits(0, 100), 1, 0, "150"));
+    EXPECT_EQ(device.count("PS"), 0);
+    EXPECT_EQ(label.text(), "100");
+    EXPECT_EQ(box.text(), "");
+}
+
+TEST_F(Binders, ValidationColoursTextsOutsideTheLimitsOrNotANumber) {
+    struct Case {
+        sParLimits lim;
+        double factor;
+        QString text;
+        ui::Rgb before, after;
+    } cases[] = {
+        {intLimits(0, 100), 1, "", ui::colors::InvalidInput, ui::colors::Window},
+        {intLimits(0, 100), 1, "50", ui::colors::InvalidInput, ui::colors::Window},
+        {intLimits(0, 100), 1, "100.9", ui::colors::Window, ui::colors::Window},  // cut to 100
+        {intLimits(0, 100), 1, "150", ui::colors::Window, ui::colors::InvalidInput},
+        {intLimits(0, 100), 1, "-1", ui::colors::Window, ui::colors::InvalidInput},
+        {intLimits(0, 100), 1, "abc", ui::colors::Window, ui::colors::InvalidInput},
+        {intLimits(0, 100), 1, "Typ Err", ui::colors::Window, ui::colors::InvalidInput},
+        {intLimits(0, 100), 1, "1e12", ui::colors::Window, ui::colors::InvalidInput},
+        {intLimits(0, 100), 0.1, "10.06", ui::colors::Window, ui::colors::Window},  // 100.6 cut to 100
+        {intLimits(0, 100), 0.1, "10.1", ui::colors::Window, ui::colors::InvalidInput},
+        {floatLimits(-10, 10), 1, "10", ui::colors::InvalidInput, ui::colors::Window},
+        {floatLimits(-10, 10), 1, "10.5", ui::colors::Window, ui::colors::InvalidInput},
+        {sParLimits{}, 1, "abc", ui::colors::Window, ui::colors::Window},  // no limits: left alone
+        {sParLimits{}, 1, "abc", ui::colors::InvalidInput, ui::colors::InvalidInput},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        engine->PAR_LimitStoreSaveNewLimit(kId, kInst, c.lim);
+        box.setText(c.text);
+        box.setBackColor(c.before);
+        EXPECT_FALSE(engine->PAR_TextB(kModeValidate, kInst, kId, label, &box, c.factor, 0));
+        EXPECT_EQ(box.backColor(), c.after);
+        EXPECT_EQ(box.text(), c.text);
+    }
+}
+
+TEST_F(Binders, DumpValuesAreCutTowardsZeroAndClampedWhileWritesRound) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> lines;
+    engine->setZoparSink([&](std::uint32_t id, std::uint8_t, std::uint32_t v) { lines.emplace_back(id, v); });
+    struct Case {
+        sParLimits lim;
+        QString text;
+        std::optional<std::uint32_t> value;
+        QString boxAfter;
+    } cases[] = {
+        {intLimits(0, 100), "1.7", 1u, "1.7"},
+        {intLimits(0, 100), "150", 100u, "150"},
+        {intLimits(-100, 100), "-1.7", static_cast<std::uint32_t>(-1), "-1.7"},
+        {intLimits(0, 100), "abc", std::nullopt, "abc"},
+        {intLimits(0, 100), "", std::nullopt, ""},
+        {floatLimits(-10, 10), "3.25", std::bit_cast<std::uint32_t>(3.25f), "3.25"},
+        {sParLimits{}, "5", std::nullopt, "Typ Err"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        lines.clear();
+        engine->PAR_LimitStoreSaveNewLimit(kId, kInst, c.lim);
+        box.setText(c.text);
+        engine->PAR_TextB(kModeDump, kInst, kId, label, &box, 1, 0);
+        if (c.value) {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0], std::make_pair(kId, *c.value));
+        } else {
+            EXPECT_TRUE(lines.empty());
+        }
+        EXPECT_EQ(box.text(), c.boxAfter);
+    }
+    // The same typed text 1.7 goes to the device as 2.
+    write(intLimits(0, 100), 1, 0, "1.7");
+    EXPECT_EQ(device.sets().back().value, 2);
+}
+
+TEST_F(Binders, BulkReadShowsDeviceValuesByTypeFactorAndDecimals) {
+    struct Case {
+        sParLimits lim;
+        double factor;
+        int nbDeci;
+        std::int32_t bits;
+        QString text, raw;
+    } cases[] = {
+        {floatLimits(-1e6, 1e6), -1, 3, bitsOf(0.5f), "2.000", "2"},  // reciprocal display
+        {floatLimits(-1e6, 1e6), -1, 3, bitsOf(0.1f), "10.000", "10"},
+        {floatLimits(-1e6, 1e6), 1, 3, 0x7FC00000, "NA", ""},
+        {floatLimits(-1e6, 1e6), 1e6, 2, bitsOf(0.0000125f), "12.50", "12.5"},
+        {floatLimits(-1e6, 1e6), 1, -1, bitsOf(0.1f), "0.1", "0.1"},
+        {intLimits(0, 1000), 0.01, 2, 501, "5.01", "5.01"},
+        {intLimits(0, 1000), 0.1, -1, 25, "2.5", "2.5"},
+        {intLimits(-10, 10), 1, 0, -1, "-1", "-1"},
+        {sParLimits{}, 1, 0, 5, "Typ Err", "Typ Err"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        engine->PAR_LimitStoreSaveNewLimit(kId, kInst, c.lim);
+        device.setInt(kId, kInst, c.bits);
+        label.setRaw("old");
+        readBack(c.factor, c.nbDeci);
+        EXPECT_EQ(label.text(), c.text);
+        EXPECT_EQ(label.raw(), c.raw);
+    }
+}
+
+TEST_F(Binders, DropDownShowsTheEntryOfTheDeviceValueAndWritesTheSelectedOne) {
+    combo.setItems({"", "A", "B"});
+    combo.setSelectedIndex(-1);
+    const int offset = 1;
+    struct Case {
+        std::int32_t value;
+        QString text;
+    } cases[] = {{1, "A"}, {2, "B"}, {0, ""}, {3, "ERROR!"}, {-2147483647 - 1, "ERROR!"}};
+    for (const Case& c : cases) {
+        device.setInt(kId, kInst, c.value);
+        engine->PAR_Combo(kModeRead, kInst, kId, label, combo, offset);
+        engine->BulkParMultipleValues();
+        EXPECT_EQ(label.text(), c.text) << c.value;
+        EXPECT_EQ(combo.selectedIndex(), -1) << "a read leaves the selection alone";
+    }
+
+    device.log.clear();
+    EXPECT_FALSE(engine->PAR_Combo(kModeWrite, kInst, kId, label, combo, offset));  // nothing selected
+    combo.setSelectedIndex(0);
+    EXPECT_FALSE(engine->PAR_Combo(kModeWrite, kInst, kId, label, combo, offset));  // the empty entry
+    EXPECT_TRUE(device.sets().empty());
+
+    combo.selectText("B");
+    EXPECT_FALSE(engine->PAR_Combo(kModeWrite, kInst, kId, label, combo, offset));
+    ASSERT_EQ(device.sets().size(), 1u);
+    EXPECT_EQ(device.sets()[0].value, 2);
+    EXPECT_EQ(label.text(), "B");
+    EXPECT_EQ(combo.selectedIndex(), 0);
+
+    combo.selectText("A");
+    device.failFrom("PS", 1);
+    EXPECT_TRUE(engine->PAR_Combo(kModeWrite, kInst, kId, label, combo, offset));
+    EXPECT_EQ(combo.selectedIndex(), 1) << "a failed write keeps the selection";
+    EXPECT_EQ(label.text(), "B");
+}
+
+TEST_F(Binders, DropDownWithoutEntriesShowsError) {
+    device.setInt(kId, kInst, 0);
+    engine->PAR_Combo(kModeRead, kInst, kId, label, combo, 0);
+    engine->BulkParMultipleValues();
+    EXPECT_EQ(label.text(), "ERROR!");
+}
+
+// ---- display texts -------------------------------------------------------------------------------
+
+class DisplayTexts : public Binders {
+protected:
+    static constexpr std::uint32_t kText = 6024;
+    std::vector<std::uint8_t> stored() { return device.texts[{kText, kInst}]; }
+};
+
+TEST_F(DisplayTexts, ReadShowsTheBytesUpToTheFirstZeroAsSingleByteCharacters) {
+    device.texts[{kText, kInst}] = {'T', '=', 0xB0, 'C', 0, 'x', 'y'};
+    engine->PAR_String(kModeRead, kInst, kText, label, box);
+    EXPECT_EQ(label.text(), QString::fromUtf8("T=°C"));
+    device.failFrom("?VB", 1);
+    engine->PAR_String(kModeRead, kInst, kText, label, box);
+    EXPECT_EQ(label.text(), "");
+}
+
+TEST_F(DisplayTexts, WriteSendsValidTextsWithTheirZeroAndRefusesTheOthers) {
+    struct Case {
+        QString typed;
+        bool sent;
+        QString boxAfter;
+    } cases[] = {
+        {QString::fromUtf8("T={1000;1;3;6}°C"), true, ""},
+        {"T={1000;1;7;6}", false, ""},           // syntax error: not sent, box emptied
+        {QString::fromUtf8("Δ={1;1;1;1}"), false, ""},  // a character beyond one byte
+        {QString(230, 'a'), true, ""},
+        {QString(231, 'a'), false, QString(231, 'a')},  // too long: refused, kept for correcting
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        device.log.clear();
+        device.texts.clear();
+        label.setText("old");
+        box.setText(c.typed);
+        EXPECT_FALSE(engine->PAR_String(kModeWrite, kInst, kText, label, box));
+        EXPECT_EQ(device.count("VB"), c.sent ? 1 : 0);
+        if (c.sent) {
+            const std::vector<std::uint8_t> bytes = stored();
+            ASSERT_EQ(bytes.size(), static_cast<std::size_t>(c.typed.size()) + 1);
+            EXPECT_EQ(bytes.back(), 0);
+            EXPECT_EQ(QString::fromLatin1(reinterpret_cast<const char*>(bytes.data())), c.typed);
+            EXPECT_EQ(label.text(), c.typed);
+        } else {
+            EXPECT_EQ(label.text(), "old");
+        }
+        EXPECT_EQ(box.text(), c.boxAfter);
+    }
+}
+
+TEST_F(DisplayTexts, AFailedWriteStillShowsTheTextAndNeverEndsTheWalk) {
+    device.failFrom("VB", 1);
+    box.setText("Hello");
+    EXPECT_FALSE(engine->PAR_String(kModeWrite, kInst, kText, label, box));
+    EXPECT_EQ(commErrors, 1);
+    EXPECT_EQ(label.text(), "Hello");
+    EXPECT_EQ(box.text(), "");
+}
+
+TEST_F(DisplayTexts, ValidationColoursInvalidTexts) {
+    struct Case {
+        QString text;
+        bool invalid;
+    } cases[] = {
+        {"", false}, {"{1000;1;3;6}", false}, {"{1000;1;3}", true}, {QString::fromUtf8("Δ"), true},
+        {QString(230, 'a'), false}, {QString(231, 'a'), true},
+    };
+    for (const Case& c : cases) {
+        box.setText(c.text);
+        engine->PAR_String(kModeValidate, kInst, kText, label, box);
+        EXPECT_EQ(box.backColor(), c.invalid ? ui::colors::InvalidInput : ui::colors::Window)
+            << c.text.toStdString();
+    }
+}
+
+// ---- decimal comma -------------------------------------------------------------------------------
+
+class GermanBinders : public Binders {
+protected:
+    GermanBinders() : Binders(QLocale(QLocale::German, QLocale::Germany)) {}
+};
+
+TEST_F(GermanBinders, TypedAndShownNumbersUseTheDecimalComma) {
+    runWriteCases({
+                      {intLimits(0, 1000), 0.01, 2, "1,23", 123, "1,23", ""},
+                      {intLimits(0, 100), 1, 0, "2,5", 2, "2", ""},
+                      {intLimits(0, 100), 1, 0, "3,5", 4, "4", ""},
+                      {intLimits(0, 100), 1, 0, "150", 100, "100", ""},
+                      {floatLimits(-10, 10), 1, 2, "3,25", bitsOf(3.25f), "3,25", ""},
+                      {floatLimits(-10, 10), 1, -1, "-2,5", bitsOf(-2.5f), "-2,5", ""},
+                      {floatLimits(-10, 10), 1, 2, "12,5", bitsOf(10.0f), "10,00", ""},
+                      {intLimits(0, 1000), 0.1, -1, "2,5", 25, "2,5", ""},
+                  });
+
+    engine->PAR_LimitStoreSaveNewLimit(kId, kInst, intLimits(0, 1000));
+    device.setInt(kId, kInst, 501);
+    readBack(0.01, 2);
+    EXPECT_EQ(label.text(), "5,01");
+}
+
+}  // namespace
+}  // namespace kelvix::params
