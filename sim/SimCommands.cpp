@@ -71,7 +71,6 @@ DeviceError toError(SetResult result)
     return DeviceError::MalformedRequest;
 }
 
-constexpr std::uint32_t kParDeviceAddress = 0x00010012;
 constexpr std::size_t kBulkMaxRecords = 50;
 constexpr std::size_t kBigValueMax = 232;
 
@@ -152,7 +151,7 @@ SimDevice::Outcome SimDevice::cmdParRead(std::string_view args, const Request&, 
     return answer(hex8(p->value));
 }
 
-SimDevice::Outcome SimDevice::cmdParSet(std::string_view args, const Request&, Clock::time_point)
+SimDevice::Outcome SimDevice::cmdParSet(std::string_view args, const Request&, Clock::time_point now)
 {
     Fields f(args);
     const std::uint32_t id = f.hex(8);
@@ -163,8 +162,7 @@ SimDevice::Outcome SimDevice::cmdParSet(std::string_view args, const Request&, C
     const SetResult result = store32_.set(id, instance, value);
     if (result != SetResult::Ok)
         return refuse(toError(result));
-    if (id == kParDeviceAddress && instance == 1)
-        identity_.address = static_cast<std::uint8_t>(value);
+    onWritten(id, instance, now);
     return ack();
 }
 
@@ -219,7 +217,7 @@ SimDevice::Outcome SimDevice::cmdValueRead(std::string_view args, const Request&
     return answer(hex8(p->value));
 }
 
-SimDevice::Outcome SimDevice::cmdValueSet(std::string_view args, const Request&, Clock::time_point)
+SimDevice::Outcome SimDevice::cmdValueSet(std::string_view args, const Request&, Clock::time_point now)
 {
     Fields f(args);
     const std::uint32_t id = f.hex(4);
@@ -228,7 +226,10 @@ SimDevice::Outcome SimDevice::cmdValueSet(std::string_view args, const Request&,
     if (!f.complete())
         return refuse(DeviceError::MalformedRequest);
     const SetResult result = store16_.set(id, instance, value);
-    return result == SetResult::Ok ? ack() : refuse(toError(result));
+    if (result != SetResult::Ok)
+        return refuse(toError(result));
+    onWritten16(id, instance, value, now);
+    return ack();
 }
 
 SimDevice::Outcome SimDevice::cmdValueLimits(std::string_view args, const Request&, Clock::time_point)

@@ -8,6 +8,7 @@
 
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -92,6 +93,9 @@ std::string_view SimControl::help()
            "  close                       close the TCP connection now\n"
            "  reset-silence MS | init-time MS | state CODE|auto | address N\n"
            "  get ID INST | set ID INST VALUE | get16 ID INST | set16 ID INST VALUE\n"
+           "                              (set on a measured value lasts until the next request)\n"
+           "  ambient CELSIUS | supply VOLTS   the room temperature and the input voltage\n"
+           "  raise-error NUMBER [INST [PARAM]] | clear-error   latch or clear a device error\n"
            "  status";
 }
 
@@ -201,6 +205,7 @@ std::string SimControl::execute(std::string_view line)
         if (!id || !instance || w.size() != (write ? 4u : 3u))
             return kBadArguments;
         const auto inst = static_cast<std::uint8_t>(*instance);
+        device_.update();   // measured values as of now
         auto p = wide ? device_.parameter(*id, inst) : device_.parameter16(*id, inst);
         if (!p)
             return "error no such parameter";
@@ -213,14 +218,40 @@ std::string SimControl::execute(std::string_view line)
         }
         return describeValue(*p);
     }
+    if (cmd == "ambient" || cmd == "supply") {
+        double v = 0;
+        if (w.size() != 2)
+            return kBadArguments;
+        const auto [end, ec] = std::from_chars(w[1].data(), w[1].data() + w[1].size(), v);
+        if (ec != std::errc() || end != w[1].data() + w[1].size() || !std::isfinite(v))
+            return kBadArguments;
+        Environment env = device_.environment();
+        (cmd == "ambient" ? env.ambient : env.inputVoltage) = v;
+        device_.setEnvironment(env);
+        return "ok";
+    }
+    if (cmd == "raise-error") {
+        const auto code = number(w, 1, 255);
+        const auto inst = w.size() > 2 ? number(w, 2, 255) : std::optional<std::uint32_t>(1);
+        const auto param = w.size() > 3 ? number(w, 3) : std::optional<std::uint32_t>(0);
+        if (!code || !inst || !param || w.size() > 4)
+            return kBadArguments;
+        device_.raiseDeviceError({static_cast<int>(*code), static_cast<int>(*inst), *param});
+        return "ok";
+    }
+    if (cmd == "clear-error") {
+        device_.clearDeviceError();
+        return "ok";
+    }
     if (cmd == "status") {
         const auto now = Clock::now();
-        char text[160];
-        std::snprintf(text, sizeof text, "ok boot %d address %u speed %u state %u requests %llu%s",
+        char text[200];
+        const auto error = device_.deviceError(now);
+        std::snprintf(text, sizeof text, "ok boot %d address %u speed %u state %u requests %llu%s error %d",
                       device_.bootCount(now), device_.address(), device_.lineSpeed(now),
                       static_cast<unsigned>(device_.state(now)),
                       static_cast<unsigned long long>(device_.requestsHandled()),
-                      device_.resetting(now) ? " restarting" : "");
+                      device_.resetting(now) ? " restarting" : "", error ? error->number : 0);
         return text;
     }
     return "error unknown command '" + std::string(cmd) + "' (try: help)";

@@ -37,10 +37,14 @@ std::string errorPayload(std::uint8_t code)
 
 }  // namespace
 
-SimDevice::SimDevice(DeviceIdentity identity)
-    : identity_(std::move(identity)), lineSpeed_(identity_.lineSpeed)
+SimDevice::SimDevice(DeviceIdentity identity, std::uint64_t seed)
+    : identity_(std::move(identity)), lineSpeed_(identity_.lineSpeed), model_(seed)
 {
     addBuiltInParameters();
+    const Clock::time_point now = Clock::now();
+    startedAt_ = modelTime_ = now;
+    model_.setSettings(readModelSettings());
+    publish(now);
 }
 
 Reply SimDevice::handle(const Request& request, Clock::time_point now)
@@ -73,6 +77,7 @@ Reply SimDevice::handle(const Request& request, Clock::time_point now)
         return reply;
     }
 
+    lastRequest_ = now;
     const std::uint8_t replyAddress = identity_.address;
     Outcome outcome;
     std::string faultNote;
@@ -181,29 +186,18 @@ void SimDevice::buildWire(const Request& request, std::uint8_t address, Reply& r
     reply.delay = faults_.delay;
 }
 
-void SimDevice::advance(Clock::time_point now)
-{
-    if (silentUntil_ && now >= *silentUntil_) {
-        startedAt_ = *silentUntil_;
-        silentUntil_.reset();
-        ++bootCount_;
-        lineSpeed_ = identity_.lineSpeed;
-    }
-}
-
 DeviceState SimDevice::stateLocked(Clock::time_point now) const
 {
     if (silentUntil_)
         return DeviceState::Resetting;
     if (stateOverride_)
         return *stateOverride_;
-    if (bootCount_ > 1 && now < startedAt_ + initTime_)
+    if (now < startedAt_ + initTime_)
         return DeviceState::Init;
-    for (std::uint8_t channel : {1, 2}) {
-        const Parameter* enable = store32_.find(0x00020002, channel);
-        if (enable && enable->value != 0)
-            return DeviceState::Run;
-    }
+    if (model_.error())
+        return DeviceState::Error;
+    if (model_.outputRequested(0) || model_.outputRequested(1))
+        return DeviceState::Run;
     return DeviceState::Ready;
 }
 
@@ -262,6 +256,22 @@ void SimDevice::setStateOverride(std::optional<DeviceState> state)
     stateOverride_ = state;
 }
 
+void SimDevice::powerUp(Clock::time_point at)
+{
+    std::lock_guard lock(mutex_);
+    silentUntil_.reset();
+    bootCount_ = 1;
+    lineSpeed_ = identity_.lineSpeed;
+    startedAt_ = modelTime_ = at;
+    lastRequest_.reset();
+    flashBusyUntil_ = at;
+    selfCheckUntil_ = {at, at};
+    model_.powerUp();
+    model_.restart();
+    model_.setSettings(readModelSettings());
+    publish(at);
+}
+
 void SimDevice::setResetSilence(milliseconds silence)
 {
     std::lock_guard lock(mutex_);
@@ -278,6 +288,59 @@ void SimDevice::setResetClosesConnection(bool close)
 {
     std::lock_guard lock(mutex_);
     resetClosesConnection_ = close;
+}
+
+// --- thermal model and device errors -----------------------------------------------------
+
+void SimDevice::update(Clock::time_point now)
+{
+    std::lock_guard lock(mutex_);
+    advance(now);
+}
+
+Environment SimDevice::environment() const
+{
+    std::lock_guard lock(mutex_);
+    return model_.environment();
+}
+
+void SimDevice::setEnvironment(const Environment& environment)
+{
+    std::lock_guard lock(mutex_);
+    model_.setEnvironment(environment);
+}
+
+void SimDevice::setSeed(std::uint64_t seed)
+{
+    std::lock_guard lock(mutex_);
+    model_.setSeed(seed);
+}
+
+std::optional<ModelError> SimDevice::deviceError(Clock::time_point now)
+{
+    std::lock_guard lock(mutex_);
+    advance(now);
+    return model_.error();
+}
+
+void SimDevice::raiseDeviceError(const ModelError& error, Clock::time_point now)
+{
+    std::lock_guard lock(mutex_);
+    advance(now);
+    model_.raiseError(error);
+    publish(now);
+}
+
+void SimDevice::clearDeviceError()
+{
+    std::lock_guard lock(mutex_);
+    model_.clearError();
+}
+
+void SimDevice::setFlashBusyTime(milliseconds busy)
+{
+    std::lock_guard lock(mutex_);
+    flashBusyTime_ = busy;
 }
 
 // --- parameters --------------------------------------------------------------------------

@@ -1,11 +1,19 @@
 #pragma once
 // The simulated controller's logic: one request in, one reply out. It owns the device's
-// identity, its parameters, its device state (including the silence after a reset) and the
-// fault plan. It does no I/O: front ends (SimServer) move the bytes and follow the
-// delivery hints of each reply. All public members may be called from any thread.
+// identity, its parameters (the program's whole catalogue, see CatalogueParameters.h), the
+// thermal model that feeds the measured values, its device state (including the silence
+// after a reset) and the fault plan. It does no I/O: front ends (SimServer) move the bytes
+// and follow the delivery hints of each reply. All public members may be called from any
+// thread.
+//
+// Time: the device lives on the time points handed to it. Every request (and every state
+// query) first brings the thermal model up to that time and publishes its values, so a
+// test that passes its own time points controls the simulated time completely.
 
+#include "DeviceIdentity.h"
 #include "ParameterStore.h"
 #include "RequestParser.h"
+#include "ThermalModel.h"
 
 #include <array>
 #include <chrono>
@@ -32,16 +40,6 @@ enum class DeviceError : std::uint8_t {
 
 // Device state codes answered to "?DS".
 enum class DeviceState : std::uint8_t { Init = 0, Ready = 1, Run = 2, Error = 3, Bootloader = 4, Resetting = 5 };
-
-struct DeviceIdentity {
-    std::string identification = "4790-TEC SW G01     ";
-    std::uint16_t version = 501;     // hundredths: 501 is 5.01
-    std::uint16_t build = 1;
-    std::uint16_t branch = 0;
-    std::uint8_t address = 0;
-    std::array<std::uint16_t, 6> uniqueId{0x0012, 0x0034, 0x5678, 0x9ABC, 0xDEF0, 0x0001};
-    std::uint32_t lineSpeed = 57600;   // the serial speed after power-up and after a reset
-};
 
 enum class ReplyKind : std::uint8_t { None, Ack, Answer, ErrorAnswer };
 
@@ -84,8 +82,9 @@ struct FaultPlan {
 
 class SimDevice {
 public:
-    // Starts with the identity and the built-in parameter set.
-    explicit SimDevice(DeviceIdentity identity = {});
+    // Powered up now, with the identity, the catalogue's parameters at their power-up values
+    // and the thermal model at ambient temperature; `seed` makes the measurement noise.
+    explicit SimDevice(DeviceIdentity identity = {}, std::uint64_t seed = 1);
 
     // Handles one request received at `now`.
     Reply handle(const Request& request, Clock::time_point now);
@@ -100,16 +99,37 @@ public:
     // Number of completed (re)starts: 1 after power-up, +1 per reset.
     int bootCount(Clock::time_point now = Clock::now());
     bool resetting(Clock::time_point now = Clock::now());
+    // Resetting during the silence after a reset, Init for the init time after a start, Error
+    // while an error is latched, Run while an output is enabled, else Ready.
     DeviceState state(Clock::time_point now = Clock::now());
-    // Fixed state for "?DS"; nullopt: derived (Init after a start, Run with an output on, else Ready).
+    // Fixed state for "?DS"; nullopt: derived as state() tells.
     void setStateOverride(std::optional<DeviceState> state);
+    // A power cycle at `at`: boot count 1, power-up speed, Init for the init time, no error,
+    // temperatures back at ambient. Parameter values stay (they live in flash).
+    void powerUp(Clock::time_point at);
     // How long the device stays silent after a reset, and how long it reports Init after a start.
     void setResetSilence(milliseconds silence);
     void setInitTime(milliseconds initTime);
     // Close the TCP connection when the device resets (as a rebooting controller does).
     void setResetClosesConnection(bool close);
 
+    // --- thermal model and device errors ---
+    // Brings the device up to `now`: restart, thermal model and the published values. Every
+    // request and every query taking a time point does this on its own.
+    void update(Clock::time_point now = Clock::now());
+    Environment environment() const;
+    void setEnvironment(const Environment& environment);   // ambient, supply, wired sensors
+    void setSeed(std::uint64_t seed);
+    // The latched error (number, instance, parameter), brought up to `now`.
+    std::optional<ModelError> deviceError(Clock::time_point now = Clock::now());
+    void raiseDeviceError(const ModelError& error, Clock::time_point now = Clock::now());
+    void clearDeviceError();
+    // How long the flash status reads busy after a write (0: never busy).
+    void setFlashBusyTime(milliseconds busy);
+
     // --- parameters ---
+    // Adds a parameter or replaces the one with the same identifier and instance. A value
+    // the thermal model feeds (ParameterIds.h) is overwritten by the model on every request.
     void addParameter(const Parameter& parameter);     // 32-bit identifiers
     void addParameter16(const Parameter& parameter);   // 16-bit identifiers
     void addBytes16(std::uint32_t id, std::uint8_t instance, std::string_view initial, std::size_t capacity = 232);
@@ -177,9 +197,20 @@ private:
     static Reply encode(const Outcome& outcome);
     // Frames the reply and applies the fault plan to its wire bytes and delivery.
     void buildWire(const Request& request, std::uint8_t address, Reply& reply);
+    // Brings the restart, the thermal model and the published values up to `now`.
     void advance(Clock::time_point now);
+    void completeRestart(Clock::time_point at);
     DeviceState stateLocked(Clock::time_point now) const;
     void addBuiltInParameters();
+    // Model link (ModelLink.cpp): settings from the parameters, readings into them, and the
+    // device's reactions to writes.
+    ModelSettings readModelSettings() const;
+    void publish(Clock::time_point now);
+    void publishValue(std::uint32_t id, std::uint8_t instance, double value);
+    double number(std::uint32_t id, std::uint8_t instance, double fallback) const;
+    std::uint32_t gpioInputStates() const;
+    void onWritten(std::uint32_t id, std::uint8_t instance, Clock::time_point now);
+    void onWritten16(std::uint32_t id, std::uint8_t instance, std::uint32_t value, Clock::time_point now);
 
     mutable std::mutex mutex_;
     DeviceIdentity identity_;
@@ -194,6 +225,12 @@ private:
     int bootCount_ = 1;
     std::optional<Clock::time_point> silentUntil_;
     Clock::time_point startedAt_{};
+    ThermalModel model_;
+    Clock::time_point modelTime_{};
+    std::optional<Clock::time_point> lastRequest_;   // for the communication watchdog
+    milliseconds flashBusyTime_{200};
+    Clock::time_point flashBusyUntil_{};
+    std::array<Clock::time_point, 2> selfCheckUntil_{};
     std::string lastWire_;
     std::uint64_t requests_ = 0;
 };

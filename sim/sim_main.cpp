@@ -36,6 +36,7 @@ constexpr std::string_view kUsage =
     "  --check-speed         pty: ignore bytes sent at another speed than the device's\n"
     "  --reset-silence MS    silence after a reset (default 2000)\n"
     "  --init-time MS        time the device reports Init after a reset (default 500)\n"
+    "  --seed N              seed of the measurement noise (default 1; same seed, same values)\n"
     "  --trace FILE          one line per request and reply\n"
     "  --fault COMMAND       a control command applied at start, e.g. --fault 'drop 2' (repeatable)\n";
 
@@ -55,6 +56,7 @@ int main(int argc, char** argv)
     std::string traceFile;
     std::vector<std::string> faults;
     std::optional<std::uint32_t> resetSilence, initTime;
+    std::uint64_t seed = 1;
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view a = args[i];
@@ -95,6 +97,11 @@ int main(int argc, char** argv)
             if (!n || *n == 0)
                 return usageError("--speed needs a baud rate");
             identity.lineSpeed = *n;
+        } else if (a == "--seed") {
+            const auto n = number(UINT32_MAX);
+            if (!n)
+                return usageError("--seed needs 0..4294967295");
+            seed = *n;
         } else if (a == "--reset-silence" || a == "--init-time") {
             const auto n = number(3600000);
             if (!n)
@@ -131,7 +138,7 @@ int main(int argc, char** argv)
         };
     }
 
-    SimDevice device(identity);
+    SimDevice device(identity, seed);
     device.setInitTime(milliseconds(initTime.value_or(500)));
     if (resetSilence)
         device.setResetSilence(milliseconds(*resetSilence));

@@ -18,7 +18,8 @@ namespace kelvix::test {
 
 class KelvixRig {
 public:
-    explicit KelvixRig(sim::DeviceIdentity identity = {}) : device(identity) {
+    explicit KelvixRig(sim::DeviceIdentity identity = {}, QLocale locale = QLocale(QLocale::English, QLocale::UnitedStates))
+        : device(identity), locale_(locale) {
         ui::buildMainWindow(window);
     }
 
@@ -52,6 +53,7 @@ public:
         app::KelvixPlatform platform;
         platform.timer = std::make_unique<FakeTimerPlatform>();
         platform.sleep = [](int) {};
+        platform.locale = locale_;
         kelvix = std::make_unique<app::Kelvix>(window, app::KelvixSettings{}, std::move(platform));
         kelvix->link().setTimeoutScale(0.1);
         kelvix->connection().setEthernetPort(server->tcpPort());
@@ -96,6 +98,7 @@ public:
     std::unique_ptr<app::Kelvix> kelvix;
 
 private:
+    QLocale locale_;
     std::mutex traceMutex;
     std::vector<std::string> requests;
 };

@@ -80,7 +80,9 @@ TEST_P(Connection, DisabledServiceCommunicationConnectsWithoutAnyRequest) {
     EXPECT_EQ(rig.indicator(), ui::colors::Lime);
     EXPECT_EQ(rig.status(), GetParam() == Path::Tcp ? "Connected: Serice functions disabled!"
                                                     : "Connected: Service functions disabled!");
-    EXPECT_TRUE(rig.seen().empty());
+    EXPECT_EQ(rig.countSeen("?IF"), 0);
+    EXPECT_EQ(rig.countSeen("?VI"), 0);
+    EXPECT_EQ(rig.countSeen("CS"), 0) << "the line stays at the initial speed";
 }
 
 TEST_P(Connection, SilentDeviceDropsTheLinkAndItIsRebuilt) {

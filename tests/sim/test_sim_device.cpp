@@ -45,7 +45,7 @@ std::string val(std::string_view cmd, std::uint32_t id, std::uint8_t inst)
 }
 
 constexpr std::uint32_t kObjectTemp = 0x01020058;
-constexpr std::uint32_t kTargetTemp = 0x00020014;   // float, -200..400, writable
+constexpr std::uint32_t kTargetTemp = 0x00020014;   // float, -100..200 (a temperature setting), writable
 constexpr std::uint32_t kInputSelection = 0x00020000;  // int, 0..2, writable
 constexpr std::uint32_t kOutputEnable = 0x00020002;    // int, 0..3, writable
 constexpr std::uint32_t kFirmwareVersion = 0x01010023;
@@ -195,9 +195,9 @@ TEST_F(SimDeviceTest, WritesOutsideTheLimitsAreRefusedAndChangeNothing)
         bool accepted;
     };
     const Case cases[] = {
-        {kTargetTemp, bits(-200.0f), true},   // limits are inclusive
-        {kTargetTemp, bits(400.0f), true},
-        {kTargetTemp, bits(400.01f), false},
+        {kTargetTemp, bits(-100.0f), true},   // limits are inclusive
+        {kTargetTemp, bits(200.0f), true},
+        {kTargetTemp, bits(200.01f), false},
         {kTargetTemp, bits(-1e9f), false},
         {kTargetTemp, bits(std::nanf("")), false},
         {kTargetTemp, bits(INFINITY), false},
@@ -220,8 +220,8 @@ TEST_F(SimDeviceTest, LimitsAndMetadataLayout)
     const std::string limits = client.ask(par("?PL", kTargetTemp, 1), t0);
     ASSERT_EQ(limits.size(), 18u);
     EXPECT_EQ(link::HexToUc(limits, 0), 0);   // float
-    EXPECT_FLOAT_EQ(link::HexToFloat(limits, 2), -200.0f);
-    EXPECT_FLOAT_EQ(link::HexToFloat(limits, 10), 400.0f);
+    EXPECT_FLOAT_EQ(link::HexToFloat(limits, 2), -100.0f);
+    EXPECT_FLOAT_EQ(link::HexToFloat(limits, 10), 200.0f);
     EXPECT_EQ(client.ask(par("?PL", kInputSelection, 2), t0), "01" + hex(0, 8) + hex(2, 8));
 
     device.addParameter16(intParameter(0x4321, 2, -5, 5, -3));
@@ -259,6 +259,8 @@ TEST_F(SimDeviceTest, BulkReadOfFiftyRecordsKeepsRequestOrder)
 TEST_F(SimDeviceTest, ByteStringValues)
 {
     const std::string text = "Hello";
+    const auto lineOne = device.bytes16(6024, 1);
+    ASSERT_TRUE(lineOne);
     std::string write = val("VB", 6024, 2) + "00000000" + hex(static_cast<std::uint32_t>(text.size()), 4) + "01";
     for (char c : text)
         write += hex(static_cast<std::uint8_t>(c), 2);
@@ -268,7 +270,7 @@ TEST_F(SimDeviceTest, ByteStringValues)
     const std::string read = val("?VB", 6024, 2) + "00000000";
     EXPECT_EQ(client.ask(read + "00E8", t0), "0005" "00" "48656C6C6F");
     EXPECT_EQ(client.ask(read + "0003", t0), "0003" "00" "48656C");
-    EXPECT_EQ(device.bytes16(6024, 1), "Kelvix");   // other lines untouched
+    EXPECT_EQ(device.bytes16(6024, 1), lineOne);   // other lines untouched
 
     const std::string tooLong = val("VB", 6024, 2) + "00000000" + hex(233, 4) + "01" + std::string(466, '4');
     EXPECT_EQ(client.send(tooLong, t0).decoded.at(0).errorCode(), static_cast<std::uint8_t>(DeviceError::ValueOutOfRange));
