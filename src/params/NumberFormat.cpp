@@ -4,48 +4,68 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <algorithm>
 #include <string>
 
 namespace kelvix::params {
 namespace {
 
-// The general format in the invariant notation ("." and "-").
-std::string generalInvariant(double v, int significant) {
-    if (std::isnan(v)) return "NaN";
-    if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
-    if (v == 0) return "0";
+// The general format in the invariant notation ("." and "-"), written into `out` (at least
+// 48 characters); returns the length. Runs for every shown value of every main cycle, so it
+// works on stack buffers only.
+std::size_t generalInvariant(double v, int significant, char* out) {
+    const auto put = [out](const char* text) {
+        const std::size_t n = std::strlen(text);
+        std::memcpy(out, text, n);
+        return n;
+    };
+    if (std::isnan(v)) return put("NaN");
+    if (std::isinf(v)) return put(v > 0 ? "Infinity" : "-Infinity");
+    if (v == 0) return put("0");
 
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", significant - 1, v);
-    const std::string s(buf);
-    const bool negative = s.front() == '-';
-    const std::size_t ePos = s.find('e');
-    std::string digits;
-    for (std::size_t i = negative ? 1 : 0; i < ePos; ++i)
-        if (s[i] != '.') digits.push_back(s[i]);
-    const int exponent = std::atoi(s.c_str() + ePos + 1);
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    char sci[64];
+    const auto res = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific, significant - 1);
+    const char* const end = res.ptr;
+    const bool negative = sci[0] == '-';
+    const char* e = std::find(static_cast<const char*>(sci), end, 'e');
+    char digits[32];
+    std::size_t nd = 0;
+    for (const char* c = sci + (negative ? 1 : 0); c < e; ++c)
+        if (*c != '.') digits[nd++] = *c;
+    int exponent = 0;
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
+    while (nd > 1 && digits[nd - 1] == '0') --nd;
 
-    std::string out = negative ? "-" : "";
+    std::size_t n = 0;
+    if (negative) out[n++] = '-';
     if (exponent > -5 && exponent < significant) {
         if (exponent >= 0) {
             const auto intDigits = static_cast<std::size_t>(exponent) + 1;
-            if (digits.size() <= intDigits) {
-                out += digits + std::string(intDigits - digits.size(), '0');
-            } else {
-                out += digits.substr(0, intDigits) + "." + digits.substr(intDigits);
+            for (std::size_t i = 0; i < std::max(nd, intDigits); ++i) {
+                if (i == intDigits) out[n++] = '.';
+                out[n++] = i < nd ? digits[i] : '0';
             }
         } else {
-            out += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+            out[n++] = '0';
+            out[n++] = '.';
+            for (int i = 0; i < -exponent - 1; ++i) out[n++] = '0';
+            for (std::size_t i = 0; i < nd; ++i) out[n++] = digits[i];
         }
     } else {
-        out += digits.substr(0, 1);
-        if (digits.size() > 1) out += "." + digits.substr(1);
-        char exp[16];
-        std::snprintf(exp, sizeof exp, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
-        out += exp;
+        out[n++] = digits[0];
+        if (nd > 1) {
+            out[n++] = '.';
+            for (std::size_t i = 1; i < nd; ++i) out[n++] = digits[i];
+        }
+        out[n++] = 'E';
+        out[n++] = exponent < 0 ? '-' : '+';
+        const int a = std::abs(exponent);
+        if (a >= 100) out[n++] = static_cast<char>('0' + a / 100);
+        out[n++] = static_cast<char>('0' + (a / 10) % 10);
+        out[n++] = static_cast<char>('0' + a % 10);
     }
-    return out;
+    return n;
 }
 
 int significantDigits(Width width) { return width == Width::Single ? 7 : 15; }
@@ -106,35 +126,45 @@ int decimalDigits(std::uint64_t v) {
 
 }  // namespace
 
-NumberFormat::NumberFormat(QLocale locale) : locale_(std::move(locale)) {
+NumberFormat::NumberFormat(QLocale locale)
+    : locale_(std::move(locale)),
+      decimalPoint_(locale_.decimalPoint()),
+      negativeSign_(locale_.negativeSign()),
+      positiveSign_(locale_.positiveSign()),
+      plainSigns_(decimalPoint_ == QLatin1String(".") && negativeSign_ == QLatin1String("-") &&
+                  positiveSign_ == QLatin1String("+")) {
     locale_.setNumberOptions(locale_.numberOptions() | QLocale::OmitGroupSeparator);
 }
 
-QString NumberFormat::general(double v, Width width) const {
-    const std::string s = generalInvariant(v, significantDigits(width));
+QString NumberFormat::localized(const char* text, std::size_t n) const {
+    if (plainSigns_)
+        return QString::fromLatin1(text, static_cast<qsizetype>(n));
     QString out;
-    for (char c : s) {
-        if (c == '.') out += locale_.decimalPoint();
-        else if (c == '-') out += locale_.negativeSign();
-        else if (c == '+') out += locale_.positiveSign();
+    out.reserve(static_cast<qsizetype>(n) + 2);
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = text[i];
+        if (c == '.') out += decimalPoint_;
+        else if (c == '-') out += negativeSign_;
+        else if (c == '+') out += positiveSign_;
         else out += QChar::fromLatin1(c);
     }
     return out;
+}
+
+QString NumberFormat::general(double v, Width width) const {
+    char buf[64];
+    return localized(buf, generalInvariant(v, significantDigits(width), buf));
 }
 
 QString NumberFormat::decimals(double v, int nbDeci, Width width) const {
     if (nbDeci < 0 || !std::isfinite(v)) return general(v, width);
-    std::string s(static_cast<std::size_t>(nbDeci) + 330, '\0');
-    const int n = std::snprintf(s.data(), s.size(), "%.*f", nbDeci, v);
-    s.resize(static_cast<std::size_t>(n));
-    if (s.front() == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);  // no "-0.00"
-    QString out;
-    for (char c : s) {
-        if (c == '.') out += locale_.decimalPoint();
-        else if (c == '-') out += locale_.negativeSign();
-        else out += QChar::fromLatin1(c);
-    }
-    return out;
+    char buf[400];  // the widest double in fixed notation with up to 60 decimals
+    const int precision = std::min(nbDeci, 60);
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, precision);
+    const char* begin = buf;
+    // No "-0.00": a negative value that shows as zero loses its sign.
+    if (buf[0] == '-' && std::all_of(buf + 1, res.ptr, [](char c) { return c == '0' || c == '.'; })) ++begin;
+    return localized(begin, static_cast<std::size_t>(res.ptr - begin));
 }
 
 std::optional<double> NumberFormat::parseDouble(const QString& text) const {
@@ -159,7 +189,8 @@ std::optional<std::int32_t> NumberFormat::parseInt32(const QString& text) const 
 }
 
 QString NumberFormat::invariantGeneral(double v, Width width) {
-    return QString::fromStdString(generalInvariant(v, significantDigits(width)));
+    char buf[64];
+    return QString::fromLatin1(buf, static_cast<qsizetype>(generalInvariant(v, significantDigits(width), buf)));
 }
 
 std::optional<double> NumberFormat::parseInvariant(const QString& text) {

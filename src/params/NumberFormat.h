@@ -44,7 +44,14 @@ public:
     static std::optional<std::int32_t> parseInvariantInt32(const QString& text);
 
 private:
+    // The invariant text with the locale's decimal point and signs.
+    QString localized(const char* text, std::size_t n) const;
+
     QLocale locale_;
+    QString decimalPoint_;
+    QString negativeSign_;
+    QString positiveSign_;
+    bool plainSigns_;
 };
 
 // How a scaled typed value becomes a device integer.

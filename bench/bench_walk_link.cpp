@@ -1,0 +1,149 @@
+// The binding walks of one main cycle against the simulated controller over loopback TCP,
+// with the time spent in device requests (the link, the simulator's answer included)
+// separated from the program's own processing (walk, number formatting, window model).
+//
+// Counters per walk: link_us (inside device requests), own_us (everything else), own_pct
+// (own time as a share of the link time).
+
+#include "SimServer.h"
+#include "link/BridgeDriver.h"
+#include "link/EthTransport.h"
+#include "link/Link.h"
+#include "params/BindingEngine.h"
+#include "params/DeviceCommands.h"
+#include "ui/model/MainWindowLayout.h"
+#include "ui/model/PeriodicTimer.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+namespace {
+
+using namespace kelvix;
+using Clock = std::chrono::steady_clock;
+
+// Passes every request through and adds up the time spent waiting for the device.
+class TimedAccess final : public params::ParameterAccess {
+public:
+    explicit TimedAccess(params::ParameterAccess& inner) : inner_(inner) {}
+    double linkSeconds = 0;
+
+    template <typename Fn>
+    auto timed(Fn fn) {
+        const auto t0 = Clock::now();
+        auto result = fn();
+        linkSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
+        return result;
+    }
+
+    bool PAR_Get(std::uint32_t id, std::uint32_t inst, std::int32_t& v) override {
+        return timed([&] { return inner_.PAR_Get(id, inst, v); });
+    }
+    bool PAR_Set(std::uint32_t id, std::uint32_t inst, std::int32_t v) override {
+        return timed([&] { return inner_.PAR_Set(id, inst, v); });
+    }
+    params::sParLimits PAR_GetLimit(std::uint32_t id, std::uint32_t inst) override {
+        return timed([&] { return inner_.PAR_GetLimit(id, inst); });
+    }
+    bool PAR_GetMultiple(std::span<const params::ParRef> refs, std::span<std::int32_t> values) override {
+        return timed([&] { return inner_.PAR_GetMultiple(refs, values); });
+    }
+    bool BIG_PAR_Get(std::uint32_t id, std::uint32_t inst, std::array<std::uint8_t, params::kBigParSize>& v,
+                     std::uint32_t& n) override {
+        return timed([&] { return inner_.BIG_PAR_Get(id, inst, v, n); });
+    }
+    bool Big_PAR_Set(std::uint32_t id, std::uint32_t inst, std::span<const std::uint8_t> v) override {
+        return timed([&] { return inner_.Big_PAR_Set(id, inst, v); });
+    }
+    std::int32_t GetDeviceStatus(std::int32_t& s) override {
+        return timed([&] { return inner_.GetDeviceStatus(s); });
+    }
+    bool ResetTheDevice() override {
+        return timed([&] { return inner_.ResetTheDevice(); });
+    }
+
+private:
+    params::ParameterAccess& inner_;
+};
+
+struct Rig {
+    Rig() {
+        ui::buildMainWindow(window);
+        sim::ServerOptions options;
+        options.tcpPort = 0;
+        server = std::make_unique<sim::SimServer>(device, options);
+        if (!server->start())
+            return;
+        link = std::make_unique<link::Link>(state, link::LinkEnvironment{window, timer, {}});
+        state.ConETH = true;
+        if (!link->eth().startConnect("127.0.0.1", server->tcpPort()))
+            return;
+        for (int k = 0; k < 200 && !link->eth().isConnected(); ++k)
+            QThread::msleep(5);
+        state.FTDI_Connected = state.gbServiceComOK = state.gbBootloaderComOK = true;
+        link->CommSetTimeout(link::STimeout::Normal);
+        commands = std::make_unique<params::DeviceCommands>(*link,
+                                                             [] { return false; }, [](const QString&) {});
+        timed = std::make_unique<TimedAccess>(*commands);
+        engine = std::make_unique<params::BindingEngine>(window, *timed, state, [this] { link->CommError(); },
+                                                         [](const QString&) {}, QLocale(QLocale::English));
+        engine->PAR_Config(params::kModeLimits);
+        engine->PAR_Config(params::kModeRead);
+        ok = state.gbServiceComOK;
+    }
+
+    ui::WindowModel window;
+    ui::PeriodicTimer timer;
+    sim::SimDevice device;
+    link::LinkState state;
+    std::unique_ptr<sim::SimServer> server;
+    std::unique_ptr<link::Link> link;
+    std::unique_ptr<params::DeviceCommands> commands;
+    std::unique_ptr<TimedAccess> timed;
+    std::unique_ptr<params::BindingEngine> engine;
+    bool ok = false;
+};
+
+void runWalk(benchmark::State& state, int mode) {
+    Rig rig;
+    if (!rig.ok) {
+        state.SkipWithError("could not connect to the simulator");
+        return;
+    }
+    double total = 0;
+    rig.timed->linkSeconds = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        rig.engine->PAR_Config(mode);
+        total += std::chrono::duration<double>(Clock::now() - t0).count();
+    }
+    if (!rig.state.gbServiceComOK)
+        state.SkipWithError("the link dropped during the walks");
+    const double n = static_cast<double>(state.iterations());
+    const double link = rig.timed->linkSeconds / n * 1e6;
+    const double own = (total - rig.timed->linkSeconds) / n * 1e6;
+    state.counters["link_us"] = link;
+    state.counters["own_us"] = own;
+    state.counters["own_pct"] = link > 0 ? 100.0 * own / link : 0;
+}
+
+void BM_MonitorRefreshOverTcp(benchmark::State& state) { runWalk(state, params::kModeMonitor); }
+void BM_ValidationWalk(benchmark::State& state) { runWalk(state, params::kModeValidate); }
+
+BENCHMARK(BM_MonitorRefreshOverTcp)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ValidationWalk)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
