@@ -71,7 +71,8 @@ MainWindowView::MainWindowView(WindowModel& model, UserInput& input) : input_(in
 
     // Changes arrive on the engine thread; they are applied on the GUI thread in order.
     subscription_ = model.subscribe([this](const Change& change) {
-        if (change.origin == Origin::View)
+        // The raw value is never shown; the echo of the view's own input needs no repaint.
+        if (change.origin == Origin::View || change.prop == Prop::Raw)
             return;
         const int id = change.element->id();
         QMetaObject::invokeMethod(this, [this, id, prop = change.prop, value = change.value] { apply(id, prop, value); },
@@ -263,7 +264,7 @@ void MainWindowView::apply(int id, Prop prop, const QVariant& value) {
             pageTexts_[m.name] = text;
         break;
     }
-    case Prop::Raw:
+    case Prop::Raw:  // not shown
     case Prop::Redraw:
         w->update();
         break;
