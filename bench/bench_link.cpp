@@ -28,6 +28,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -43,36 +44,29 @@ using namespace kelvix;
 
 constexpr const char* kIdentification = "4790-TEC SW G01     ";
 
+// The two kinds of channel the link runs over: loopback TCP and a pseudo-terminal (the
+// serial path).
+enum class Channel { Tcp, Pty };
+
+// What a benchmark reports when it cannot reach its peer over the channel.
+const char* unreachable(Channel channel)
+{
+    return channel == Channel::Tcp ? "connect" : "open";
+}
+
 // Reads requests on a descriptor (TCP: after accepting one connection) and answers each
 // carriage return: with a real answer frame, or with a fixed blob of the same size.
 class Responder {
 public:
     enum class Mode { Frame, Blob };
 
-    // TCP: listens on a free loopback port.
-    explicit Responder(Mode mode) : mode_(mode) {
-        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(listen_, 1);
-        socklen_t len = sizeof a;
-        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-        thread_ = std::thread([this] { run(); });
-    }
-    // Pseudo-terminal: serves the master side; the slave path is path().
-    Responder(Mode mode, bool /*pty*/) : mode_(mode) {
-        fd_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        ::grantpt(fd_);
-        ::unlockpt(fd_);
-        path_ = ::ptsname(fd_);
-        slave_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        termios t{};
-        ::tcgetattr(slave_, &t);
-        ::cfmakeraw(&t);
-        ::tcsetattr(slave_, TCSANOW, &t);
+    // TCP: listens on a free loopback port (port()). Pseudo-terminal: serves the master
+    // side; the slave path is path().
+    Responder(Mode mode, Channel channel) : mode_(mode), channel_(channel) {
+        if (channel == Channel::Tcp)
+            listenOnLoopback();
+        else
+            openPseudoTerminal();
         thread_ = std::thread([this] { run(); });
     }
     ~Responder() {
@@ -82,11 +76,35 @@ public:
             if (fd >= 0)
                 ::close(fd);
     }
+    Channel channel() const { return channel_; }
     std::uint16_t port() const { return port_; }
     const std::string& path() const { return path_; }
     int slave() const { return slave_; }
 
 private:
+    void listenOnLoopback() {
+        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(listen_, 1);
+        socklen_t len = sizeof a;
+        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+    }
+    void openPseudoTerminal() {
+        fd_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ::grantpt(fd_);
+        ::unlockpt(fd_);
+        path_ = ::ptsname(fd_);
+        slave_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios t{};
+        ::tcgetattr(slave_, &t);
+        ::cfmakeraw(&t);
+        ::tcsetattr(slave_, TCSANOW, &t);
+    }
+
     void run() {
         if (listen_ >= 0) {
             pollfd p{listen_, POLLIN, 0};
@@ -127,6 +145,7 @@ private:
     }
 
     Mode mode_;
+    Channel channel_;
     int listen_ = -1;
     int fd_ = -1;
     int slave_ = -1;
@@ -166,6 +185,10 @@ struct LinkRig {
             return false;
         state.FTDI_Connected = link->usb().open(count.count - 1, 1000000);  // extra ports come last
         return state.FTDI_Connected;
+    }
+    // Connects to a responder over its channel.
+    bool attach(const Responder& responder) {
+        return responder.channel() == Channel::Tcp ? connectTcp(responder.port()) : openPort(responder.path());
     }
 };
 
@@ -256,157 +279,144 @@ int connectLoopback(std::uint16_t port)
     return fd;
 }
 
-// --- TCP -------------------------------------------------------------------------------
+// A bare round-trip peer: a responder that answers with a blob, and the descriptor to talk
+// to it on (TCP: a loopback connection of our own; pseudo-terminal: its slave side).
+class BareLine {
+public:
+    explicit BareLine(Channel channel)
+        : responder_(Responder::Mode::Blob, channel),
+          fd_(channel == Channel::Tcp ? connectLoopback(responder_.port()) : responder_.slave()),
+          ownsFd_(channel == Channel::Tcp) {}
+    ~BareLine() {
+        if (ownsFd_ && fd_ >= 0)
+            ::close(fd_);
+    }
+    BareLine(const BareLine&) = delete;
+    BareLine& operator=(const BareLine&) = delete;
+    int fd() const { return fd_; }   // -1: not reached
 
-void BM_Tcp_BareRoundTrip(benchmark::State& st)
+private:
+    Responder responder_;
+    int fd_;
+    bool ownsFd_;
+};
+
+#ifdef KELVIX_BENCH_SIM
+// The simulated controller, served over a channel.
+struct SimRig {
+    sim::SimDevice device;
+    sim::SimServer server;
+    Channel channel;
+
+    explicit SimRig(Channel c) : server(device, options(c)), channel(c) {}
+    // Starts the server and connects the rig to it.
+    bool attach(LinkRig& rig) {
+        if (!server.start())
+            return false;
+        return channel == Channel::Tcp ? rig.connectTcp(server.tcpPort()) : rig.openPort(server.ptyPath());
+    }
+
+private:
+    static sim::ServerOptions options(Channel c) {
+        sim::ServerOptions o;
+        if (c == Channel::Tcp)
+            o.tcpPort = 0;
+        else
+            o.pty = true;
+        return o;
+    }
+};
+#endif
+
+// --- the benchmarks, each over either channel ------------------------------------------
+
+void benchBareRoundTrip(benchmark::State& st, Channel channel)
 {
-    Responder responder(Responder::Mode::Blob);
-    const int fd = connectLoopback(responder.port());
-    if (fd < 0) {
-        st.SkipWithError("connect");
+    BareLine bare(channel);
+    if (bare.fd() < 0) {
+        st.SkipWithError(unreachable(channel));
         return;
     }
-    runBare(st, fd);
-    ::close(fd);
+    runBare(st, bare.fd());
 }
-BENCHMARK(BM_Tcp_BareRoundTrip)->UseRealTime();
 
-void BM_Tcp_ServiceQuery_Responder(benchmark::State& st)
+void benchServiceQueryResponder(benchmark::State& st, Channel channel)
 {
-    Responder responder(Responder::Mode::Frame);
+    Responder responder(Responder::Mode::Frame, channel);
     LinkRig rig;
-    if (!rig.connectTcp(responder.port())) {
-        st.SkipWithError("connect");
+    if (!rig.attach(responder)) {
+        st.SkipWithError(unreachable(channel));
         return;
     }
     runQueries(st, rig);
 }
-BENCHMARK(BM_Tcp_ServiceQuery_Responder)->UseRealTime();
+
+void benchSideBySideResponder(benchmark::State& st, Channel channel)
+{
+    BareLine bare(channel);
+    Responder device(Responder::Mode::Frame, channel);
+    LinkRig rig;
+    if (bare.fd() < 0 || !rig.attach(device)) {
+        st.SkipWithError("setup");
+        return;
+    }
+    runSideBySide(st, bare.fd(), rig);
+}
 
 #ifdef KELVIX_BENCH_SIM
-void BM_Tcp_ServiceQuery_Simulator(benchmark::State& st)
+void benchServiceQuerySimulator(benchmark::State& st, Channel channel)
 {
-    sim::SimDevice device;
-    sim::ServerOptions options;
-    options.tcpPort = 0;
-    sim::SimServer server(device, options);
+    SimRig sim(channel);
     LinkRig rig;
-    if (!server.start() || !rig.connectTcp(server.tcpPort())) {
+    if (!sim.attach(rig)) {
         st.SkipWithError("simulator");
         return;
     }
     runQueries(st, rig);
 }
-BENCHMARK(BM_Tcp_ServiceQuery_Simulator)->UseRealTime();
 
-void BM_Tcp_SideBySide_Simulator(benchmark::State& st)
+void benchSideBySideSimulator(benchmark::State& st, Channel channel)
 {
-    Responder bare(Responder::Mode::Blob);
-    const int fd = connectLoopback(bare.port());
-    sim::SimDevice device;
-    sim::ServerOptions options;
-    options.tcpPort = 0;
-    sim::SimServer server(device, options);
+    BareLine bare(channel);
+    SimRig sim(channel);
     LinkRig rig;
-    if (fd < 0 || !server.start() || !rig.connectTcp(server.tcpPort())) {
+    if (bare.fd() < 0 || !sim.attach(rig)) {
         st.SkipWithError("setup");
-    } else {
-        runSideBySide(st, fd, rig);
-    }
-    if (fd >= 0)
-        ::close(fd);
-}
-BENCHMARK(BM_Tcp_SideBySide_Simulator)->UseRealTime();
-#endif
-
-void BM_Tcp_SideBySide_Responder(benchmark::State& st)
-{
-    Responder bare(Responder::Mode::Blob);
-    Responder device(Responder::Mode::Frame);
-    const int fd = connectLoopback(bare.port());
-    LinkRig rig;
-    if (fd < 0 || !rig.connectTcp(device.port())) {
-        st.SkipWithError("setup");
-    } else {
-        runSideBySide(st, fd, rig);
-    }
-    if (fd >= 0)
-        ::close(fd);
-}
-BENCHMARK(BM_Tcp_SideBySide_Responder)->UseRealTime();
-
-// --- pseudo-terminal -------------------------------------------------------------------
-
-void BM_Pty_BareRoundTrip(benchmark::State& st)
-{
-    Responder responder(Responder::Mode::Blob, true);
-    runBare(st, responder.slave());
-}
-BENCHMARK(BM_Pty_BareRoundTrip)->UseRealTime();
-
-void BM_Pty_ServiceQuery_Responder(benchmark::State& st)
-{
-    Responder responder(Responder::Mode::Frame, true);
-    LinkRig rig;
-    if (!rig.openPort(responder.path())) {
-        st.SkipWithError("open");
         return;
     }
-    runQueries(st, rig);
+    runSideBySide(st, bare.fd(), rig);
 }
-BENCHMARK(BM_Pty_ServiceQuery_Responder)->UseRealTime();
+#endif
 
+// Every benchmark runs over both channels, registered as BM_Tcp_<name> and then as
+// BM_Pty_<name>, in the order of this list.
+void registerBenchmarks()
+{
+    struct Row {
+        const char* name;
+        void (*body)(benchmark::State&, Channel);
+    };
+    static const Row kRows[] = {
+        {"BareRoundTrip", benchBareRoundTrip},
+        {"ServiceQuery_Responder", benchServiceQueryResponder},
 #ifdef KELVIX_BENCH_SIM
-void BM_Pty_ServiceQuery_Simulator(benchmark::State& st)
-{
-    sim::SimDevice device;
-    sim::ServerOptions options;
-    options.pty = true;
-    sim::SimServer server(device, options);
-    LinkRig rig;
-    if (!server.start() || !rig.openPort(server.ptyPath())) {
-        st.SkipWithError("simulator");
-        return;
-    }
-    runQueries(st, rig);
-}
-BENCHMARK(BM_Pty_ServiceQuery_Simulator)->UseRealTime();
-
-void BM_Pty_SideBySide_Simulator(benchmark::State& st)
-{
-    Responder bare(Responder::Mode::Blob, true);
-    sim::SimDevice device;
-    sim::ServerOptions options;
-    options.pty = true;
-    sim::SimServer server(device, options);
-    LinkRig rig;
-    if (!server.start() || !rig.openPort(server.ptyPath())) {
-        st.SkipWithError("setup");
-        return;
-    }
-    runSideBySide(st, bare.slave(), rig);
-}
-BENCHMARK(BM_Pty_SideBySide_Simulator)->UseRealTime();
+        {"ServiceQuery_Simulator", benchServiceQuerySimulator},
+        {"SideBySide_Simulator", benchSideBySideSimulator},
 #endif
-
-void BM_Pty_SideBySide_Responder(benchmark::State& st)
-{
-    Responder bare(Responder::Mode::Blob, true);
-    Responder device(Responder::Mode::Frame, true);
-    LinkRig rig;
-    if (!rig.openPort(device.path())) {
-        st.SkipWithError("setup");
-        return;
+        {"SideBySide_Responder", benchSideBySideResponder},
+    };
+    for (const auto& [prefix, channel] : {std::pair{"BM_Tcp_", Channel::Tcp}, std::pair{"BM_Pty_", Channel::Pty}}) {
+        for (const Row& row : kRows)
+            benchmark::RegisterBenchmark((std::string(prefix) + row.name).c_str(), row.body, channel)->UseRealTime();
     }
-    runSideBySide(st, bare.slave(), rig);
 }
-BENCHMARK(BM_Pty_SideBySide_Responder)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    registerBenchmarks();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

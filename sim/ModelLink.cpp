@@ -315,13 +315,13 @@ std::uint32_t SimDevice::gpioInputStates() const
     return bits;
 }
 
-void SimDevice::onWritten(std::uint32_t id, std::uint8_t instance, Clock::time_point now)
+void SimDevice::onWritten(std::uint32_t id, std::uint8_t instance, std::uint32_t raw, Clock::time_point now)
 {
     if (number(par::kSaveToFlashOff, 1, 0) == 0)
         flashBusyUntil_ = now + flashBusyTime_;
     if (instance != 1)
         return;
-    const auto value = static_cast<std::int32_t>(store32_.find(id, instance)->value);
+    const auto value = static_cast<std::int32_t>(raw);
     switch (id) {
     case par::kDeviceAddress: identity_.address = static_cast<std::uint8_t>(value); break;
     case par::kSerialNumber: identity_.serialNumber = value; break;

@@ -51,6 +51,30 @@ std::string hex8(std::uint32_t v)
     return s;
 }
 
+// Identifier widths: the parameter commands ("?PR", "PS", "?PL", "?PX") carry 8 hex digits,
+// the value commands ("?VR", "VS", "?VL", "?VM", "?VB", "VB") 4.
+constexpr std::size_t kId32Digits = 8;
+constexpr std::size_t kId16Digits = 4;
+
+// Identifier and instance (2 digits), the start of every parameter and value request.
+struct Address {
+    std::uint32_t id;
+    std::uint8_t instance;
+};
+
+Address readAddress(Fields& f, std::size_t idDigits)
+{
+    const std::uint32_t id = f.hex(idDigits);
+    const auto instance = static_cast<std::uint8_t>(f.hex(2));
+    return {id, instance};
+}
+
+// Answer payloads of the reading commands.
+std::string valuePayload(const Parameter& p)
+{
+    return hex8(p.value);
+}
+
 std::string limitsPayload(const Parameter& p)
 {
     std::string s;
@@ -58,6 +82,12 @@ std::string limitsPayload(const Parameter& p)
     link::AddUlHex(s, p.min);
     link::AddUlHex(s, p.max);
     return s;
+}
+
+// Metadata: type (2), minimum (8), maximum (8), 12 reserved digits, current value (8).
+std::string metaPayload(const Parameter& p)
+{
+    return limitsPayload(p) + std::string(12, '0') + hex8(p.value);
 }
 
 DeviceError toError(SetResult result)
@@ -100,6 +130,34 @@ std::span<const SimDevice::CommandRow> SimDevice::commandTable()
     return kCommands;
 }
 
+SimDevice::Outcome SimDevice::answerParameter(std::string_view args, std::size_t idDigits,
+                                               const ParameterStore& store, ParameterPayload payload)
+{
+    Fields f(args);
+    const Address a = readAddress(f, idDigits);
+    if (!f.complete())
+        return refuse(DeviceError::MalformedRequest);
+    const Parameter* p = store.find(a.id, a.instance);
+    if (!p)
+        return refuse(DeviceError::ParameterNotAvailable);
+    return answer(payload(*p));
+}
+
+SimDevice::Outcome SimDevice::setParameter(std::string_view args, std::size_t idDigits, ParameterStore& store,
+                                           WriteReaction react, Clock::time_point now)
+{
+    Fields f(args);
+    const Address a = readAddress(f, idDigits);
+    const std::uint32_t value = f.hex(8);
+    if (!f.complete())
+        return refuse(DeviceError::MalformedRequest);
+    const SetResult result = store.set(a.id, a.instance, value);
+    if (result != SetResult::Ok)
+        return refuse(toError(result));
+    (this->*react)(a.id, a.instance, value, now);
+    return ack();
+}
+
 SimDevice::Outcome SimDevice::cmdIdentification(std::string_view args, const Request&, Clock::time_point)
 {
     if (!args.empty())
@@ -140,43 +198,17 @@ SimDevice::Outcome SimDevice::cmdChangeSpeed(std::string_view args, const Reques
 
 SimDevice::Outcome SimDevice::cmdParRead(std::string_view args, const Request&, Clock::time_point)
 {
-    Fields f(args);
-    const std::uint32_t id = f.hex(8);
-    const auto instance = static_cast<std::uint8_t>(f.hex(2));
-    if (!f.complete())
-        return refuse(DeviceError::MalformedRequest);
-    const Parameter* p = store32_.find(id, instance);
-    if (!p)
-        return refuse(DeviceError::ParameterNotAvailable);
-    return answer(hex8(p->value));
+    return answerParameter(args, kId32Digits, store32_, valuePayload);
 }
 
 SimDevice::Outcome SimDevice::cmdParSet(std::string_view args, const Request&, Clock::time_point now)
 {
-    Fields f(args);
-    const std::uint32_t id = f.hex(8);
-    const auto instance = static_cast<std::uint8_t>(f.hex(2));
-    const std::uint32_t value = f.hex(8);
-    if (!f.complete())
-        return refuse(DeviceError::MalformedRequest);
-    const SetResult result = store32_.set(id, instance, value);
-    if (result != SetResult::Ok)
-        return refuse(toError(result));
-    onWritten(id, instance, now);
-    return ack();
+    return setParameter(args, kId32Digits, store32_, &SimDevice::onWritten, now);
 }
 
 SimDevice::Outcome SimDevice::cmdParLimits(std::string_view args, const Request&, Clock::time_point)
 {
-    Fields f(args);
-    const std::uint32_t id = f.hex(8);
-    const auto instance = static_cast<std::uint8_t>(f.hex(2));
-    if (!f.complete())
-        return refuse(DeviceError::MalformedRequest);
-    const Parameter* p = store32_.find(id, instance);
-    if (!p)
-        return refuse(DeviceError::ParameterNotAvailable);
-    return answer(limitsPayload(*p));
+    return answerParameter(args, kId32Digits, store32_, limitsPayload);
 }
 
 SimDevice::Outcome SimDevice::cmdParBulk(std::string_view args, const Request&, Clock::time_point)
@@ -189,9 +221,8 @@ SimDevice::Outcome SimDevice::cmdParBulk(std::string_view args, const Request&, 
     values.reserve(8 * count);
     bool missing = false;
     for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint32_t id = f.hex(8);
-        const auto instance = static_cast<std::uint8_t>(f.hex(2));
-        const Parameter* p = store32_.find(id, instance);
+        const Address a = readAddress(f, kId32Digits);
+        const Parameter* p = store32_.find(a.id, a.instance);
         if (!p)
             missing = true;
         else
@@ -206,70 +237,34 @@ SimDevice::Outcome SimDevice::cmdParBulk(std::string_view args, const Request&, 
 
 SimDevice::Outcome SimDevice::cmdValueRead(std::string_view args, const Request&, Clock::time_point)
 {
-    Fields f(args);
-    const std::uint32_t id = f.hex(4);
-    const auto instance = static_cast<std::uint8_t>(f.hex(2));
-    if (!f.complete())
-        return refuse(DeviceError::MalformedRequest);
-    const Parameter* p = store16_.find(id, instance);
-    if (!p)
-        return refuse(DeviceError::ParameterNotAvailable);
-    return answer(hex8(p->value));
+    return answerParameter(args, kId16Digits, store16_, valuePayload);
 }
 
 SimDevice::Outcome SimDevice::cmdValueSet(std::string_view args, const Request&, Clock::time_point now)
 {
-    Fields f(args);
-    const std::uint32_t id = f.hex(4);
-    const auto instance = static_cast<std::uint8_t>(f.hex(2));
-    const std::uint32_t value = f.hex(8);
-    if (!f.complete())
-        return refuse(DeviceError::MalformedRequest);
-    const SetResult result = store16_.set(id, instance, value);
-    if (result != SetResult::Ok)
-        return refuse(toError(result));
-    onWritten16(id, instance, value, now);
-    return ack();
+    return setParameter(args, kId16Digits, store16_, &SimDevice::onWritten16, now);
 }
 
 SimDevice::Outcome SimDevice::cmdValueLimits(std::string_view args, const Request&, Clock::time_point)
 {
-    Fields f(args);
-    const std::uint32_t id = f.hex(4);
-    const auto instance = static_cast<std::uint8_t>(f.hex(2));
-    if (!f.complete())
-        return refuse(DeviceError::MalformedRequest);
-    const Parameter* p = store16_.find(id, instance);
-    if (!p)
-        return refuse(DeviceError::ParameterNotAvailable);
-    return answer(limitsPayload(*p));
+    return answerParameter(args, kId16Digits, store16_, limitsPayload);
 }
 
-// Metadata: type (2), minimum (8), maximum (8), 12 reserved digits, current value (8).
 SimDevice::Outcome SimDevice::cmdValueMeta(std::string_view args, const Request&, Clock::time_point)
 {
-    Fields f(args);
-    const std::uint32_t id = f.hex(4);
-    const auto instance = static_cast<std::uint8_t>(f.hex(2));
-    if (!f.complete())
-        return refuse(DeviceError::MalformedRequest);
-    const Parameter* p = store16_.find(id, instance);
-    if (!p)
-        return refuse(DeviceError::ParameterNotAvailable);
-    return answer(limitsPayload(*p) + std::string(12, '0') + hex8(p->value));
+    return answerParameter(args, kId16Digits, store16_, metaPayload);
 }
 
 // Byte-string read: length (4), two reserved digits, then the bytes (2 digits each).
 SimDevice::Outcome SimDevice::cmdBigRead(std::string_view args, const Request&, Clock::time_point)
 {
     Fields f(args);
-    const std::uint32_t id = f.hex(4);
-    const auto instance = static_cast<std::uint8_t>(f.hex(2));
+    const Address a = readAddress(f, kId16Digits);
     const std::uint32_t offset = f.hex(8);
     const std::uint32_t maxLength = f.hex(4);
     if (!f.complete())
         return refuse(DeviceError::MalformedRequest);
-    const auto* bytes = store16_.bytes(id, instance);
+    const auto* bytes = store16_.bytes(a.id, a.instance);
     if (!bytes)
         return refuse(DeviceError::ParameterNotAvailable);
     std::size_t length = 0;
@@ -286,8 +281,7 @@ SimDevice::Outcome SimDevice::cmdBigRead(std::string_view args, const Request&, 
 SimDevice::Outcome SimDevice::cmdBigSet(std::string_view args, const Request&, Clock::time_point)
 {
     Fields f(args);
-    const std::uint32_t id = f.hex(4);
-    const auto instance = static_cast<std::uint8_t>(f.hex(2));
+    const Address a = readAddress(f, kId16Digits);
     const std::uint32_t offset = f.hex(8);
     const std::uint32_t length = f.hex(4);
     f.hex(2);   // flag
@@ -298,7 +292,7 @@ SimDevice::Outcome SimDevice::cmdBigSet(std::string_view args, const Request&, C
         b = static_cast<std::uint8_t>(f.hex(2));
     if (!f.complete())
         return refuse(DeviceError::MalformedRequest);
-    const SetResult result = store16_.setBytes(id, instance, offset, data);
+    const SetResult result = store16_.setBytes(a.id, a.instance, offset, data);
     return result == SetResult::Ok ? ack() : refuse(toError(result));
 }
 

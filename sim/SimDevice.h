@@ -193,6 +193,17 @@ private:
     Outcome cmdUniqueId(std::string_view, const Request&, Clock::time_point);
     Outcome cmdReset(std::string_view, const Request&, Clock::time_point);
 
+    // The bodies the 32-bit and 16-bit identifier commands share; idDigits is the width of
+    // the identifier. A read answers with `payload` of the addressed parameter; a set stores
+    // the value within its limits and then runs the device's reaction to the write.
+    using ParameterPayload = std::string (*)(const Parameter&);
+    using WriteReaction = void (SimDevice::*)(std::uint32_t id, std::uint8_t instance, std::uint32_t value,
+                                              Clock::time_point now);
+    static Outcome answerParameter(std::string_view args, std::size_t idDigits, const ParameterStore& store,
+                                   ParameterPayload payload);
+    Outcome setParameter(std::string_view args, std::size_t idDigits, ParameterStore& store, WriteReaction react,
+                         Clock::time_point now);
+
     Outcome dispatch(const Request& request, Clock::time_point now);
     static Reply encode(const Outcome& outcome);
     // Frames the reply and applies the fault plan to its wire bytes and delivery.
@@ -209,7 +220,7 @@ private:
     void publishValue(std::uint32_t id, std::uint8_t instance, double value);
     double number(std::uint32_t id, std::uint8_t instance, double fallback) const;
     std::uint32_t gpioInputStates() const;
-    void onWritten(std::uint32_t id, std::uint8_t instance, Clock::time_point now);
+    void onWritten(std::uint32_t id, std::uint8_t instance, std::uint32_t raw, Clock::time_point now);
     void onWritten16(std::uint32_t id, std::uint8_t instance, std::uint32_t value, Clock::time_point now);
 
     mutable std::mutex mutex_;

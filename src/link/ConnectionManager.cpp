@@ -347,8 +347,8 @@ void ConnectionManager::usbCheckVersion() {
 // Ethernet connection step
 //
 //   Connect --started--> WaitForConnection --connected, stream emptied--> Identify
-//     ^  ^                  |  (11 steps, then back to Connect)             |  |  \
-//     |  +------------------+                                service off ---+  |   wrong id: stay
+//     ^  ^                  |  (11 steps, then back to Connect)             |  |
+//     |  +------------------+                                service off ---+  |   (wrong id: stay)
 //     |                                                                right id v
 //     +--- no answer (CommError) -------------------------------------- CheckVersion
 //   CheckVersion: 500..509 -> Connected; 70..499 -> UpdateOnly; others stay

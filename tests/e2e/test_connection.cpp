@@ -65,8 +65,9 @@ TEST_P(Connection, VersionClassesDecideWhatTheLinkAllows) {
         EXPECT_EQ(rig.kelvix->linkState().gbServiceComOK, c.service) << c.version;
         EXPECT_EQ(rig.kelvix->linkState().gbBootloaderComOK, c.bootloader) << c.version;
         EXPECT_EQ(rig.indicator(), c.colour) << c.version;
-        if (!c.bootloader)
+        if (!c.bootloader) {
             EXPECT_GE(rig.countSeen("?VI"), 3) << "an unsupported version is asked again every cycle";
+        }
         // Only USB tells the remote server about the wrong version.
         EXPECT_EQ(rig.kelvix->linkState().gbWrongVersionConnected, GetParam() == Path::Serial) << c.version;
     }

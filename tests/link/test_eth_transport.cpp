@@ -1,6 +1,7 @@
 // The Ethernet transport against a scripted device on a loopback TCP port.
 
 #include "TcpPeer.h"
+#include "TransportFixture.h"
 
 #include "link/EthTransport.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class EthTransportTest : public LinkFixture {
+class EthTransportTest : public TransportFixture {
 protected:
     EthTransportTest() {
         state.ConETH = true;
@@ -37,14 +38,6 @@ protected:
     }
 
     TcpPeer peer;
-};
-
-struct JudgeCase {
-    const char* name;
-    bool isSet;
-    std::function<std::string(const Req&)> reply;
-    int result;
-    std::vector<const char*> trace;
 };
 
 // Replies that are judged without dropping the link. Only the first frame decoded counts.
@@ -73,14 +66,10 @@ TEST_F(EthTransportTest, RepliesAreJudgedAndTheLinkStaysUp)
     connect();
     for (const JudgeCase& c : kJudged) {
         SCOPED_TRACE(c.name);
-        trace.clear();
-        emptySlots();
         reply(c.reply);
-        const int result = c.isSet ? link->Service_Set(0, "PS0000") : int(link->Service_Query(0, "?PR"));
+        const int result = sendJudged(c);
         EXPECT_EQ(result, c.result);
-        QStringList expected;
-        for (const char* t : c.trace)
-            expected << t;
+        const QStringList expected = c.expectedTrace();
         EXPECT_EQ(trace, expected);
         EXPECT_TRUE(state.FTDI_Connected);
     }

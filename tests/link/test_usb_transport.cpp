@@ -1,7 +1,7 @@
 // The USB transport against the scripted bridge: how replies are judged, retries, the
 // staging of received bytes, and the open/configure helpers.
 
-#include "LinkFixture.h"
+#include "TransportFixture.h"
 
 #include "link/UsbTransport.h"
 
@@ -10,7 +10,7 @@
 namespace kelvix::link::test {
 namespace {
 
-class UsbTransportTest : public LinkFixture {
+class UsbTransportTest : public TransportFixture {
 protected:
     UsbTransportTest() { link->FTDI_NrOfTries = 1; }
 
@@ -26,16 +26,8 @@ protected:
     }
 };
 
-// How one reply to one request is judged. Queries check the sequence number before the
-// address and say "Wrong Address Nr"; sets check the address first and say "Wrong Address".
-struct JudgeCase {
-    const char* name;
-    bool isSet;
-    std::function<std::string(const Req&)> reply;
-    int result;
-    std::vector<const char*> trace;
-};
-
+// Queries check the sequence number before the address and say "Wrong Address Nr"; sets
+// check the address first and say "Wrong Address".
 const JudgeCase kJudged[] = {
     {"query: answer", false, [](const Req& r) { return answerTo(r, "DATA"); }, 0, {}},
     {"query: error answer", false, [](const Req& r) { return answerTo(r, "+05"); }, 1, {"Error Code: 5"}},
@@ -75,15 +67,11 @@ TEST_F(UsbTransportTest, RepliesAreJudged)
 {
     for (const JudgeCase& c : kJudged) {
         SCOPED_TRACE(c.name);
-        trace.clear();
         bridge->writes.clear();
-        emptySlots();
         reply(c.reply);
-        const int result = c.isSet ? link->Service_Set(0, "PS0000") : int(link->Service_Query(0, "?PR"));
+        const int result = sendJudged(c);
         EXPECT_EQ(result, c.result);
-        QStringList expected;
-        for (const char* t : c.trace)
-            expected << t;
+        const QStringList expected = c.expectedTrace();
         EXPECT_EQ(trace, expected);
         EXPECT_EQ(bridge->writes.size(), 1u);
     }
