@@ -3,7 +3,8 @@
 // separated from the program's own processing (walk, number formatting, window model).
 //
 // Counters per walk: link_us (inside device requests), own_us (everything else), own_pct
-// (own time as a share of the link time).
+// (own time as a share of the link time), updates (label texts and raw values that changed;
+// the walks run back to back, so the simulator's values rarely move between two of them).
 
 #include "SimServer.h"
 #include "link/BridgeDriver.h"
@@ -116,6 +117,10 @@ void runWalk(benchmark::State& state, int mode) {
         return;
     }
     double total = 0;
+    long updates = 0;  // label texts and raw values that changed: what the walk cannot skip
+    rig.window.subscribe([&](const ui::Change& c) {
+        if (c.prop == ui::Prop::Text || c.prop == ui::Prop::Raw) ++updates;
+    });
     rig.timed->linkSeconds = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
@@ -129,6 +134,7 @@ void runWalk(benchmark::State& state, int mode) {
     const double own = (total - rig.timed->linkSeconds) / n * 1e6;
     state.counters["link_us"] = link;
     state.counters["own_us"] = own;
+    state.counters["updates"] = static_cast<double>(updates) / n;
     state.counters["own_pct"] = link > 0 ? 100.0 * own / link : 0;
 }
 

@@ -219,8 +219,8 @@ void EthTransport::ETH_ReceiveFrame()
     }
     FrameParser& parser = link_.parser();
     // Only the bytes of the current read are fed: nothing is kept from one read, or one
-    // request, to the next.
-    std::vector<char> buffer(kReceiveBufferSize);
+    // request, to the next. (Left uninitialised: only the bytes a read delivers are looked at.)
+    std::array<char, kReceiveBufferSize> buffer;
     int rounds = kReceiveRounds;
     while (rounds > 0) {
         std::size_t got = 0;

@@ -5,6 +5,7 @@
 
 #include "monitor/ErrorTexts.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace kelvix::params {
@@ -19,6 +20,23 @@ ui::Element& required(ui::WindowModel& window, const QString& name) {
 ui::Element* requiredOrNone(ui::WindowModel& window, std::string_view name) {
     if (name.empty()) return nullptr;
     return &required(window, QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+}
+
+// Whether the row's binder does anything in this mode (table of the binders in FieldBinders.cpp).
+bool hasWorkIn(const CatalogueRow& r, int iMode) {
+    const bool hasInput = !r.displayOnly();
+    switch (iMode) {
+        case kModeRead:
+        case kModeIniExport: return true;
+        case kModeWrite:
+        case kModeIniImport: return hasInput;
+        case kModeMonitor:
+        case kModeLogger: return r.isNumeric() && !hasInput;
+        case kModeValidate: return !r.isDropDown() && hasInput;
+        case kModeLimits: return r.isNumeric();
+        case kModeDump: return !r.isText() && hasInput;
+        default: return false;  // mode 2 and unknown modes bind nothing
+    }
 }
 
 }  // namespace
@@ -39,6 +57,13 @@ BindingEngine::BindingEngine(ui::WindowModel& window, ParameterAccess& device, c
     fields_.reserve(catalogue().size());
     for (const CatalogueRow& row : catalogue())
         fields_.push_back({&row, requiredOrNone(window, row.valueLabel), requiredOrNone(window, row.input)});
+    for (int mode = 0; mode < kModeCount; ++mode)
+        for (const CatalogueRow& row : catalogue())
+            if (hasWorkIn(row, mode)) rowsByMode_[static_cast<std::size_t>(mode)].push_back(row.seq);
+    // The monitor refresh's list, built by its own binders (mode 4 skips no stretch of the walk).
+    visit(1, kDeviceAddressSeq, kModeMonitor);
+    monitorList_ = bulk_;
+    bulk_.clear();
     if (!commError_) commError_ = [] {};
     if (!debugMsg_) debugMsg_ = [](const QString&) {};
 }
@@ -58,8 +83,16 @@ bool BindingEngine::bind(const BoundField& f, int iMode) {
     return false;
 }
 
+std::span<const int> BindingEngine::rowsToVisit(int firstSeq, int lastSeq, int iMode) const {
+    if (iMode < 0 || iMode >= kModeCount) return {};
+    const std::vector<int>& seqs = rowsByMode_[static_cast<std::size_t>(iMode)];
+    const auto first = std::lower_bound(seqs.begin(), seqs.end(), firstSeq);
+    const auto last = std::upper_bound(first, seqs.end(), lastSeq);
+    return {first, last};
+}
+
 bool BindingEngine::visit(int firstSeq, int lastSeq, int iMode) {
-    for (int seq = firstSeq; seq <= lastSeq; ++seq)
+    for (int seq : rowsToVisit(firstSeq, lastSeq, iMode))
         if (bind(fields_[static_cast<std::size_t>(seq - 1)], iMode)) return true;
     return false;
 }
@@ -82,34 +115,47 @@ void BindingEngine::PAR_Config(int iMode) {
     status_.redraw();
 
     bulk_.clear();
-    if (visit(1, kCalibrationFirstSeq - 1, iMode)) return aborted();
+    if (iMode == kModeMonitor) {
+        // The rows would only build the list kept for this mode: read that one instead.
+        if (!monitorList_.readValues(device_, limits_, format_)) commError_();
+    } else {
+        if (visit(1, kCalibrationFirstSeq - 1, iMode)) return aborted();
 
-    const bool skipCalibration =
-        iMode == kModeIniImport && importExpertSettings_.checked() && !IsSerialNumberEqual();
-    if (!skipCalibration && visit(kCalibrationFirstSeq, kCalibrationLastSeq, iMode)) return aborted();
-    if (visit(kCalibrationLastSeq + 1, kFactoryFirstSeq - 1, iMode)) return aborted();
+        const bool skipCalibration =
+            iMode == kModeIniImport && importExpertSettings_.checked() && !IsSerialNumberEqual();
+        if (!skipCalibration && visit(kCalibrationFirstSeq, kCalibrationLastSeq, iMode)) return aborted();
+        if (visit(kCalibrationLastSeq + 1, kFactoryFirstSeq - 1, iMode)) return aborted();
 
-    const bool skipFactory = iMode == kModeIniImport;  // factory settings are never imported
-    if (!skipFactory && visit(kFactoryFirstSeq, kFactoryLastSeq, iMode)) return aborted();
-    if (visit(kDeviceAddressSeq, kDeviceAddressSeq, iMode)) return aborted();
+        const bool skipFactory = iMode == kModeIniImport;  // factory settings are never imported
+        if (!skipFactory && visit(kFactoryFirstSeq, kFactoryLastSeq, iMode)) return aborted();
+        if (visit(kDeviceAddressSeq, kDeviceAddressSeq, iMode)) return aborted();
 
-    BulkParMultipleValues();
+        BulkParMultipleValues();
+    }
     bulk_.clear();
 
-    for (int seq = kDisplayTextFirstSeq; seq <= kDisplayTextLastSeq; ++seq)
-        bind(fields_[static_cast<std::size_t>(seq - 1)], iMode);
+    for (int seq : rowsToVisit(kDisplayTextFirstSeq, kDisplayTextLastSeq, iMode))
+        bind(fields_[static_cast<std::size_t>(seq - 1)], iMode);  // display texts never end the walk
 
-    if (iMode == kModeMonitor)
-        errorDescription_.setText(monitor::ErrorDescriptionOf(errorNumber_.text(), format_.locale()));
+    if (iMode == kModeMonitor) showErrorDescription();
 
     status_.setText(statusBefore);
     status_.redraw();
 
     walking_ = false;
     finishLimitReport();
-    for (const auto& hook :
-         {hooks_.ServiceCom_UpdatePbcResxPins, hooks_.ChekAdsSelfTestTriggerButtons, hooks_.ChekSinkFilterResetButton})
-        if (hook) hook();
+    for (const auto* hook :
+         {&hooks_.ServiceCom_UpdatePbcResxPins, &hooks_.ChekAdsSelfTestTriggerButtons, &hooks_.ChekSinkFilterResetButton})
+        if (*hook) (*hook)();
+}
+
+void BindingEngine::showErrorDescription() {
+    const QString& number = errorNumber_.text();
+    if (number != describedErrorNumber_) {
+        errorDescriptionText_ = monitor::ErrorDescriptionOf(number, format_.locale());
+        describedErrorNumber_ = number;
+    }
+    errorDescription_.setText(errorDescriptionText_);
 }
 
 void BindingEngine::BulkParMultipleValues() {

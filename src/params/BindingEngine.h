@@ -23,8 +23,11 @@
 
 #include <QLocale>
 
+#include <array>
 #include <functional>
+#include <optional>
 #include <set>
+#include <span>
 #include <vector>
 
 namespace kelvix::params {
@@ -98,13 +101,16 @@ private:
     };
 
     bool bind(const BoundField& f, int iMode);
+    // The rows from firstSeq to lastSeq whose binder has work in this mode, in walk order.
+    std::span<const int> rowsToVisit(int firstSeq, int lastSeq, int iMode) const;
     bool visit(int firstSeq, int lastSeq, int iMode);
+    void showErrorDescription();
     void finishLimitReport();
 
     // Step lists of the numeric binder.
     bool writeNumeric(std::uint32_t Inst, std::uint32_t ParID, ui::Element& label, ui::Element& textBox, double Factor,
                       int NbDeci, const sParLimits& lim);
-    void colourNumeric(ui::Element& textBox, double Factor, const sParLimits& lim);
+    void colourNumeric(std::uint32_t Inst, std::uint32_t ParID, ui::Element& textBox, double Factor);
     void dumpNumeric(std::uint32_t Inst, std::uint32_t ParID, ui::Element& textBox, double Factor,
                      const sParLimits& lim);
     void readText(std::uint32_t Inst, std::uint32_t ParNR, ui::Element& label);
@@ -124,14 +130,25 @@ private:
     WalkEndHooks hooks_;
 
     std::vector<BoundField> fields_;  // index = seq - 1
+    // Per mode, the sequence numbers of the rows whose binder does something in that mode; the
+    // walk skips the others, which changes nothing (mode 8, for one, visits 184 of 378 rows).
+    static constexpr int kModeCount = kModeDump + 1;
+    std::array<std::vector<int>, kModeCount> rowsByMode_;
     ui::Element& status_;
     ui::Element& importExpertSettings_;
     ui::Element& errorNumber_;
     ui::Element& errorDescription_;
     ui::Element& serialNumber_;
+    // The error number text last looked up and its description, so that the refresh of an unchanged
+    // error number does not parse and build the description again.
+    std::optional<QString> describedErrorNumber_;
+    QString errorDescriptionText_;
 
     LimitStore limits_;
     BulkList bulk_;
+    // Mode 4's rows only append the bulk records of the display-only values, the same records
+    // every cycle: the list those binders build is made once and read by every monitor refresh.
+    BulkList monitorList_;
     bool walking_ = false;
     std::set<std::uint64_t> refusedLimits_;  // new pairs the full limit store could not take during this walk
 };

@@ -55,13 +55,14 @@ bool hasWideCharacter(const QString& text) {
 
 bool BindingEngine::PAR_TextB(int iMode, std::uint32_t Inst, std::uint32_t ParID, ui::Element& labelValue,
                               ui::Element* textBoxVal, double Factor, int NbDeci) {
-    const sParLimits lim = limits_.GetLimit(ParID, static_cast<std::uint8_t>(Inst));
+    // The modes that check or convert an entered value use the stored limits.
+    const auto storedLimits = [&] { return limits_.GetLimit(ParID, static_cast<std::uint8_t>(Inst)); };
     switch (iMode) {
         case kModeRead:
             bulk_.appendNumeric(Inst, ParID, Factor, NbDeci, labelValue);
             return false;
         case kModeWrite:
-            return textBoxVal && writeNumeric(Inst, ParID, labelValue, *textBoxVal, Factor, NbDeci, lim);
+            return textBoxVal && writeNumeric(Inst, ParID, labelValue, *textBoxVal, Factor, NbDeci, storedLimits());
         case kModeMonitor:
             if (!textBoxVal) bulk_.appendNumeric(Inst, ParID, Factor, NbDeci, labelValue);
             return false;
@@ -75,13 +76,13 @@ bool BindingEngine::PAR_TextB(int iMode, std::uint32_t Inst, std::uint32_t ParID
             if (!textBoxVal && monitorValues_) monitorValues_(loggerColumnOf(labelValue), labelValue.raw());
             return false;
         case kModeValidate:
-            if (textBoxVal) colourNumeric(*textBoxVal, Factor, lim);
+            if (textBoxVal) colourNumeric(Inst, ParID, *textBoxVal, Factor);
             return false;
         case kModeLimits:
             PAR_ReadLimitAndStore(ParID, static_cast<std::int32_t>(Inst));
             return !link_.gbServiceComOK;
         case kModeDump:
-            if (textBoxVal) dumpNumeric(Inst, ParID, *textBoxVal, Factor, lim);
+            if (textBoxVal) dumpNumeric(Inst, ParID, *textBoxVal, Factor, storedLimits());
             return false;
         default:
             return false;
@@ -119,12 +120,13 @@ bool BindingEngine::writeNumeric(std::uint32_t Inst, std::uint32_t ParID, ui::El
     return false;
 }
 
-void BindingEngine::colourNumeric(ui::Element& textBox, double Factor, const sParLimits& lim) {
-    const QString text = textBox.text();
+void BindingEngine::colourNumeric(std::uint32_t Inst, std::uint32_t ParID, ui::Element& textBox, double Factor) {
+    const QString& text = textBox.text();
     if (text.isEmpty()) {
         textBox.setBackColor(ui::colors::Window);
         return;
     }
+    const sParLimits lim = limits_.GetLimit(ParID, static_cast<std::uint8_t>(Inst));
     bool invalid = false;
     if (lim.type == kParInt) {
         const auto typed = format_.parseDouble(text);

@@ -136,28 +136,30 @@ NumberFormat::NumberFormat(QLocale locale)
     locale_.setNumberOptions(locale_.numberOptions() | QLocale::OmitGroupSeparator);
 }
 
-QString NumberFormat::localized(const char* text, std::size_t n) const {
-    if (plainSigns_)
-        return QString::fromLatin1(text, static_cast<qsizetype>(n));
-    QString out;
-    out.reserve(static_cast<qsizetype>(n) + 2);
+NumberText NumberFormat::localized(const char* text, std::size_t n) const {
+    NumberText out;
+    auto& chars = out.chars_;
+    if (plainSigns_) {
+        chars.resize(static_cast<qsizetype>(n));
+        for (std::size_t i = 0; i < n; ++i) chars[static_cast<qsizetype>(i)] = static_cast<unsigned char>(text[i]);
+        return out;
+    }
     for (std::size_t i = 0; i < n; ++i) {
         const char c = text[i];
-        if (c == '.') out += decimalPoint_;
-        else if (c == '-') out += negativeSign_;
-        else if (c == '+') out += positiveSign_;
-        else out += QChar::fromLatin1(c);
+        const QString* sign = c == '.' ? &decimalPoint_ : c == '-' ? &negativeSign_ : c == '+' ? &positiveSign_ : nullptr;
+        if (sign) chars.append(QStringView(*sign).utf16(), sign->size());
+        else chars.push_back(static_cast<unsigned char>(c));
     }
     return out;
 }
 
-QString NumberFormat::general(double v, Width width) const {
+NumberText NumberFormat::generalText(double v, Width width) const {
     char buf[64];
     return localized(buf, generalInvariant(v, significantDigits(width), buf));
 }
 
-QString NumberFormat::decimals(double v, int nbDeci, Width width) const {
-    if (nbDeci < 0 || !std::isfinite(v)) return general(v, width);
+NumberText NumberFormat::decimalsText(double v, int nbDeci, Width width) const {
+    if (nbDeci < 0 || !std::isfinite(v)) return generalText(v, width);
     char buf[400];  // the widest double in fixed notation with up to 60 decimals
     const int precision = std::min(nbDeci, 60);
     const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, precision);

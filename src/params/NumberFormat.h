@@ -6,11 +6,25 @@
 
 #include <QLocale>
 #include <QString>
+#include <QStringView>
+#include <QVarLengthArray>
 
 #include <cstdint>
 #include <optional>
 
 namespace kelvix::params {
+
+// A formatted number in the user's format, held on the stack: the bulk read compares it with
+// what a label already shows and builds a QString only for a text that changed.
+class NumberText {
+public:
+    QStringView view() const { return QStringView(chars_.constData(), chars_.size()); }
+    QString toString() const { return view().toString(); }
+
+private:
+    friend class NumberFormat;
+    QVarLengthArray<char16_t, 48> chars_;
+};
 
 // Width of the value being formatted: 32-bit values get 7 significant digits in the general
 // format, 64-bit values 15.
@@ -24,12 +38,16 @@ public:
 
     // Decimals format: `nbDeci` >= 0 gives fixed-point with exactly that many decimals,
     // -1 (or any negative count) the general format.
-    QString decimals(double v, int nbDeci, Width width = Width::Double) const;
+    QString decimals(double v, int nbDeci, Width width = Width::Double) const {
+        return decimalsText(v, nbDeci, width).toString();
+    }
+    NumberText decimalsText(double v, int nbDeci, Width width = Width::Double) const;
 
     // General format: the shortest plain notation with up to 7 (Single) or 15 (Double)
     // significant digits; exponent notation ("1E-05", "1.5E+20") when the decimal exponent
     // is -5 or less, or at least the number of significant digits.
-    QString general(double v, Width width) const;
+    QString general(double v, Width width) const { return generalText(v, width).toString(); }
+    NumberText generalText(double v, Width width) const;
 
     // Typed text in the regional format; sign, group separators, exponent and surrounding
     // blanks are accepted. Empty, unparsable and non-finite texts give nothing.
@@ -45,7 +63,7 @@ public:
 
 private:
     // The invariant text with the locale's decimal point and signs.
-    QString localized(const char* text, std::size_t n) const;
+    NumberText localized(const char* text, std::size_t n) const;
 
     QLocale locale_;
     QString decimalPoint_;

@@ -40,6 +40,31 @@ TEST_F(Walk, MonitorRefreshReadsTheDisplayOnlyValuesInThreeRequests) {
     }
 }
 
+TEST_F(Walk, MonitorRefreshPutsTheDeviceValueBackWhateverChangedBehindIt) {
+    connectDevice();
+    const CatalogueRow* object1 = rowBySeq(1);
+    ui::Element& label = el("label_PAR_OBJ1_TEMPERATURE");
+    device.setFloat(object1->identifier, object1->instance, 25.1234f);
+    engine->PAR_Config(kModeMonitor);
+    ASSERT_EQ(label.text(), "25.123");
+    ASSERT_EQ(label.raw(), "25.1234");
+
+    // The device keeps its value while the label's texts are changed between two refreshes.
+    label.setText("stale");
+    engine->PAR_Config(kModeMonitor);
+    EXPECT_EQ(label.text(), "25.123");
+    label.setRaw("stale");
+    engine->PAR_Config(kModeMonitor);
+    EXPECT_EQ(label.raw(), "25.1234");
+
+    // The same value under limits read again: now the device reports none for it.
+    device.limits.erase({object1->identifier, object1->instance});
+    engine->PAR_Config(kModeLimits);
+    engine->PAR_Config(kModeMonitor);
+    EXPECT_EQ(label.text(), "Typ Err");
+    EXPECT_EQ(label.raw(), "Typ Err");
+}
+
 TEST_F(Walk, ReadShowsTheDeviceValuesInTheirLabels) {
     connectDevice();
     const BulkList& bulk = engine->bulkList();
