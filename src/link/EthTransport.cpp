@@ -3,6 +3,7 @@
 #include "link/FrameCodec.h"
 #include "link/HexCodec.h"
 #include "link/Link.h"
+#include "link/ReplyJudge.h"
 
 #include <algorithm>
 #include <array>
@@ -26,11 +27,6 @@ namespace kelvix::link {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool isErrorAnswer(std::string_view payload)
-{
-    return !payload.empty() && payload[0] == '+';
-}
 
 int msLeft(Clock::time_point deadline)
 {
@@ -197,7 +193,7 @@ std::uint16_t EthTransport::ETH_SendFrame(char type, std::uint8_t address, std::
 {
     const BuiltFrame frame = BuildRequestFrame(type, address, payload, sequenceNr);
     if (!frame.ok()) {
-        link_.DebugMsg(QStringLiteral("Payload too long: %1 characters").arg(payload.size()));
+        link_.DebugMsg(payloadTooLongText(payload.size()));
         return 0;
     }
     if (fd_ < 0 || !connected_) {
@@ -249,7 +245,7 @@ void EthTransport::ETH_ReceiveFrame()
 bool EthTransport::ETH_Query(char type, std::uint8_t address, std::string_view payload)
 {
     if (payload.size() > kMaxRequestPayload) {
-        link_.DebugMsg(QStringLiteral("Payload too long: %1 characters").arg(payload.size()));
+        link_.DebugMsg(payloadTooLongText(payload.size()));
         return true;
     }
     FrameParser& parser = link_.parser();
@@ -257,19 +253,8 @@ bool EthTransport::ETH_Query(char type, std::uint8_t address, std::string_view p
     receiveTimeoutMs_ = static_cast<int>(std::min<std::uint32_t>(link_.ETH_QueryTimeout, 0x7FFFFFFF));
     ETH_SendFrame(type, address, payload, seq);
     ETH_ReceiveFrame();
-    if (parser.USB_FrameReceived) {
-        parser.USB_FrameReceived = false;
-        if (parser.USB_FrameSequenceNr != seq) {
-            link_.DebugMsg(QStringLiteral("Wrong Sequence Nr"));
-        } else if (parser.USB_FrameAdress != address) {
-            link_.DebugMsg(QStringLiteral("Wrong Address Nr"));
-        } else if (isErrorAnswer(parser.answerPayload())) {
-            link_.DebugMsg(QStringLiteral("Error Code: %1").arg(HexToUc(parser.answerPayload(), 1)));
-            return true;
-        } else {
-            return false;
-        }
-    }
+    if (const auto verdict = judgeQueryReply(parser, {address, seq, 0}, [this](const QString& t) { link_.DebugMsg(t); }))
+        return *verdict;
     link_.DebugMsg(QStringLiteral("Query Timeout!"));
     return true;
 }
@@ -277,7 +262,7 @@ bool EthTransport::ETH_Query(char type, std::uint8_t address, std::string_view p
 std::uint8_t EthTransport::ETH_Set(char type, std::uint8_t address, std::string_view payload)
 {
     if (payload.size() > kMaxRequestPayload) {
-        link_.DebugMsg(QStringLiteral("Payload too long: %1 characters").arg(payload.size()));
+        link_.DebugMsg(payloadTooLongText(payload.size()));
         return kSetFailed;
     }
     FrameParser& parser = link_.parser();
@@ -285,28 +270,8 @@ std::uint8_t EthTransport::ETH_Set(char type, std::uint8_t address, std::string_
     receiveTimeoutMs_ = static_cast<int>(std::min<std::uint32_t>(link_.ETH_QueryTimeout, 0x7FFFFFFF));
     const std::uint16_t crc = ETH_SendFrame(type, address, payload, seq);
     ETH_ReceiveFrame();
-    if (parser.USB_AckReceived) {
-        parser.USB_AckReceived = false;
-        if (parser.USB_AckAdress != address)
-            link_.DebugMsg(QStringLiteral("Wrong Address"));
-        else if (parser.USB_AckSequenceNr != seq)
-            link_.DebugMsg(QStringLiteral("Wrong Sequence Nr"));
-        else if (parser.USB_AckChecksum == crc)
-            return kSetAcknowledged;
-        else
-            link_.DebugMsg(QStringLiteral("Wrong CRC"));
-    }
-    if (parser.USB_FrameReceived) {
-        parser.USB_FrameReceived = false;
-        if (parser.USB_FrameAdress != address) {
-            link_.DebugMsg(QStringLiteral("Wrong Address"));
-        } else if (parser.USB_FrameSequenceNr != seq) {
-            link_.DebugMsg(QStringLiteral("Wrong Sequence Nr"));
-        } else if (isErrorAnswer(parser.answerPayload())) {
-            link_.DebugMsg(QStringLiteral("Error Code: %1").arg(HexToUc(parser.answerPayload(), 1)));
-            return kSetErrorAnswer;
-        }
-    }
+    if (const auto result = judgeSetReply(parser, {address, seq, crc}, [this](const QString& t) { link_.DebugMsg(t); }))
+        return *result;
     link_.DebugMsg(QStringLiteral("Set Timeout!"));
     return kSetFailed;
 }

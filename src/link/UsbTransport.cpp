@@ -3,6 +3,7 @@
 #include "link/FrameCodec.h"
 #include "link/HexCodec.h"
 #include "link/Link.h"
+#include "link/ReplyJudge.h"
 
 #include <algorithm>
 #include <chrono>
@@ -11,21 +12,6 @@
 namespace kelvix::link {
 
 namespace {
-
-bool isErrorAnswer(std::string_view payload)
-{
-    return !payload.empty() && payload[0] == '+';
-}
-
-QString errorCodeText(std::string_view payload)
-{
-    return QStringLiteral("Error Code: %1").arg(HexToUc(payload, 1));
-}
-
-QString payloadTooLongText(std::size_t size)
-{
-    return QStringLiteral("Payload too long: %1 characters (at most %2)").arg(size).arg(kMaxRequestPayload);
-}
 
 }  // namespace
 
@@ -89,24 +75,14 @@ bool UsbTransport::FTDI_Query(char type, std::uint8_t address, std::string_view 
         return true;
     }
     FrameParser& parser = link_.parser();
+    const TraceFn trace = [this](const QString& t) { link_.DebugMsg(t); };
     const std::uint16_t seq = ++link_.communicationSequenceNumber;
     for (std::uint32_t attempt = 1; attempt <= link_.FTDI_NrOfTries; ++attempt) {
         FTDI_SendFrame(type, address, payload, seq);
         for (std::uint32_t round = 0; round < link_.FTDI_QueryTimeout; ++round) {
             FTDI_ReceiveFrame();
-            if (parser.USB_FrameReceived) {
-                parser.USB_FrameReceived = false;
-                if (parser.USB_FrameSequenceNr != seq) {
-                    link_.DebugMsg(QStringLiteral("Wrong Sequence Nr"));
-                } else if (parser.USB_FrameAdress != address) {
-                    link_.DebugMsg(QStringLiteral("Wrong Address Nr"));
-                } else if (isErrorAnswer(parser.answerPayload())) {
-                    link_.DebugMsg(errorCodeText(parser.answerPayload()));
-                    return true;
-                } else {
-                    return false;
-                }
-            }
+            if (const auto verdict = judgeQueryReply(parser, {address, seq, 0}, trace))
+                return *verdict;
             waitRound();
         }
         link_.DebugMsg(QStringLiteral("Query Timeout!"));
@@ -125,6 +101,7 @@ std::uint8_t UsbTransport::FTDI_Set(char type, std::uint8_t address, std::string
         return kSetFailed;
     }
     FrameParser& parser = link_.parser();
+    const TraceFn trace = [this](const QString& t) { link_.DebugMsg(t); };
     const std::uint16_t seq = ++link_.communicationSequenceNumber;
     for (std::uint32_t attempt = 1; attempt <= link_.FTDI_NrOfTries; ++attempt) {
         const std::uint16_t crc = FTDI_SendFrame(type, address, payload, seq);
@@ -135,28 +112,8 @@ std::uint8_t UsbTransport::FTDI_Set(char type, std::uint8_t address, std::string
         }
         for (std::uint32_t round = 0; round < link_.FTDI_QueryTimeout; ++round) {
             FTDI_ReceiveFrame();
-            if (parser.USB_AckReceived) {
-                parser.USB_AckReceived = false;
-                if (parser.USB_AckAdress != address)
-                    link_.DebugMsg(QStringLiteral("Wrong Address"));
-                else if (parser.USB_AckSequenceNr != seq)
-                    link_.DebugMsg(QStringLiteral("Wrong Sequence Nr"));
-                else if (parser.USB_AckChecksum == crc)
-                    return kSetAcknowledged;
-                else
-                    link_.DebugMsg(QStringLiteral("Wrong CRC"));
-            }
-            if (parser.USB_FrameReceived) {
-                parser.USB_FrameReceived = false;
-                if (parser.USB_FrameAdress != address) {
-                    link_.DebugMsg(QStringLiteral("Wrong Address"));
-                } else if (parser.USB_FrameSequenceNr != seq) {
-                    link_.DebugMsg(QStringLiteral("Wrong Sequence Nr"));
-                } else if (isErrorAnswer(parser.answerPayload())) {
-                    link_.DebugMsg(errorCodeText(parser.answerPayload()));
-                    return kSetErrorAnswer;
-                }
-            }
+            if (const auto result = judgeSetReply(parser, {address, seq, crc}, trace))
+                return *result;
             waitRound();
         }
         link_.DebugMsg(QStringLiteral("Set Timeout!"));

@@ -1,0 +1,68 @@
+#include "link/ReplyJudge.h"
+
+#include "link/HexCodec.h"
+#include "link/Link.h"
+
+namespace kelvix::link {
+
+namespace {
+
+bool isErrorAnswer(std::string_view payload) {
+    return !payload.empty() && payload[0] == '+';
+}
+
+QString errorCodeText(std::string_view payload) {
+    return QStringLiteral("Error Code: %1").arg(HexToUc(payload, 1));
+}
+
+}  // namespace
+
+std::optional<bool> judgeQueryReply(FrameParser& parser, const PendingRequest& request, const TraceFn& trace) {
+    if (!parser.USB_FrameReceived)
+        return std::nullopt;
+    parser.USB_FrameReceived = false;
+    if (parser.USB_FrameSequenceNr != request.sequenceNr) {
+        trace(QStringLiteral("Wrong Sequence Nr"));
+    } else if (parser.USB_FrameAdress != request.address) {
+        trace(QStringLiteral("Wrong Address Nr"));
+    } else if (isErrorAnswer(parser.answerPayload())) {
+        trace(errorCodeText(parser.answerPayload()));
+        return true;
+    } else {
+        return false;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint8_t> judgeSetReply(FrameParser& parser, const PendingRequest& request, const TraceFn& trace) {
+    if (parser.USB_AckReceived) {
+        parser.USB_AckReceived = false;
+        if (parser.USB_AckAdress != request.address)
+            trace(QStringLiteral("Wrong Address"));
+        else if (parser.USB_AckSequenceNr != request.sequenceNr)
+            trace(QStringLiteral("Wrong Sequence Nr"));
+        else if (parser.USB_AckChecksum == request.crc)
+            return kSetAcknowledged;
+        else
+            trace(QStringLiteral("Wrong CRC"));
+    }
+    if (parser.USB_FrameReceived) {
+        parser.USB_FrameReceived = false;
+        if (parser.USB_FrameAdress != request.address) {
+            trace(QStringLiteral("Wrong Address"));
+        } else if (parser.USB_FrameSequenceNr != request.sequenceNr) {
+            trace(QStringLiteral("Wrong Sequence Nr"));
+        } else if (isErrorAnswer(parser.answerPayload())) {
+            trace(errorCodeText(parser.answerPayload()));
+            return kSetErrorAnswer;
+        }
+        // Any other answer is no acknowledgement: ignored.
+    }
+    return std::nullopt;
+}
+
+QString payloadTooLongText(std::size_t size) {
+    return QStringLiteral("Payload too long: %1 characters (at most %2)").arg(size).arg(kMaxRequestPayload);
+}
+
+}  // namespace kelvix::link
