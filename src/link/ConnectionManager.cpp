@@ -317,13 +317,10 @@ void ConnectionManager::usbCheckVersion() {
             return;
         }
         usbState_ = Connected;
-        state_.gbServiceComOK = state_.gbBootloaderComOK = true;
-        sleep(100);
-        initialise_service();
+        startService();
         break;
     case VersionClass::Updatable:
-        status(versionMessage(c, v));
-        indicator(ui::colors::Orange);
+        showUnsupportedVersion(c, v);
         state_.gbWrongVersionConnected = true;
         if (!switchToHighSpeed()) {
             usbState_ = OpenDevice;
@@ -336,8 +333,7 @@ void ConnectionManager::usbCheckVersion() {
         break;
     case VersionClass::TooOld:
     case VersionClass::TooNew:
-        status(versionMessage(c, v));
-        indicator(ui::colors::Black);
+        showUnsupportedVersion(c, v);
         state_.gbWrongVersionConnected = true;
         break;
     }
@@ -441,25 +437,32 @@ void ConnectionManager::ethCheckVersion() {
     switch (c) {
     case VersionClass::Supported:
         ethState_ = EthConnected;
-        state_.gbServiceComOK = state_.gbBootloaderComOK = true;
-        sleep(100);
-        initialise_service();
+        startService();
         break;
     case VersionClass::Updatable:
-        status(versionMessage(c, v));
-        indicator(ui::colors::Orange);
+        showUnsupportedVersion(c, v);
         ethState_ = EthUpdateOnly;
         state_.gbBootloaderComOK = true;
         break;
     case VersionClass::TooOld:
     case VersionClass::TooNew:
-        status(versionMessage(c, v));
-        indicator(ui::colors::Black);
+        showUnsupportedVersion(c, v);
         break;
     }
 }
 
 // ---------------------------------------------------------------------------------------------
+
+void ConnectionManager::startService() {
+    state_.gbServiceComOK = state_.gbBootloaderComOK = true;
+    sleep(100);
+    initialise_service();
+}
+
+void ConnectionManager::showUnsupportedVersion(VersionClass c, std::uint32_t v) {
+    status(versionMessage(c, v));
+    indicator(c == VersionClass::Updatable ? ui::colors::Orange : ui::colors::Black);
+}
 
 void ConnectionManager::initialise_service() {
     indicator(ui::colors::Lime);

@@ -80,6 +80,8 @@ private:
     void usbCheckVersion();
     bool switchToHighSpeed();
     void sleep(int ms);
+    void startService();  // a supported firmware: both service flags, a short settling sleep, the service start
+    void showUnsupportedVersion(VersionClass c, std::uint32_t v);
     void ethIdentify();
     void ethCheckVersion();
 
