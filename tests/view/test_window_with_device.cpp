@@ -1,0 +1,95 @@
+// The whole program as a user drives it: the window, the engine thread with its real timers,
+// the link over TCP and the simulated controller. A value typed into the window and written
+// with "Write Config" reaches the device and comes back as the field's "Actual" value.
+
+#include "SimServer.h"
+#include "app/Engine.h"
+#include "app/EngineInput.h"
+#include "app/FakeTimerPlatform.h"
+#include "app/Kelvix.h"
+#include "link/HexCodec.h"
+#include "ui/model/MainWindowLayout.h"
+#include "ui/view/MainWindowView.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <bit>
+
+namespace kelvix::ui {
+namespace {
+
+template <typename Pred>
+bool pumpUntil(Pred done, int boundMs = 15000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < boundMs)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+WindowModel& built(WindowModel& w) {
+    buildMainWindow(w);
+    return w;
+}
+
+TEST(WindowWithDevice, TypedValueIsWrittenToTheDeviceAndShownAsActual) {
+    sim::SimDevice device;
+    sim::ServerOptions options;
+    options.tcpPort = 0;
+    sim::SimServer server(device, options);
+    ASSERT_TRUE(server.start());
+
+    WindowModel window;
+    app::Engine engine;
+    app::EngineInput input(engine);
+    MainWindowView view(built(window), input);
+    std::unique_ptr<app::Kelvix> kelvix;
+    engine.start();
+    engine.runBlocking([&] {
+        app::KelvixPlatform platform;
+        platform.timer = std::make_unique<test::FakeTimerPlatform>();
+        platform.locale = QLocale(QLocale::English, QLocale::UnitedStates);
+        kelvix = std::make_unique<app::Kelvix>(window, app::KelvixSettings{}, std::move(platform));
+        kelvix->connection().setEthernetPort(server.tcpPort());
+        input.setForm(&kelvix->form());
+        kelvix->load({"kelvix", "/IP", "127.0.0.1"});
+    });
+    view.show();
+
+    auto* status = static_cast<QLabel*>(view.widget("label_status"));
+    auto* write = static_cast<QPushButton*>(view.widget("button_WriteConfig"));
+    ASSERT_TRUE(pumpUntil([&] { return status->text() == "Connected" && write->isEnabled(); }))
+        << status->text().toStdString();
+
+    auto* box = static_cast<QLineEdit*>(view.widget("textBox_PAR_TEMP1_REGUL_NOM"));
+    auto* actual = static_cast<QLabel*>(view.widget("label_PAR_TEMP1_REGUL_NOM"));
+    QTest::keyClicks(box, "30.5");
+    QTest::mouseClick(write, Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return actual->text() == "30.5"; })) << actual->text().toStdString();
+    EXPECT_TRUE(box->text().isEmpty());
+    EXPECT_EQ(status->text(), "Connected");
+
+    // The device holds the value now.
+    sim::Request read;
+    read.payload = "?PR0002001401";
+    const sim::Reply reply = device.handle(read);
+    ASSERT_EQ(reply.kind, sim::ReplyKind::Answer);
+    EXPECT_EQ(std::bit_cast<float>(link::HexToUl(reply.payload, 0)), 30.5f);
+
+    engine.runBlocking([&] {
+        input.setForm(nullptr);
+        kelvix->closing();
+        kelvix.reset();
+    });
+    engine.stop();
+}
+
+}  // namespace
+}  // namespace kelvix::ui
