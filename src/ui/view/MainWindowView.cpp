@@ -125,6 +125,7 @@ QWidget* MainWindowView::create(const Element& e, QWidget* parent) {
         auto* l = new QLabel(e.text(), parent);
         if (e.accessibleName())
             l->setAccessibleName(*e.accessibleName());
+        l->setWordWrap(e.geometry().h > 24);  // notes laid out over several lines
         w = l;
         break;
     }
