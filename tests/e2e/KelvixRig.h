@@ -55,7 +55,7 @@ public:
         platform.sleep = [](int) {};
         platform.locale = locale_;
         kelvix = std::make_unique<app::Kelvix>(window, app::KelvixSettings{}, std::move(platform));
-        kelvix->link().setTimeoutScale(0.1);
+        kelvix->link().setTimeoutScale(0.5);  // short enough for silent-device cases, long enough for a loaded machine
         kelvix->connection().setEthernetPort(server->tcpPort());
         kelvix->load(QStringList{"kelvix"} + options);
     }

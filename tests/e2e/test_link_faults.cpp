@@ -84,8 +84,8 @@ const FaultCase kCases[] = {
     // TCP segments: a reply in pieces is collected; two frames in one segment yield the first.
     {"tcp_split_reply", Path::Tcp, [](sim::SimDevice& d) { d.splitReplies(4, 1); }, false, false, false, {}, 1},
     {"tcp_merged_frames", Path::Tcp, [](sim::SimDevice& d) { d.mergeReplies(1); }, false, false, false, {}, 1},
-    // A reply later than the receive timeout drops the Ethernet link.
-    {"tcp_reply_after_timeout", Path::Tcp, [](sim::SimDevice& d) { d.setReplyDelay(milliseconds(600)); }, false,
+    // A reply later than the receive timeout (1500 ms here) drops the Ethernet link.
+    {"tcp_reply_after_timeout", Path::Tcp, [](sim::SimDevice& d) { d.setReplyDelay(milliseconds(2000)); }, false,
      false, true, {"Query Timeout!"}, 1, false},
 };
 
