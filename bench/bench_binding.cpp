@@ -7,7 +7,6 @@
 #include "params/BindingEngine.h"
 #include "ui/model/MainWindowLayout.h"
 
-#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -77,11 +76,3 @@ void BM_ValidationWalk(benchmark::State& state) {
 BENCHMARK(BM_ValidationWalk)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -21,7 +21,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 
 #include <atomic>
 #include <chrono>
@@ -411,16 +410,7 @@ void registerBenchmarks()
     }
 }
 
-}  // namespace
+// Registered before the shared entry runs, like the benchmarks of the other programs.
+[[maybe_unused]] const bool registered = (registerBenchmarks(), true);
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    registerBenchmarks();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+}  // namespace

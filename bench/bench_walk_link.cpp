@@ -15,7 +15,6 @@
 #include "ui/model/MainWindowLayout.h"
 #include "ui/model/PeriodicTimer.h"
 
-#include <QCoreApplication>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
@@ -145,11 +144,3 @@ BENCHMARK(BM_MonitorRefreshOverTcp)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ValidationWalk)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -10,6 +10,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include "support/EventPump.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,15 +20,7 @@
 namespace kelvix::app {
 namespace {
 
-// Runs the calling thread's event loop until `done` or the bound has passed.
-template <typename Pred>
-bool pumpUntil(Pred done, int boundMs = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < boundMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
+using test::pumpUntil;
 
 TEST(Engine, PostedWorkRunsInOrderOnTheEngineThread) {
     Engine engine;

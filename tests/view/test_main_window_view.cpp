@@ -15,19 +15,14 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "support/EventPump.h"
+
 #include <gtest/gtest.h>
 
 namespace kelvix::ui {
 namespace {
 
-template <typename Pred>
-bool pumpUntil(Pred done, int boundMs = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < boundMs)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
+using test::pumpUntil;
 
 class WindowView : public ::testing::Test {
 protected:

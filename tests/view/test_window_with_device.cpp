@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "support/EventPump.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -25,14 +27,7 @@
 namespace kelvix::ui {
 namespace {
 
-template <typename Pred>
-bool pumpUntil(Pred done, int boundMs = 15000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < boundMs)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+using test::pumpUntil;
 
 WindowModel& built(WindowModel& w) {
     buildMainWindow(w);
@@ -65,14 +60,14 @@ TEST(WindowWithDevice, TypedValueIsWrittenToTheDeviceAndShownAsActual) {
 
     auto* status = static_cast<QLabel*>(view.widget("label_status"));
     auto* write = static_cast<QPushButton*>(view.widget("button_WriteConfig"));
-    ASSERT_TRUE(pumpUntil([&] { return status->text() == "Connected" && write->isEnabled(); }))
+    ASSERT_TRUE(pumpUntil([&] { return status->text() == "Connected" && write->isEnabled(); }, 15000))
         << status->text().toStdString();
 
     auto* box = static_cast<QLineEdit*>(view.widget("textBox_PAR_TEMP1_REGUL_NOM"));
     auto* actual = static_cast<QLabel*>(view.widget("label_PAR_TEMP1_REGUL_NOM"));
     QTest::keyClicks(box, "30.5");
     QTest::mouseClick(write, Qt::LeftButton);
-    ASSERT_TRUE(pumpUntil([&] { return actual->text() == "30.5"; })) << actual->text().toStdString();
+    ASSERT_TRUE(pumpUntil([&] { return actual->text() == "30.5"; }, 15000)) << actual->text().toStdString();
     EXPECT_TRUE(box->text().isEmpty());
     EXPECT_EQ(status->text(), "Connected");
 
