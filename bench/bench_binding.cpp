@@ -5,7 +5,7 @@
 
 #include "../tests/params/FakeParameterDevice.h"
 #include "params/BindingEngine.h"
-#include "ui/model/MainWindowLayout.h"
+#include "app/MainWindowLayout.h"
 
 
 #include <benchmark/benchmark.h>
@@ -20,7 +20,7 @@ using namespace kelvix;
 struct Setup {
     Setup() {
         ui::buildMainWindow(window);
-        link.FTDI_Connected = link.gbServiceComOK = true;
+        link.linkOpen = link.serviceComOk = true;
         device.loadCatalogueDefaults();
         engine = std::make_unique<params::BindingEngine>(window, device, link, [this] { link.dropLink(); },
                                                          [](const QString&) {},

@@ -11,8 +11,6 @@
 #include "link/Link.h"
 #include "link/LinuxSerialBridge.h"
 #include "link/UsbTransport.h"
-#include "ui/model/PeriodicTimer.h"
-#include "ui/model/WindowModel.h"
 
 #if __has_include("SimServer.h")
 #include "SimServer.h"
@@ -156,34 +154,31 @@ private:
 
 // A link with its environment, as the program builds it.
 struct LinkRig {
-    ui::WindowModel window;
-    ui::PeriodicTimer timer{500};
+    link::SilentLinkObserver observer;
     link::LinkState state;
     std::unique_ptr<link::Link> link;
 
     LinkRig() {
-        window.add(ui::Kind::Label, "label_status");
-        window.add(ui::Kind::Panel, "panel_connect");
-        link = std::make_unique<link::Link>(state, link::LinkEnvironment{window, timer, {}});
+        link = std::make_unique<link::Link>(state, observer);
         link->CommSetTimeout(link::STimeout::Normal);
     }
     bool connectTcp(std::uint16_t port) {
-        state.ConETH = true;
+        state.ethernetSelected = true;
         if (!link->eth().startConnect("127.0.0.1", port))
             return false;
         for (int k = 0; k < 2000 && !link->eth().isConnected(); ++k)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        state.FTDI_Connected = link->eth().isConnected() && link->eth().drainInput();
-        return state.FTDI_Connected;
+        state.linkOpen = link->eth().isConnected() && link->eth().drainInput();
+        return state.linkOpen;
     }
     bool openPort(const std::string& path) {
-        state.ConETH = false;
+        state.ethernetSelected = false;
         link->usb().driver().addPort(path);
         const auto count = link->usb().deviceCount();
         if (count.count == 0)
             return false;
-        state.FTDI_Connected = link->usb().open(count.count - 1, 1000000);  // extra ports come last
-        return state.FTDI_Connected;
+        state.linkOpen = link->usb().open(count.count - 1, 1000000);  // extra ports come last
+        return state.linkOpen;
     }
     // Connects to a responder over its channel.
     bool attach(const Responder& responder) {
@@ -195,7 +190,7 @@ void runQueries(benchmark::State& st, LinkRig& rig)
 {
     std::int64_t failures = 0;
     for (auto _ : st) {
-        if (rig.link->Service_Query(0, "?IF"))
+        if (!rig.link->Service_Query("?IF"))
             ++failures;
     }
     st.SetItemsProcessed(st.iterations());
@@ -248,7 +243,7 @@ void runSideBySide(benchmark::State& st, int bareFd, LinkRig& rig)
             return;
         }
         const auto t1 = Clock::now();
-        if (rig.link->Service_Query(0, "?IF"))
+        if (!rig.link->Service_Query("?IF"))
             ++failures;
         request += Clock::now() - t1;
         bare += t1 - t0;

@@ -12,7 +12,7 @@
 #include "link/Link.h"
 #include "params/BindingEngine.h"
 #include "params/DeviceCommands.h"
-#include "ui/model/MainWindowLayout.h"
+#include "app/MainWindowLayout.h"
 #include "ui/model/PeriodicTimer.h"
 
 #include <QThread>
@@ -79,13 +79,13 @@ struct Rig {
         server = std::make_unique<sim::SimServer>(device, options);
         if (!server->start())
             return;
-        link = std::make_unique<link::Link>(state, link::LinkEnvironment{window, timer, {}});
-        state.ConETH = true;
+        link = std::make_unique<link::Link>(state, observer);
+        state.ethernetSelected = true;
         if (!link->eth().startConnect("127.0.0.1", server->tcpPort()))
             return;
         for (int k = 0; k < 200 && !link->eth().isConnected(); ++k)
             QThread::msleep(5);
-        state.FTDI_Connected = state.gbServiceComOK = state.gbBootloaderComOK = true;
+        state.linkOpen = state.serviceComOk = state.bootloaderComOk = true;
         link->CommSetTimeout(link::STimeout::Normal);
         commands = std::make_unique<params::DeviceCommands>(*link,
                                                              [] { return false; }, [](const QString&) {});
@@ -94,13 +94,14 @@ struct Rig {
                                                          [](const QString&) {}, QLocale(QLocale::English));
         engine->PAR_Config(params::kModeLimits);
         engine->PAR_Config(params::kModeRead);
-        ok = state.gbServiceComOK;
+        ok = state.serviceComOk;
     }
 
     ui::WindowModel window;
     ui::PeriodicTimer timer;
     sim::SimDevice device;
     link::LinkState state;
+    link::SilentLinkObserver observer;
     std::unique_ptr<sim::SimServer> server;
     std::unique_ptr<link::Link> link;
     std::unique_ptr<params::DeviceCommands> commands;
@@ -126,7 +127,7 @@ void runWalk(benchmark::State& state, int mode) {
         rig.engine->PAR_Config(mode);
         total += std::chrono::duration<double>(Clock::now() - t0).count();
     }
-    if (!rig.state.gbServiceComOK)
+    if (!rig.state.serviceComOk)
         state.SkipWithError("the link dropped during the walks");
     const double n = static_cast<double>(state.iterations());
     const double link = rig.timed->linkSeconds / n * 1e6;

@@ -5,29 +5,29 @@
 namespace kelvix::app {
 
 struct ActionFlags {
-    bool gbButton_ReadConfig_Clicked = false;
-    bool gbButton_WriteConfig_Clicked = false;
-    bool gbButton_Reset = false;
-    bool gbButton_Bootloader = false;
-    bool gbButton_ReadParameter = false;
-    bool gbButton_SetAsFloatParameter = false;
-    bool gbButton_SetAsintParameter = false;
-    bool gbButton_SendReset = false;
-    bool gbButton_ReadLimit = false;
-    bool bgButton_zopar_File_String = false;
-    bool gbButton_ATune_Start = false;
-    bool gbButton_ATune_Stop = false;
-    bool gbButton_ATune_CopyValues = false;
-    bool gbButton_LUT1_Start = false;
-    bool gbButton_LUT1_Cancel = false;
-    bool gbButton_LUT2_Start = false;
-    bool gbButton_LUT2_Cancel = false;
-    bool gbButton_LUT_Download = false;
-    bool gbButton_SetAddressAction = false;
-    bool bgButton_FastChart_GetData = false;
-    bool gbButton_AdsSelfTest1_Start = false;
-    bool gbButton_AdsSelfTest2_Start = false;
-    bool gbButton_SinkFilterReset_Start = false;
+    bool button_ReadConfig_Clicked = false;
+    bool button_WriteConfig_Clicked = false;
+    bool button_Reset = false;
+    bool button_Bootloader = false;
+    bool button_ReadParameter = false;
+    bool button_SetAsFloatParameter = false;
+    bool button_SetAsintParameter = false;
+    bool button_SendReset = false;
+    bool button_ReadLimit = false;
+    bool button_zopar_File_String = false;
+    bool button_ATune_Start = false;
+    bool button_ATune_Stop = false;
+    bool button_ATune_CopyValues = false;
+    bool button_LUT1_Start = false;
+    bool button_LUT1_Cancel = false;
+    bool button_LUT2_Start = false;
+    bool button_LUT2_Cancel = false;
+    bool button_LUT_Download = false;
+    bool button_SetAddressAction = false;
+    bool button_FastChart_GetData = false;
+    bool button_AdsSelfTest1_Start = false;
+    bool button_AdsSelfTest2_Start = false;
+    bool button_SinkFilterReset_Start = false;
 
     // Tests and clears a flag: true when the consumer has work to do.
     static bool take(bool& flag) {

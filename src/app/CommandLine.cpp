@@ -43,8 +43,8 @@ void parseOptions(const QStringList& args, ui::WindowModel& window, ProgramOptio
              options.RimoTCP_Port = port;
              return true;
          }},
-        {"/NoUSBDelay", false, [&](const QString&) { link.RimoTCP_NoUSBDelay = true; return true; }},
-        {"/DummyBranchID", false, [&](const QString&) { link.QueryDummyBranchId = true; return true; }},
+        {"/NoUSBDelay", false, [&](const QString&) { link.noScanDelay = true; return true; }},
+        {"/DummyBranchID", false, [&](const QString&) { link.queryBranchId = true; return true; }},
     };
 
     for (qsizetype index = 1; index + 1 < args.size(); ++index)

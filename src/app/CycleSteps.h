@@ -20,7 +20,7 @@ public:
 
     // Connection state machines: one step per cycle.
     virtual void ETH_ComManagement() {}
-    virtual void FTDI_ComManagement() {}
+    virtual void USB_ComManagement() {}
 
     // Binding walk.
     virtual void PAR_Config(int /*iMode*/) {}

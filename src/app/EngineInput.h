@@ -3,7 +3,7 @@
 // handler would: between main cycles, in the order it was made.
 
 #include "app/Engine.h"
-#include "app/Form1.h"
+#include "app/MainCycle.h"
 #include "ui/model/UserInput.h"
 
 #include <atomic>
@@ -15,35 +15,35 @@ public:
     explicit EngineInput(Engine& engine) : engine_(engine) {}
 
     // Set on the engine thread once the logic exists; input before that is dropped.
-    void setForm(Form1* form) { form_.store(form); }
+    void setMainCycle(MainCycle* form) { mainCycle_.store(form); }
 
     void click(const QString& element) override {
-        post([element](Form1& f) { f.click(element); });
+        post([element](MainCycle& f) { f.click(element); });
     }
     void keyDown(const QString& element, int keyCode) override {
-        post([element, keyCode](Form1& f) { f.keyDown(element, keyCode); });
+        post([element, keyCode](MainCycle& f) { f.keyDown(element, keyCode); });
     }
     void textEdited(const QString& element, const QString& text) override {
-        post([element, text](Form1& f) { f.textEdited(element, text); });
+        post([element, text](MainCycle& f) { f.textEdited(element, text); });
     }
     void checkedChanged(const QString& element, bool checked) override {
-        post([element, checked](Form1& f) { f.checkedChanged(element, checked); });
+        post([element, checked](MainCycle& f) { f.checkedChanged(element, checked); });
     }
     void selectionChanged(const QString& element, int index) override {
-        post([element, index](Form1& f) { f.selectionChanged(element, index); });
+        post([element, index](MainCycle& f) { f.selectionChanged(element, index); });
     }
 
 private:
     template <typename Fn>
     void post(Fn fn) {
         engine_.post([this, fn] {
-            if (Form1* f = form_.load())
+            if (MainCycle* f = mainCycle_.load())
                 fn(*f);
         });
     }
 
     Engine& engine_;
-    std::atomic<Form1*> form_{nullptr};
+    std::atomic<MainCycle*> mainCycle_{nullptr};
 };
 
 }  // namespace kelvix::app

@@ -3,7 +3,7 @@
 #include "app/Engine.h"
 #include "app/Kelvix.h"
 #include "app/Settings.h"
-#include "ui/model/MainWindowLayout.h"
+#include "app/MainWindowLayout.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -33,7 +33,7 @@ void HeadlessConsole::attach(ui::WindowModel& window) {
             print(QStringLiteral("status"), change.value.toString());
         else if (change.prop == ui::Prop::AppendLine && name == QLatin1String("textBox_debug"))
             print(QStringLiteral("debug"), change.value.toString());
-        else if (change.prop == ui::Prop::Text && name == QLatin1String("Form1"))
+        else if (change.prop == ui::Prop::Text && name == QLatin1String("MainCycle"))
             print(QStringLiteral("title"), change.value.toString());
     });
     window.setDialogHost(this);

@@ -11,59 +11,59 @@ Kelvix::Kelvix(ui::WindowModel& window, KelvixSettings settings, KelvixPlatform 
     : window_(window),
       timerPlatform_(platform.timer ? std::move(platform.timer) : std::make_unique<LinuxTimerPlatform>()),
       trace_(window),
-      form_(window, state_, flags_, *this, *timerPlatform_, settings.accessCode),
-      link_(state_,
-            link::LinkEnvironment{window, form_.timer_com(), [this](const QString& t) { trace_.DebugMsg(t); }},
-            std::move(platform.bridge)),
+      mainCycle_(window, state_, flags_, *this, *timerPlatform_, settings.accessCode),
+      linkDisplay_(window, mainCycle_.timer_com(), [this](const QString& t) { trace_.DebugMsg(t); }),
+      link_(state_, linkDisplay_, std::move(platform.bridge), std::move(platform.link)),
+      settings_(window, state_),
       commands_(
-          link_, [&window] { return window["checkBox_DisableSericeCom"].checked(); },
-          [this](const QString& t) { trace_.DebugMsg(t); }),
-      connection_(window, link_, form_.timer_com(),
-                  link::ConnectionManager::Hooks{
-                      .ChangeSoftwareTitle = [this] { form_.ChangeSoftwareTitle(); },
+          link_, [this] { return state_.serviceComDisabled; }, [this](const QString& t) { trace_.DebugMsg(t); }),
+      connection_(window, link_, settings_, mainCycle_.timer_com(),
+                  ConnectionManager::Hooks{
+                      .ChangeSoftwareTitle = [this] { mainCycle_.ChangeSoftwareTitle(); },
                       .PAR_Config = [this](int mode) { PAR_Config(mode); },
                       .ExpObjectRCurrent_Run = {},
                       .ExpTempLoadDefault_FillDropdown = {},
                       .UpdateUniqueId = {},
                       .SetAddressFeature = {},
-                      .sleep = std::move(platform.sleep),
                   }),
       locale_(platform.locale.value_or(QLocale())),
       binding_(window, commands_, state_, [this] { link_.CommError(); }, [this](const QString& t) { trace_.DebugMsg(t); },
                locale_),
-      status_(window, commands_, state_, locale_) {}
+      status_(window, commands_, state_, locale_) {
+    linkDisplay_.setRetryWait([this] { return link_.retryWaitMs(); });
+}
 
 Kelvix::~Kelvix() = default;
 
 void Kelvix::load(const QStringList& args) {
     connection_.setProgramName(args.isEmpty() ? QString() : QFileInfo(args.front()).fileName());
-    form_.load(args);
+    mainCycle_.load(args);
 }
 
 void Kelvix::closing() {
-    form_.closing();
+    mainCycle_.closing();
 }
 
 void Kelvix::ChangeServiceCommunication() {
     // Serial ports named on the command line join the scan once, before the first connection.
     if (!portsAdded_) {
         portsAdded_ = true;
-        for (const QString& port : form_.options().serialPorts)
+        for (const QString& port : mainCycle_.options().serialPorts)
             link_.usb().driver().addPort(port.toStdString());
     }
     connection_.ChangeServiceCommunication();
 }
 
 void Kelvix::closeUsbDevice() {
-    link_.usb().FTDI_CommError();
+    link_.usb().closeAfterFailure();
 }
 
 void Kelvix::ETH_ComManagement() {
     connection_.ETH_ComManagement();
 }
 
-void Kelvix::FTDI_ComManagement() {
-    connection_.FTDI_ComManagement();
+void Kelvix::USB_ComManagement() {
+    connection_.USB_ComManagement();
 }
 
 void Kelvix::CommSetTimeout(link::STimeout profile) {

@@ -5,10 +5,12 @@
 #include "app/ActionFlags.h"
 #include "app/CycleSteps.h"
 #include "app/DebugTrace.h"
-#include "app/Form1.h"
+#include "app/MainCycle.h"
 #include "app/TimerResolution.h"
+#include "app/ConnectionManager.h"
+#include "app/ConnectionSettings.h"
+#include "app/LinkFailureDisplay.h"
 #include "link/BridgeDriver.h"
-#include "link/ConnectionManager.h"
 #include "link/Link.h"
 #include "link/LinkState.h"
 #include "monitor/DeviceStatusDisplay.h"
@@ -21,7 +23,6 @@
 #include <memory>
 #include <optional>
 
-
 namespace kelvix::app {
 
 struct KelvixSettings {
@@ -32,7 +33,7 @@ struct KelvixSettings {
 struct KelvixPlatform {
     std::unique_ptr<TimerPlatform> timer;        // default: LinuxTimerPlatform
     std::unique_ptr<link::BridgeDriver> bridge;  // default: the system's serial bridges
-    std::function<void(int ms)> sleep;           // default: a real sleep
+    link::LinkPlatform link;                     // default: real sleeps, a seeded random generator
     std::optional<QLocale> locale;               // default: the user's regional format
 };
 
@@ -44,10 +45,11 @@ public:
     void load(const QStringList& args);
     void closing();
 
-    Form1& form() { return form_; }
+    MainCycle& mainCycle() { return mainCycle_; }
     link::LinkState& linkState() { return state_; }
     link::Link& link() { return link_; }
-    link::ConnectionManager& connection() { return connection_; }
+    ConnectionManager& connection() { return connection_; }
+    ConnectionSettings& connectionSettings() { return settings_; }
     params::DeviceCommands& commands() { return commands_; }
     params::BindingEngine& binding() { return binding_; }
     ActionFlags& flags() { return flags_; }
@@ -57,7 +59,7 @@ public:
     void ChangeServiceCommunication() override;
     void closeUsbDevice() override;
     void ETH_ComManagement() override;
-    void FTDI_ComManagement() override;
+    void USB_ComManagement() override;
     void CommSetTimeout(link::STimeout profile) override;
     void ResetTheDevice() override;
     void AskIfDeviceAddressShouldBeChangedInRCKSituation() override;
@@ -72,10 +74,12 @@ private:
     link::LinkState state_;
     ActionFlags flags_;
     DebugTrace trace_;
-    Form1 form_;
+    MainCycle mainCycle_;
+    LinkFailureDisplay linkDisplay_;
     link::Link link_;
+    ConnectionSettings settings_;
     params::DeviceCommands commands_;
-    link::ConnectionManager connection_;
+    ConnectionManager connection_;
     QLocale locale_;
     params::BindingEngine binding_;
     monitor::DeviceStatusDisplay status_;

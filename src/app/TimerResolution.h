@@ -35,7 +35,7 @@ private:
 
 constexpr std::uint32_t kNoTimerResolution = 7777;
 
-// Raises the resolution: returns the period requested (stored in gucTimerRes), or 7777
+// Raises the resolution: returns the period requested (stored in timerResolution_), or 7777
 // when the capabilities could not be queried and nothing was requested.
 std::uint32_t raiseTimerResolution(TimerPlatform& platform);
 

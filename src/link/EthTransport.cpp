@@ -2,8 +2,6 @@
 
 #include "link/FrameCodec.h"
 #include "link/HexCodec.h"
-#include "link/Link.h"
-#include "link/ReplyJudge.h"
 
 #include <algorithm>
 #include <array>
@@ -45,8 +43,6 @@ int pollUntil(pollfd& p, Clock::time_point deadline)
 }
 
 }  // namespace
-
-EthTransport::EthTransport(Link& link) : link_(link) {}
 
 EthTransport::~EthTransport()
 {
@@ -188,46 +184,44 @@ bool EthTransport::writeAll(const char* data, std::size_t size, int timeoutMs)
 
 // --- transport -----------------------------------------------------------------------
 
-std::uint16_t EthTransport::ETH_SendFrame(char type, std::uint8_t address, std::string_view payload,
-                                          std::uint16_t sequenceNr)
+int EthTransport::timeoutMs() const
 {
-    const BuiltFrame frame = BuildRequestFrame(type, address, payload, sequenceNr);
-    if (!frame.ok()) {
-        link_.DebugMsg(payloadTooLongText(payload.size()));
-        return 0;
-    }
-    if (fd_ < 0 || !connected_) {
-        link_.CommError();
-        return frame.crc;
-    }
-    std::array<char, kSendBufferSize> out{};
-    std::copy_n(frame.data.begin(), frame.length, out.begin());
-    if (!writeAll(out.data(), frame.length, receiveTimeoutMs_))
-        link_.CommError();
-    return frame.crc;
+    return static_cast<int>(std::min<std::uint32_t>(receiveTimeoutMs, 0x7FFFFFFF));
 }
 
-void EthTransport::ETH_ReceiveFrame()
+Transport::Rules EthTransport::rules() const
 {
-    if (fd_ < 0 || !connected_) {
-        link_.CommError();
-        return;
-    }
-    FrameParser& parser = link_.parser();
-    // Only the bytes of the current read are fed: nothing is kept from one read, or one
-    // request, to the next. (Left uninitialised: only the bytes a read delivers are looked at.)
+    return Rules{.attempts = 1, .broadcastUnanswered = false, .stopWhenResetPending = false, .judgesOneFrame = true};
+}
+
+bool EthTransport::writeFrame(std::string_view frame)
+{
+    if (fd_ < 0 || !connected_)
+        return false;
+    return writeAll(frame.data(), frame.size(), timeoutMs());
+}
+
+// Reads until one frame is decoded. Only the bytes of the current read are fed: nothing is
+// kept from one read, or one request, to the next; whatever follows the frame in its read is
+// dropped. The second step of a request ends it.
+Transport::Step EthTransport::receiveStep(FrameParser& parser)
+{
+    if (frameRead_)
+        return Step::Over;
+    frameRead_ = true;
+    if (fd_ < 0 || !connected_)
+        return Step::Broken;
+    // Left uninitialised: only the bytes a read delivers are looked at.
     std::array<char, kReceiveBufferSize> buffer;
     int rounds = kReceiveRounds;
     while (rounds > 0) {
         std::size_t got = 0;
-        const ReadResult r = readWithTimeout(buffer.data(), buffer.size(), got, receiveTimeoutMs_);
-        if (r == ReadResult::Failed) {
-            link_.CommError();
-            return;
-        }
+        const ReadResult r = readWithTimeout(buffer.data(), buffer.size(), got, timeoutMs());
+        if (r == ReadResult::Failed)
+            return Step::Broken;
         for (std::size_t k = 0; k < got; ++k) {
             if (parser.decode_data_frame(buffer[k]))
-                return;  // whatever follows in this read is dropped
+                return Step::Continue;
         }
         if (r == ReadResult::Data && dataAvailable())
             continue;  // more is already here: not a round
@@ -239,41 +233,7 @@ void EthTransport::ETH_ReceiveFrame()
             ::poll(&p, 1, 1);
         }
     }
-    link_.CommError();
-}
-
-bool EthTransport::ETH_Query(char type, std::uint8_t address, std::string_view payload)
-{
-    if (payload.size() > kMaxRequestPayload) {
-        link_.DebugMsg(payloadTooLongText(payload.size()));
-        return true;
-    }
-    FrameParser& parser = link_.parser();
-    const std::uint16_t seq = ++link_.communicationSequenceNumber;
-    receiveTimeoutMs_ = static_cast<int>(std::min<std::uint32_t>(link_.ETH_QueryTimeout, 0x7FFFFFFF));
-    ETH_SendFrame(type, address, payload, seq);
-    ETH_ReceiveFrame();
-    if (const auto verdict = judgeQueryReply(parser, {address, seq, 0}, [this](const QString& t) { link_.DebugMsg(t); }))
-        return *verdict;
-    link_.DebugMsg(QStringLiteral("Query Timeout!"));
-    return true;
-}
-
-std::uint8_t EthTransport::ETH_Set(char type, std::uint8_t address, std::string_view payload)
-{
-    if (payload.size() > kMaxRequestPayload) {
-        link_.DebugMsg(payloadTooLongText(payload.size()));
-        return kSetFailed;
-    }
-    FrameParser& parser = link_.parser();
-    const std::uint16_t seq = ++link_.communicationSequenceNumber;
-    receiveTimeoutMs_ = static_cast<int>(std::min<std::uint32_t>(link_.ETH_QueryTimeout, 0x7FFFFFFF));
-    const std::uint16_t crc = ETH_SendFrame(type, address, payload, seq);
-    ETH_ReceiveFrame();
-    if (const auto result = judgeSetReply(parser, {address, seq, crc}, [this](const QString& t) { link_.DebugMsg(t); }))
-        return *result;
-    link_.DebugMsg(QStringLiteral("Set Timeout!"));
-    return kSetFailed;
+    return Step::Broken;
 }
 
 }  // namespace kelvix::link

@@ -1,10 +1,12 @@
 #pragma once
-// The Ethernet transport: one TCP client to the device. A request is sent once; the reply
-// is read with a receive timeout (ETH_QueryTimeout ms per read) and only the first frame
-// decoded is judged. A reply that does not come in time, a stream that yields no frame
-// within 300 read rounds, or a broken connection drops the link through CommError.
-// Also the client operations of the Ethernet connection manager. Plain POSIX sockets with
+// The Ethernet transport: one TCP client to the device. A request is sent once; the reply is
+// read with a receive timeout (receiveTimeoutMs per read) and only the first frame decoded is
+// judged. A reply that does not come in time, a stream that yields no frame within 300 read
+// rounds, or a broken connection is reported as Broken, and the link is dropped.
+// Also the client operations of the Ethernet connection steps. Plain POSIX sockets with
 // poll(), so that every wait ends exactly at its timeout or when data arrives.
+
+#include "link/Transport.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,40 +15,35 @@
 
 namespace kelvix::link {
 
-class Link;
-
-class EthTransport {
+class EthTransport final : public Transport {
 public:
     static constexpr std::uint16_t kDevicePort = 50000;
     static constexpr int kReceiveRounds = 300;
     static constexpr std::size_t kReceiveBufferSize = 10000;
-    static constexpr std::size_t kSendBufferSize = 600;
 
-    explicit EthTransport(Link& link);
-    ~EthTransport();
+    EthTransport() = default;
+    ~EthTransport() override;
     EthTransport(const EthTransport&) = delete;
     EthTransport& operator=(const EthTransport&) = delete;
 
-    // Same results as the USB transport: query false on success, set 0 / 1 / 2.
-    bool ETH_Query(char type, std::uint8_t address, std::string_view payload);
-    std::uint8_t ETH_Set(char type, std::uint8_t address, std::string_view payload);
-    // Builds and writes one request frame, returns its CRC; a failed write runs CommError.
-    std::uint16_t ETH_SendFrame(char type, std::uint8_t address, std::string_view payload,
-                                std::uint16_t sequenceNr);
-    // Reads until one frame is decoded; gives up through CommError.
-    void ETH_ReceiveFrame();
-    // Closes the TCP client.
-    void ETH_CommError() { close(); }
+    // Transport: one attempt, one frame judged, broadcasts waited for like any set.
+    Rules rules() const override;
+    [[nodiscard]] bool writeFrame(std::string_view frame) override;
+    void beginWait() override { frameRead_ = false; }
+    [[nodiscard]] Step receiveStep(FrameParser& parser) override;
+    void closeAfterFailure() override { close(); }
 
-    // --- for the Ethernet connection manager ---
+    std::uint32_t receiveTimeoutMs = 3000;  // per read and per write (timeout profile)
+
+    // --- for the Ethernet connection steps ---
     // Closes any previous client and starts connecting without waiting. False when the
     // connection cannot even be started (empty or unknown host, no socket).
-    bool startConnect(const std::string& host, std::uint16_t port = kDevicePort);
+    [[nodiscard]] bool startConnect(const std::string& host, std::uint16_t port = kDevicePort);
     // True once the connection stands. A connection that failed is closed (then false).
     bool isConnected();
     // Throws away every byte already waiting (pieces of up to 1000 bytes). False when the
     // client is not connected or a read fails.
-    bool drainInput();
+    [[nodiscard]] bool drainInput();
     void close();
 
 private:
@@ -54,11 +51,11 @@ private:
     ReadResult readWithTimeout(char* buffer, std::size_t size, std::size_t& got, int timeoutMs);
     bool dataAvailable() const;
     bool writeAll(const char* data, std::size_t size, int timeoutMs);
+    int timeoutMs() const;
 
-    Link& link_;
     int fd_ = -1;
     bool connected_ = false;
-    int receiveTimeoutMs_ = 3000;
+    bool frameRead_ = false;
 };
 
 }  // namespace kelvix::link

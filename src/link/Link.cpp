@@ -2,12 +2,10 @@
 
 #include "link/BridgeDriver.h"
 #include "link/EthTransport.h"
+#include "link/ReplyJudge.h"
 #include "link/UsbTransport.h"
-#include "ui/model/PeriodicTimer.h"
-#include "ui/model/WindowModel.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <random>
 
 namespace kelvix::link {
@@ -19,170 +17,204 @@ struct Profile {
     std::uint32_t ms;      // Ethernet receive timeout
 };
 
-constexpr Profile kProfiles[] = {
-    {300, 3000},     // Normal
-    {100, 3000},     // Short
-    {10000, 32000},  // Long
-};
+constexpr Profile profileOf(STimeout profile) {
+    switch (profile) {
+    case STimeout::Short:
+        return {100, 3000};
+    case STimeout::Long:
+        return {10000, 32000};
+    case STimeout::Normal:
+        break;
+    }
+    return {300, 3000};
+}
 
-std::uint32_t scaled(std::uint32_t value, double scale)
-{
+std::uint32_t scaled(std::uint32_t value, double scale) {
     const double v = std::round(static_cast<double>(value) * scale);
     return v < 1.0 ? 1u : static_cast<std::uint32_t>(v);
 }
 
 // Each run starts its requests at a different sequence number, so that the answer to a
 // request of an earlier run still queued in a device is never taken for a new one.
-std::uint16_t randomSequenceStart()
-{
+std::uint16_t randomSequenceStart() {
     std::random_device device;
     return static_cast<std::uint16_t>(device() & 0xFFFFu);
 }
 
 }  // namespace
 
-Link::Link(LinkState& state, LinkEnvironment env, std::unique_ptr<BridgeDriver> bridge)
-    : state_(state), env_(std::move(env))
-{
+Link::Link(LinkState& state, LinkObserver& observer, std::unique_ptr<BridgeDriver> bridge, LinkPlatform platform)
+    : state_(state), observer_(observer), platform_(LinkPlatform::withDefaults(std::move(platform))) {
     communicationSequenceNumber = randomSequenceStart();
     if (!bridge)
         bridge = makeSystemBridgeDriver();
-    usb_ = std::make_unique<UsbTransport>(*this, std::move(bridge));
-    eth_ = std::make_unique<EthTransport>(*this);
+    usb_ = std::make_unique<UsbTransport>(std::move(bridge));
+    eth_ = std::make_unique<EthTransport>();
 }
 
 Link::~Link() = default;
 
-void Link::DebugMsg(const QString& text) const
-{
-    if (env_.DebugMsg)
-        env_.DebugMsg(text);
-}
-
 // --- routing ---------------------------------------------------------------------------
 
-bool Link::Service_Query(std::uint8_t /*address*/, std::string_view payload)
-{
-    if (!state_.FTDI_Connected)
-        return true;
-    return _Query(kServiceFrame, payload);
+Answer Link::Service_Query(std::string_view payload) {
+    return query(kServiceFrame, payload);
 }
 
-std::uint8_t Link::Service_Set(std::uint8_t address, std::string_view payload)
-{
-    if (!state_.FTDI_Connected)
-        return kSetFailed;
-    return _Set(kServiceFrame, address, payload);
+SetResult Link::Service_Set(std::uint8_t address, std::string_view payload) {
+    return set(kServiceFrame, address, payload);
 }
 
-bool Link::Control_Query(std::uint8_t /*address*/, std::string_view payload)
-{
-    if (!state_.FTDI_Connected)
-        return true;
-    return _Query(kControlFrame, payload);
+Answer Link::Control_Query(std::string_view payload) {
+    return query(kControlFrame, payload);
 }
 
-std::uint8_t Link::Control_Set(std::uint8_t address, std::string_view payload)
-{
-    if (!state_.FTDI_Connected)
-        return kSetFailed;
-    return _Set(kControlFrame, address, payload);
+SetResult Link::Control_Set(std::uint8_t address, std::string_view payload) {
+    return set(kControlFrame, address, payload);
 }
 
-bool Link::serviceComDisabled() const
-{
-    const ui::Element* box = env_.window.find(QStringLiteral("checkBox_DisableSericeCom"));
-    return box && box->checked();
+char Link::serviceOrControl() const {
+    return state_.serviceComDisabled ? kControlFrame : kServiceFrame;
 }
 
-bool Link::ZO_Query(std::uint8_t address, std::string_view payload)
-{
-    if (!state_.FTDI_Connected)
-        return true;
-    return serviceComDisabled() ? Control_Query(address, payload) : Service_Query(address, payload);
+Answer Link::ZO_Query(std::string_view payload) {
+    return query(serviceOrControl(), payload);
 }
 
-std::uint8_t Link::ZO_Set(std::uint8_t address, std::string_view payload)
-{
-    if (!state_.FTDI_Connected)
-        return kSetFailed;
-    return serviceComDisabled() ? Control_Set(address, payload) : Service_Set(address, payload);
+SetResult Link::ZO_Set(std::uint8_t address, std::string_view payload) {
+    return set(serviceOrControl(), address, payload);
 }
 
-bool Link::BL_Query(std::uint8_t address, std::string_view payload)
-{
-    if (!state_.FTDI_Connected)
-        return true;
-    return ZO_Query(address, payload);
+Answer Link::BL_Query(std::string_view payload) {
+    return ZO_Query(payload);
 }
 
-// The device address always comes from the connection settings.
-bool Link::_Query(char type, std::string_view payload)
-{
-    const auto address = static_cast<std::uint8_t>(state_.ServiceSWAddress);
-    return state_.ConETH ? eth_->ETH_Query(type, address, payload) : usb_->FTDI_Query(type, address, payload);
+Transport& Link::transport() {
+    if (state_.ethernetSelected)
+        return *eth_;
+    return *usb_;
 }
 
-// ... except for a set to the broadcast address.
-std::uint8_t Link::_Set(char type, std::uint8_t address, std::string_view payload)
-{
+Answer Link::query(char type, std::string_view payload) {
+    if (!state_.linkOpen)
+        return std::nullopt;
+    if (exchange(Kind::Query, type, static_cast<std::uint8_t>(state_.deviceAddress), payload) != Outcome::Answered)
+        return std::nullopt;
+    return parser_.answerPayload();
+}
+
+SetResult Link::set(char type, std::uint8_t address, std::string_view payload) {
+    if (!state_.linkOpen)
+        return SetResult::Failed;
+    // The device address comes from the connection settings, except for a broadcast.
     const std::uint8_t to =
-        address == kBroadcastAddress ? kBroadcastAddress : static_cast<std::uint8_t>(state_.ServiceSWAddress);
-    return state_.ConETH ? eth_->ETH_Set(type, to, payload) : usb_->FTDI_Set(type, to, payload);
+        address == kBroadcastAddress ? kBroadcastAddress : static_cast<std::uint8_t>(state_.deviceAddress);
+    switch (exchange(Kind::Set, type, to, payload)) {
+    case Outcome::Acknowledged:
+        return SetResult::Acknowledged;
+    case Outcome::ErrorAnswer:
+        return SetResult::ErrorAnswer;
+    case Outcome::Answered:
+    case Outcome::Failed:
+        break;
+    }
+    return SetResult::Failed;
+}
+
+// --- the request sequence ---------------------------------------------------------------
+//
+//   payload fits? --no--> trace, Failed
+//   next sequence number
+//   per attempt:  write the frame (broken connection: CommError)
+//                 broadcast set on a transport where nobody answers: short pause, Acknowledged
+//                 receive steps, judging the slots after each, until a verdict or the time is over
+//                 time over: "Query Timeout!" / "Set Timeout!" (and with a reset pending, where
+//                 the transport says so: "Reset Requested exit!", Failed)
+//   all attempts used: Failed
+
+Link::Outcome Link::exchange(Kind kind, char type, std::uint8_t address, std::string_view payload) {
+    if (payload.size() > kMaxRequestPayload) {
+        trace(payloadTooLongText(payload.size()));
+        return Outcome::Failed;
+    }
+    Transport& t = transport();
+    const Transport::Rules rules = t.rules();
+    const std::uint16_t seq = ++communicationSequenceNumber;
+    const TraceFn traceFn = [this](const QString& line) { trace(line); };
+    // Where only one frame is judged, an acknowledgement left over from an earlier request
+    // would keep the slot occupied and this set's own acknowledgement could not be taken.
+    if (kind == Kind::Set && rules.judgesOneFrame)
+        parser_.USB_AckReceived = false;
+
+    for (std::uint32_t attempt = 1; attempt <= rules.attempts; ++attempt) {
+        const BuiltFrame frame = BuildRequestFrame(type, address, payload, seq);
+        if (!t.writeFrame(frame.bytes()))
+            CommError();
+        if (kind == Kind::Set && address == kBroadcastAddress && rules.broadcastUnanswered) {
+            // Nobody answers a broadcast: give the devices time to take it in.
+            platform_.sleep(static_cast<int>(2 * payload.size() + 10));
+            return Outcome::Acknowledged;
+        }
+        const PendingRequest request{address, seq, frame.crc};
+        t.beginWait();
+        for (;;) {
+            const Transport::Step step = t.receiveStep(parser_);
+            if (step == Transport::Step::Over)
+                break;
+            if (step == Transport::Step::Broken)
+                CommError();
+            const ReplyVerdict verdict = kind == Kind::Query ? judgeQueryReply(parser_, request, traceFn)
+                                                             : judgeSetReply(parser_, request, traceFn);
+            switch (verdict) {
+            case ReplyVerdict::Answered:
+                return Outcome::Answered;
+            case ReplyVerdict::Acknowledged:
+                return Outcome::Acknowledged;
+            case ReplyVerdict::ErrorAnswer:
+                return Outcome::ErrorAnswer;
+            case ReplyVerdict::KeepWaiting:
+                break;
+            }
+        }
+        trace(kind == Kind::Query ? QStringLiteral("Query Timeout!") : QStringLiteral("Set Timeout!"));
+        if (rules.stopWhenResetPending && state_.resetPending) {
+            trace(QStringLiteral("Reset Requested exit!"));
+            return Outcome::Failed;
+        }
+    }
+    return Outcome::Failed;
 }
 
 // --- timeouts, waits -------------------------------------------------------------------
 
-void Link::CommSetTimeout(int profile)
-{
-    if (profile < 0 || profile >= static_cast<int>(std::size(kProfiles))) {
-        env_.window.messageBox(QStringLiteral("CommSetTimeout: unexpected case!"), QStringLiteral("Kelvix"),
-                               ui::Buttons::OK, ui::Icon::Error);
-        return;
-    }
-    FTDI_QueryTimeout = scaled(kProfiles[profile].rounds, timeoutScale_);
-    ETH_QueryTimeout = scaled(kProfiles[profile].ms, timeoutScale_);
+void Link::CommSetTimeout(STimeout profile) {
+    const Profile p = profileOf(profile);
+    usb_->roundsPerAttempt = scaled(p.rounds, timeoutScale_);
+    eth_->receiveTimeoutMs = scaled(p.ms, timeoutScale_);
 }
 
-int Link::FTDI_GetRandomTimeToWaitForUSB()
-{
-    if (state_.RimoTCP_NoUSBDelay)
+int Link::randomScanWaitMs() {
+    if (state_.noScanDelay)
         return 1;
-    return 100 + std::rand() % 100;
+    return 100 + static_cast<int>(platform_.random() % 100);
 }
 
-int Link::FTDI_GetTimeToWaitForUSB() const
-{
-    return state_.RimoTCP_NoUSBDelay ? 1 : 2000;
+int Link::retryWaitMs() const {
+    return state_.noScanDelay ? 1 : 2000;
 }
 
 // --- link failure ----------------------------------------------------------------------
 
-void Link::ResetGraphicalElementsUponComError()
-{
-    for (const char* name : {"label_Bar_ObjectTemp1", "label_Bar_ObjectTemp2"})
-        if (ui::Element* e = env_.window.find(QString::fromLatin1(name)))
-            e->setBackColor(ui::colors::Control);
-}
-
-void Link::CommError()
-{
-    if (!state_.FTDI_Connected)
+void Link::CommError() {
+    if (!state_.linkOpen)
         return;  // already down
     state_.dropLink();
-    ResetGraphicalElementsUponComError();
-    if (state_.RimoTCP_ResetIsPending)
-        return;  // the transport stays open for the reconnection after the reset
-
-    if (ui::Element* status = env_.window.find(QStringLiteral("label_status")))
-        status->setText(QStringLiteral("Communication error with Device"));
-    if (ui::Element* indicator = env_.window.find(QStringLiteral("panel_connect")))
-        indicator->setBackColor(ui::colors::Red);
-    if (state_.ConETH)
-        eth_->ETH_CommError();
-    else
-        usb_->FTDI_CommError();
-    env_.timer_com.setInterval(FTDI_GetTimeToWaitForUSB());
+    if (state_.resetPending) {
+        // The transport stays open for the reconnection after the reset.
+        observer_.linkLost(LinkLoss::ResetExpected);
+        return;
+    }
+    transport().closeAfterFailure();
+    observer_.linkLost(LinkLoss::Failure);
 }
 
 }  // namespace kelvix::link

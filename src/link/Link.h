@@ -1,111 +1,130 @@
 #pragma once
-// Request routing shared by both transports: which frame type, which address, which
-// transport; the sequence number, the timeout profiles, the answer buffer and the common
-// link-failure handler. Every device request of the program passes through here.
+// The request pipeline: every device request of the program passes through here. It routes a
+// request (frame type, address, transport), checks the payload, numbers it, frames it, sends it
+// through the transport in use as often as that transport's rules say, judges the replies, and
+// drops the link when the request cannot be completed where the caller says so (CommError).
+//
+// The link knows no window: what happens to it (the link was lost, a trace line) is reported
+// to a LinkObserver, and the application decides what the user sees.
 
 #include "link/FrameCodec.h"
+#include "link/LinkPlatform.h"
 #include "link/LinkState.h"
 #include "link/STimeout.h"
 
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
-
-namespace kelvix::ui {
-class WindowModel;
-class PeriodicTimer;
-}  // namespace kelvix::ui
 
 namespace kelvix::link {
 
 class UsbTransport;
 class EthTransport;
 class BridgeDriver;
+class Transport;
 
-// Set results.
-inline constexpr std::uint8_t kSetAcknowledged = 0;
-inline constexpr std::uint8_t kSetFailed = 1;
-inline constexpr std::uint8_t kSetErrorAnswer = 2;
+enum class [[nodiscard]] SetResult : std::uint8_t {
+    Acknowledged,  // the device confirmed the set (or it went to the broadcast address over USB)
+    Failed,        // no link, no valid acknowledgement in time, or the payload does not fit a frame
+    ErrorAnswer,   // the device refused the set with an error code
+};
 
-// What the link needs of the rest of the program.
-struct LinkEnvironment {
-    ui::WindowModel& window;                       // label_status, panel_connect, checkBox_DisableSericeCom, ...
-    ui::PeriodicTimer& timer_com;                  // CommError chooses the pause before the next cycle
-    std::function<void(const QString&)> DebugMsg;  // the debug trace
+// A query's answer: the payload of the accepted answer frame, valid until the next request;
+// nothing when the query failed (no link, no valid answer in time, an error answer).
+using Answer = std::optional<std::string_view>;
+
+enum class LinkLoss : std::uint8_t {
+    Failure,        // the device stopped answering: the user is told, the transport is closed
+    ResetExpected,  // a reset was sent, so the silence is expected: the transport stays open
+};
+
+class LinkObserver {
+public:
+    virtual ~LinkObserver() = default;
+    // The link flags were just cleared by CommError.
+    virtual void linkLost(LinkLoss loss) = 0;
+    // One line of the debug trace.
+    virtual void trace(const QString& line) = 0;
+};
+
+// An observer that ignores everything (benchmarks, tools).
+class SilentLinkObserver final : public LinkObserver {
+public:
+    void linkLost(LinkLoss) override {}
+    void trace(const QString&) override {}
 };
 
 class Link {
 public:
     // Without a bridge driver the platform's own is used (makeSystemBridgeDriver).
-    Link(LinkState& state, LinkEnvironment env, std::unique_ptr<BridgeDriver> bridge = nullptr);
+    Link(LinkState& state, LinkObserver& observer, std::unique_ptr<BridgeDriver> bridge = nullptr,
+         LinkPlatform platform = {});
     ~Link();
     Link(const Link&) = delete;
     Link& operator=(const Link&) = delete;
 
-    // Routing: a query returns false on success (answer in answer()), true on failure;
-    // a set returns kSetAcknowledged, kSetFailed or kSetErrorAnswer. With no link open
-    // (FTDI_Connected false) every call fails at once without any transfer. The device
-    // address always comes from ServiceSWAddress; the given address only counts for a set
-    // to the broadcast address 255. ZO_ and BL_ send control frames while
-    // checkBox_DisableSericeCom is checked, else service frames. The request goes to the
-    // Ethernet transport when ConETH is set, else to the USB transport.
-    bool Service_Query(std::uint8_t address, std::string_view payload);
-    std::uint8_t Service_Set(std::uint8_t address, std::string_view payload);
-    bool Control_Query(std::uint8_t address, std::string_view payload);
-    std::uint8_t Control_Set(std::uint8_t address, std::string_view payload);
-    bool ZO_Query(std::uint8_t address, std::string_view payload);
-    std::uint8_t ZO_Set(std::uint8_t address, std::string_view payload);
-    bool BL_Query(std::uint8_t address, std::string_view payload);
+    // Routing. With no link open every call fails at once without any transfer. The device
+    // address always comes from LinkState::deviceAddress; the address given to a set only
+    // counts when it is the broadcast address 255. ZO_ and BL_ requests go out as control
+    // frames while the service communication is switched off, else as service frames.
+    [[nodiscard]] Answer Service_Query(std::string_view payload);
+    [[nodiscard]] SetResult Service_Set(std::uint8_t address, std::string_view payload);
+    [[nodiscard]] Answer Control_Query(std::string_view payload);
+    [[nodiscard]] SetResult Control_Set(std::uint8_t address, std::string_view payload);
+    [[nodiscard]] Answer ZO_Query(std::string_view payload);
+    [[nodiscard]] SetResult ZO_Set(std::uint8_t address, std::string_view payload);
+    [[nodiscard]] Answer BL_Query(std::string_view payload);
 
-    // The payload of the last accepted answer (USB_FrameData up to its NUL).
+    // The payload of the last accepted answer.
     std::string_view answer() const { return parser_.answerPayload(); }
     FrameParser& parser() { return parser_; }
 
-    // 0 Normal, 1 Short, 2 Long; others: message box, no change. The values are multiplied
-    // by timeoutScale() (at least 1 round / 1 ms).
-    void CommSetTimeout(int profile);
-    void CommSetTimeout(STimeout profile) { CommSetTimeout(static_cast<int>(profile)); }
-    // The common link-failure handler: with a link up, clears the link flags, returns the
-    // object-temperature indicators to their background and, unless a reset is pending,
-    // shows "Communication error with Device", turns the indicator red, closes the
-    // transport in use and sets timer_com to the retry wait.
+    // Normal, Short or Long timeouts for both transports, multiplied by timeoutScale() (at
+    // least 1 round / 1 ms).
+    void CommSetTimeout(STimeout profile);
+    // The common link-failure handler: with a link up, clears the link flags and, unless a
+    // reset is pending, closes the transport in use; the observer is told either way.
     void CommError();
-    void ResetGraphicalElementsUponComError();
 
-    // Waits of the connection managers, in ms: the scan wait 100..199 (std::rand()), the
-    // retry wait 2000; both 1 with RimoTCP_NoUSBDelay.
-    int FTDI_GetRandomTimeToWaitForUSB();
-    int FTDI_GetTimeToWaitForUSB() const;
+    // Waits of the connection management, in ms: the scan wait 100..199 (random), the retry
+    // wait 2000; both 1 with LinkState::noScanDelay.
+    int randomScanWaitMs();
+    int retryWaitMs() const;
+    // Reseeds the random scan waits (each scan starts from the time and the device address).
+    void seedScanWaits(std::uint32_t seed) { platform_.seed(seed); }
+    void sleep(int ms) { platform_.sleep(ms); }
 
-    // Writes a line to the debug trace.
-    void DebugMsg(const QString& text) const;
+    void trace(const QString& text) const { observer_.trace(text); }
 
     UsbTransport& usb() { return *usb_; }
     EthTransport& eth() { return *eth_; }
     LinkState& state() { return state_; }
-    const LinkEnvironment& env() const { return env_; }
+    const LinkState& state() const { return state_; }
 
     // Advanced once per request (wrapping 65535 -> 0); starts at a random value.
     std::uint16_t communicationSequenceNumber = 0;
-    std::uint32_t FTDI_NrOfTries = 3;
-    std::uint32_t FTDI_QueryTimeout = 300;  // polling rounds per USB attempt
-    std::uint32_t ETH_QueryTimeout = 3000;  // ms per Ethernet request
 
     // Tests shorten the Ethernet receive timeout and the USB round count through this
-    // (applied by the next CommSetTimeout), or set the two values directly.
+    // (applied by the next CommSetTimeout), or set the transports' values directly.
     void setTimeoutScale(double scale) { timeoutScale_ = scale > 0 ? scale : 1.0; }
     double timeoutScale() const { return timeoutScale_; }
 
 private:
-    bool _Query(char type, std::string_view payload);
-    std::uint8_t _Set(char type, std::uint8_t address, std::string_view payload);
-    bool serviceComDisabled() const;  // checkBox_DisableSericeCom: service requests go out as control frames
+    Answer query(char type, std::string_view payload);
+    SetResult set(char type, std::uint8_t address, std::string_view payload);
+    // The one request sequence of the program; returns the final verdict of the reply judge.
+    enum class Kind : std::uint8_t { Query, Set };
+    enum class Outcome : std::uint8_t { Answered, Acknowledged, ErrorAnswer, Failed };
+    Outcome exchange(Kind kind, char type, std::uint8_t address, std::string_view payload);
+    Transport& transport();
+    char serviceOrControl() const;
 
     LinkState& state_;
-    LinkEnvironment env_;
+    LinkObserver& observer_;
+    LinkPlatform platform_;
     FrameParser parser_;
     std::unique_ptr<UsbTransport> usb_;
     std::unique_ptr<EthTransport> eth_;

@@ -1,5 +1,5 @@
 #pragma once
-// What the link allows right now. Only the connection managers set these and the common
+// What the link allows right now. Only the connection management sets these and the common
 // link-failure handler clears them; every other component only reads them.
 
 #include <cstdint>
@@ -7,22 +7,23 @@
 namespace kelvix::link {
 
 struct LinkState {
-    bool FTDI_Connected = false;          // a transport link is open (USB or TCP)
-    bool gbServiceComOK = false;          // identified device with supported firmware
-    bool gbBootloaderComOK = false;       // the firmware update may run
-    bool gbWrongVersionConnected = false; // USB: firmware version not supported
-    bool ConETH = false;                  // Ethernet selected, else USB
-    std::int32_t ServiceSWAddress = 0;    // device address put into every request, 0..255
-    bool RimoTCP_ResetIsPending = false;  // a reset was sent; the link is expected to drop
-    bool QueryDummyBranchId = false;      // USB identification also asks for the branch id
-    bool RimoTCP_NoUSBDelay = false;      // every scan and retry wait is 1 ms
+    bool linkOpen = false;               // a transport link is open (USB or TCP)
+    bool serviceComOk = false;           // identified device with supported firmware
+    bool bootloaderComOk = false;        // the firmware update may run
+    bool wrongVersionConnected = false;  // USB: firmware version not supported
+    bool ethernetSelected = false;       // Ethernet selected, else USB
+    std::int32_t deviceAddress = 0;      // device address put into every request, 0..255
+    bool resetPending = false;           // a reset was sent; the link is expected to drop
+    bool queryBranchId = false;          // USB identification also asks for the branch id
+    bool noScanDelay = false;            // every scan and retry wait is 1 ms (test stands)
+    bool serviceComDisabled = false;     // service requests of the maintenance paths go out as control frames
 
     // Clears the four link flags, as a link failure or new settings do.
     void dropLink() {
-        FTDI_Connected = false;
-        gbServiceComOK = false;
-        gbWrongVersionConnected = false;
-        gbBootloaderComOK = false;
+        linkOpen = false;
+        serviceComOk = false;
+        wrongVersionConnected = false;
+        bootloaderComOk = false;
     }
 };
 

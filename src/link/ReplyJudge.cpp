@@ -1,7 +1,6 @@
 #include "link/ReplyJudge.h"
 
 #include "link/HexCodec.h"
-#include "link/Link.h"
 
 namespace kelvix::link {
 
@@ -17,9 +16,9 @@ QString errorCodeText(std::string_view payload) {
 
 }  // namespace
 
-std::optional<bool> judgeQueryReply(FrameParser& parser, const PendingRequest& request, const TraceFn& trace) {
+ReplyVerdict judgeQueryReply(FrameParser& parser, const PendingRequest& request, const TraceFn& trace) {
     if (!parser.USB_FrameReceived)
-        return std::nullopt;
+        return ReplyVerdict::KeepWaiting;
     parser.USB_FrameReceived = false;
     if (parser.USB_FrameSequenceNr != request.sequenceNr) {
         trace(QStringLiteral("Wrong Sequence Nr"));
@@ -27,14 +26,14 @@ std::optional<bool> judgeQueryReply(FrameParser& parser, const PendingRequest& r
         trace(QStringLiteral("Wrong Address Nr"));
     } else if (isErrorAnswer(parser.answerPayload())) {
         trace(errorCodeText(parser.answerPayload()));
-        return true;
+        return ReplyVerdict::ErrorAnswer;
     } else {
-        return false;
+        return ReplyVerdict::Answered;
     }
-    return std::nullopt;
+    return ReplyVerdict::KeepWaiting;
 }
 
-std::optional<std::uint8_t> judgeSetReply(FrameParser& parser, const PendingRequest& request, const TraceFn& trace) {
+ReplyVerdict judgeSetReply(FrameParser& parser, const PendingRequest& request, const TraceFn& trace) {
     if (parser.USB_AckReceived) {
         parser.USB_AckReceived = false;
         if (parser.USB_AckAdress != request.address)
@@ -42,7 +41,7 @@ std::optional<std::uint8_t> judgeSetReply(FrameParser& parser, const PendingRequ
         else if (parser.USB_AckSequenceNr != request.sequenceNr)
             trace(QStringLiteral("Wrong Sequence Nr"));
         else if (parser.USB_AckChecksum == request.crc)
-            return kSetAcknowledged;
+            return ReplyVerdict::Acknowledged;
         else
             trace(QStringLiteral("Wrong CRC"));
     }
@@ -54,11 +53,11 @@ std::optional<std::uint8_t> judgeSetReply(FrameParser& parser, const PendingRequ
             trace(QStringLiteral("Wrong Sequence Nr"));
         } else if (isErrorAnswer(parser.answerPayload())) {
             trace(errorCodeText(parser.answerPayload()));
-            return kSetErrorAnswer;
+            return ReplyVerdict::ErrorAnswer;
         }
         // Any other answer is no acknowledgement: ignored.
     }
-    return std::nullopt;
+    return ReplyVerdict::KeepWaiting;
 }
 
 QString payloadTooLongText(std::size_t size) {

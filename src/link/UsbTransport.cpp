@@ -2,42 +2,26 @@
 
 #include "link/FrameCodec.h"
 #include "link/HexCodec.h"
-#include "link/Link.h"
-#include "link/ReplyJudge.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 namespace kelvix::link {
 
-namespace {
-
-}  // namespace
-
-UsbTransport::UsbTransport(Link& link, std::unique_ptr<BridgeDriver> driver)
-    : link_(link), driver_(std::move(driver))
-{
-}
+UsbTransport::UsbTransport(std::unique_ptr<BridgeDriver> driver) : driver_(std::move(driver)) {}
 
 UsbTransport::~UsbTransport() = default;
 
-std::uint16_t UsbTransport::FTDI_SendFrame(char type, std::uint8_t address, std::string_view payload,
-                                           std::uint16_t sequenceNr)
-{
-    const BuiltFrame frame = BuildRequestFrame(type, address, payload, sequenceNr);
-    if (!frame.ok()) {
-        link_.DebugMsg(payloadTooLongText(payload.size()));
-        return 0;
-    }
-    // Write errors are not checked here: they show up as missing replies.
-    ftStatus = driver_->write(frame.data.data(), frame.length, bytes_sent) ? 0 : 1;
-    return frame.crc;
+Transport::Rules UsbTransport::rules() const {
+    return Rules{.attempts = attempts, .broadcastUnanswered = true, .stopWhenResetPending = true, .judgesOneFrame = false};
 }
 
-bool UsbTransport::feedStaged()
-{
-    FrameParser& parser = link_.parser();
+// Write errors are not acted on here: they show up as missing replies.
+bool UsbTransport::writeFrame(std::string_view frame) {
+    driver_->write(frame.data(), frame.size(), bytes_sent);
+    return true;
+}
+
+bool UsbTransport::feedStaged(FrameParser& parser) {
     while (stagedIndex_ < stagedCount_) {
         if (parser.decode_data_frame(staging_[stagedIndex_++]))
             return true;  // the bytes behind it stay for the next step
@@ -45,87 +29,49 @@ bool UsbTransport::feedStaged()
     return false;
 }
 
-void UsbTransport::FTDI_ReceiveFrame()
-{
-    if (feedStaged())
+void UsbTransport::receiveFrame(FrameParser& parser) {
+    if (feedStaged(parser))
         return;
     std::uint32_t waiting = 0;
     if (!driver_->getStatus(waiting) || waiting == 0)
         return;
     std::uint32_t got = 0;
-    ftStatus = driver_->read(staging_.data(), std::min<std::size_t>(waiting, kStagingSize), got) ? 0 : 1;
+    if (!driver_->read(staging_.data(), std::min<std::size_t>(waiting, kStagingSize), got))
+        got = 0;
     bytes_received = got;
     stagedCount_ = std::min<std::size_t>(got, kStagingSize);
     stagedIndex_ = 0;
-    feedStaged();
+    feedStaged(parser);
 }
 
 // Bytes still staged are already here: the next round takes them without waiting.
-void UsbTransport::waitRound()
-{
+void UsbTransport::waitRound() {
     if (stagedIndex_ < stagedCount_)
         return;
     driver_->waitReadable(1);
 }
 
-bool UsbTransport::FTDI_Query(char type, std::uint8_t address, std::string_view payload)
-{
-    if (payload.size() > kMaxRequestPayload) {
-        link_.DebugMsg(payloadTooLongText(payload.size()));
-        return true;
-    }
-    FrameParser& parser = link_.parser();
-    const TraceFn trace = [this](const QString& t) { link_.DebugMsg(t); };
-    const std::uint16_t seq = ++link_.communicationSequenceNumber;
-    for (std::uint32_t attempt = 1; attempt <= link_.FTDI_NrOfTries; ++attempt) {
-        FTDI_SendFrame(type, address, payload, seq);
-        for (std::uint32_t round = 0; round < link_.FTDI_QueryTimeout; ++round) {
-            FTDI_ReceiveFrame();
-            if (const auto verdict = judgeQueryReply(parser, {address, seq, 0}, trace))
-                return *verdict;
-            waitRound();
-        }
-        link_.DebugMsg(QStringLiteral("Query Timeout!"));
-        if (link_.state().RimoTCP_ResetIsPending) {
-            link_.DebugMsg(QStringLiteral("Reset Requested exit!"));
-            return true;
-        }
-    }
-    return true;
+void UsbTransport::beginWait() {
+    roundsLeft_ = roundsPerAttempt;
+    waitBeforeNextRound_ = false;
 }
 
-std::uint8_t UsbTransport::FTDI_Set(char type, std::uint8_t address, std::string_view payload)
-{
-    if (payload.size() > kMaxRequestPayload) {
-        link_.DebugMsg(payloadTooLongText(payload.size()));
-        return kSetFailed;
+// A round is: receive step, judge (by the caller), wait. The wait of a round runs when the
+// caller asks for the next step, so that a verdict ends the attempt without waiting.
+Transport::Step UsbTransport::receiveStep(FrameParser& parser) {
+    if (waitBeforeNextRound_) {
+        waitBeforeNextRound_ = false;
+        waitRound();
     }
-    FrameParser& parser = link_.parser();
-    const TraceFn trace = [this](const QString& t) { link_.DebugMsg(t); };
-    const std::uint16_t seq = ++link_.communicationSequenceNumber;
-    for (std::uint32_t attempt = 1; attempt <= link_.FTDI_NrOfTries; ++attempt) {
-        const std::uint16_t crc = FTDI_SendFrame(type, address, payload, seq);
-        if (address == kBroadcastAddress) {
-            // Nobody answers a broadcast: give the devices time to take it in.
-            std::this_thread::sleep_for(std::chrono::milliseconds(2 * payload.size() + 10));
-            return kSetAcknowledged;
-        }
-        for (std::uint32_t round = 0; round < link_.FTDI_QueryTimeout; ++round) {
-            FTDI_ReceiveFrame();
-            if (const auto result = judgeSetReply(parser, {address, seq, crc}, trace))
-                return *result;
-            waitRound();
-        }
-        link_.DebugMsg(QStringLiteral("Set Timeout!"));
-        if (link_.state().RimoTCP_ResetIsPending) {
-            link_.DebugMsg(QStringLiteral("Reset Requested exit!"));
-            return kSetFailed;
-        }
-    }
-    return kSetFailed;
+    if (roundsLeft_ == 0)
+        return Step::Over;
+    --roundsLeft_;
+    receiveFrame(parser);
+    waitBeforeNextRound_ = true;
+    return Step::Continue;
 }
 
-void UsbTransport::FTDI_CommError()
+void UsbTransport::closeAfterFailure()
 {
     if (!driver_->isOpen())
         return;
@@ -151,11 +97,9 @@ bool UsbTransport::listDevices()
 bool UsbTransport::open(std::uint32_t index, std::uint32_t baud)
 {
     if (!driver_->open(index)) {
-        ftStatus = 1;
         driver_->close();
         return false;
     }
-    ftStatus = 0;
     // The results of the configuration calls do not decide anything.
     driver_->setBaudRate(baud);
     driver_->setDataCharacteristics8N1();

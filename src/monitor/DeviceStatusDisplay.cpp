@@ -43,7 +43,7 @@ DeviceStatusDisplay::DeviceStatusDisplay(ui::WindowModel& window, params::Parame
 
 void DeviceStatusDisplay::SetStateInfo() {
     std::int32_t state = 255;
-    if (link_.gbServiceComOK || link_.gbBootloaderComOK) {
+    if (link_.serviceComOk || link_.bootloaderComOk) {
         if (device_.GetDeviceStatus(state) != 0) return;
     }
     const StateLook look = stateLookOf(state);

@@ -3,7 +3,7 @@
 
 #include "params/BindingEngine.h"
 
-#include "monitor/ErrorTexts.h"
+#include "params/ErrorTexts.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -19,16 +19,17 @@ DeviceCommands::DeviceCommands(link::Link& link, std::function<bool()> serviceCo
     : link_(link), serviceComDisabled_(std::move(serviceComDisabled)), DebugMsg_(std::move(DebugMsg)) {}
 
 bool DeviceCommands::PAR_Get(std::uint32_t ParID, std::uint32_t Inst, std::int32_t& value) {
-    if (link_.Service_Query(0, payload::PR(ParID, Inst))) {
+    const link::Answer answer = link_.Service_Query(payload::PR(ParID, Inst));
+    if (!answer) {
         link_.CommError();
         return true;
     }
-    value = static_cast<std::int32_t>(HexToUl(link_.answer(), 0));
+    value = static_cast<std::int32_t>(HexToUl(*answer, 0));
     return false;
 }
 
 bool DeviceCommands::PAR_Set(std::uint32_t ParID, std::uint32_t Inst, std::int32_t value) {
-    if (link_.Service_Set(0, payload::PS(ParID, Inst, value)) != link::kSetAcknowledged) {
+    if (link_.Service_Set(0, payload::PS(ParID, Inst, value)) != link::SetResult::Acknowledged) {
         link_.CommError();
         return true;
     }
@@ -36,19 +37,21 @@ bool DeviceCommands::PAR_Set(std::uint32_t ParID, std::uint32_t Inst, std::int32
 }
 
 sParLimits DeviceCommands::PAR_GetLimit(std::uint32_t ParID, std::uint32_t Inst) {
-    if (link_.Service_Query(0, payload::PL(ParID, Inst))) {
+    const link::Answer answer = link_.Service_Query(payload::PL(ParID, Inst));
+    if (!answer) {
         link_.CommError();
         return sParLimits{};
     }
-    const std::string_view a = link_.answer();
+    const std::string_view a = *answer;
     return sParLimits{HexToUc(a, 0), HexToUl(a, 2), HexToUl(a, 10)};
 }
 
 bool DeviceCommands::PAR_GetMultiple(std::span<const ParRef> refs, std::span<std::int32_t> values) {
     const std::size_t n = std::min({refs.size(), values.size(), kMaxBulkCount});
-    if (link_.Service_Query(0, payload::PX(refs.first(n))))
+    const link::Answer answer = link_.Service_Query(payload::PX(refs.first(n)));
+    if (!answer)
         return true;
-    const std::string_view a = link_.answer();
+    const std::string_view a = *answer;
     for (std::size_t k = 0; k < n; ++k)
         values[k] = static_cast<std::int32_t>(HexToUl(a, 8 * k));
     return false;
@@ -56,12 +59,13 @@ bool DeviceCommands::PAR_GetMultiple(std::span<const ParRef> refs, std::span<std
 
 bool DeviceCommands::BIG_PAR_Get(std::uint32_t ParID, std::uint32_t Inst,
                                  std::array<std::uint8_t, kBigParSize>& value, std::uint32_t& length) {
-    if (link_.Control_Query(0, payload::VBget(ParID, Inst))) {
+    const link::Answer answer = link_.Control_Query(payload::VBget(ParID, Inst));
+    if (!answer) {
         if (DebugMsg_)
             DebugMsg_(QStringLiteral("BIG_PAR_Get Error"));
         return true;
     }
-    const std::string_view a = link_.answer();
+    const std::string_view a = *answer;
     // The device may announce more than was asked for, or send fewer characters than it
     // announces: copy only what fits the buffer and what is really there.
     const std::size_t announced = HexToUi(a, 0);
@@ -76,14 +80,14 @@ bool DeviceCommands::Big_PAR_Set(std::uint32_t ParID, std::uint32_t Inst, std::s
     const std::string p = payload::VBset(ParID, Inst, value);
     int attempts = 0;
     for (;;) {
-        const std::uint8_t result = link_.Control_Set(0, p);
+        const link::SetResult result = link_.Control_Set(0, p);
         ++attempts;
         QThread::msleep(1);
         if (attempts > kBigSetAttempts)
             break;
-        if (result == link::kSetErrorAnswer)
+        if (result == link::SetResult::ErrorAnswer)
             continue;
-        if (result == link::kSetAcknowledged)
+        if (result == link::SetResult::Acknowledged)
             return false;
         break;
     }
@@ -93,17 +97,17 @@ bool DeviceCommands::Big_PAR_Set(std::uint32_t ParID, std::uint32_t Inst, std::s
 
 std::int32_t DeviceCommands::GetDeviceStatus(std::int32_t& Status) {
     const bool control = serviceComDisabled_ && serviceComDisabled_();
-    const bool failed = control ? link_.Control_Query(0, payload::DS()) : link_.Service_Query(0, payload::DS());
-    if (failed) {
+    const link::Answer answer = control ? link_.Control_Query(payload::DS()) : link_.Service_Query(payload::DS());
+    if (!answer) {
         link_.CommError();
         return 1;
     }
-    Status = HexToUc(link_.answer(), 0);
+    Status = HexToUc(*answer, 0);
     return 0;
 }
 
 bool DeviceCommands::ResetTheDevice() {
-    if (link_.Service_Set(0, payload::RS()) != link::kSetAcknowledged) {
+    if (link_.Service_Set(0, payload::RS()) != link::SetResult::Acknowledged) {
         link_.CommError();
         return true;
     }

@@ -80,7 +80,7 @@ bool BindingEngine::PAR_TextB(int iMode, std::uint32_t Inst, std::uint32_t ParID
             return false;
         case kModeLimits:
             PAR_ReadLimitAndStore(ParID, static_cast<std::int32_t>(Inst));
-            return !link_.gbServiceComOK;
+            return !link_.serviceComOk;
         case kModeDump:
             if (textBoxVal) dumpNumeric(Inst, ParID, *textBoxVal, Factor, storedLimits());
             return false;
@@ -113,7 +113,7 @@ bool BindingEngine::writeNumeric(std::uint32_t Inst, std::uint32_t ParID, ui::El
         textBox.setText(kTypErr);
         return false;
     }
-    if (link_.gbServiceComOK && device_.PAR_Set(ParID, Inst, bits)) return true;
+    if (link_.serviceComOk && device_.PAR_Set(ParID, Inst, bits)) return true;
     label.setText(shown);
     label.setRaw(raw);
     textBox.setText(QString());
@@ -172,7 +172,7 @@ bool BindingEngine::PAR_Combo(int iMode, std::uint32_t Inst, std::uint32_t ParID
         case kModeWrite: {
             if (k < 1) return false;
             const std::int32_t value = offset + k - 1;
-            if (link_.gbServiceComOK && device_.PAR_Set(ParID, Inst, value)) return true;
+            if (link_.serviceComOk && device_.PAR_Set(ParID, Inst, value)) return true;
             labelValue.setText(comboBoxValue.itemText(k));
             comboBoxValue.setSelectedIndex(0);
             return false;

@@ -25,7 +25,7 @@ public:
     void PAR_LimitStoreInitialize() override { record("PAR_LimitStoreInitialize"); }
     void closeUsbDevice() override { record("closeUsbDevice"); }
     void ETH_ComManagement() override { record("ETH_ComManagement"); }
-    void FTDI_ComManagement() override { record("FTDI_ComManagement"); }
+    void USB_ComManagement() override { record("USB_ComManagement"); }
     void PAR_Config(int mode) override { record(QStringLiteral("PAR_Config(%1)").arg(mode)); }
     void BootloaderRun() override { record("BootloaderRun"); }
     void CommSetTimeout(link::STimeout t) override { record(QStringLiteral("CommSetTimeout(%1)").arg(int(t))); }

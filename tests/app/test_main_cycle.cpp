@@ -3,8 +3,8 @@
 
 #include "FakeTimerPlatform.h"
 #include "RecordingSteps.h"
-#include "app/Form1.h"
-#include "ui/model/MainWindowLayout.h"
+#include "app/MainCycle.h"
+#include "app/MainWindowLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +21,9 @@ public:
     std::optional<QString> fileDialog(const ui::FileDialogRequest&) override { return std::nullopt; }
 };
 
-class MainCycle : public ::testing::Test {
+class CycleOrder : public ::testing::Test {
 protected:
-    MainCycle() {
+    CycleOrder() {
         ui::buildMainWindow(window);
         window.setDialogHost(&dialogs);
     }
@@ -40,23 +40,23 @@ protected:
     ActionFlags flags;
     test::RecordingSteps steps;
     test::FakeTimerPlatform platform;
-    Form1 form{window, link, flags, steps, platform, "tupsa"};
+    MainCycle form{window, link, flags, steps, platform, "tupsa"};
 };
 
 const QStringList kEveryCycleTail = {"DSO_Run", "SetStateInfo", "RimoTCP_Run", "CalculateMonitorCHxActualOutputPower"};
 
-TEST_F(MainCycle, WithoutLinkRunsOnlyTheConnectionStepValidationAndTheEveryCycleWork) {
-    EXPECT_EQ(cycle(), (QStringList{"FTDI_ComManagement", "PAR_Config(8)"} + kEveryCycleTail));
-    link.ConETH = true;
+TEST_F(CycleOrder, WithoutLinkRunsOnlyTheConnectionStepValidationAndTheEveryCycleWork) {
+    EXPECT_EQ(cycle(), (QStringList{"USB_ComManagement", "PAR_Config(8)"} + kEveryCycleTail));
+    link.ethernetSelected = true;
     EXPECT_EQ(cycle(), (QStringList{"ETH_ComManagement", "PAR_Config(8)"} + kEveryCycleTail));
     EXPECT_FALSE(window["button_ReadConfig"].enabled());
     EXPECT_FALSE(window["button_WriteConfig"].enabled());
     EXPECT_FALSE(window["button_Send_zopar_String"].enabled());
 }
 
-TEST_F(MainCycle, ServiceLinkRunsEveryServiceInOrder) {
-    link.gbServiceComOK = link.gbBootloaderComOK = true;
-    EXPECT_EQ(cycle(), QStringList({"FTDI_ComManagement", "PAR_Config(8)", "BootloaderRun", "PAR_Config(4)",
+TEST_F(CycleOrder, ServiceLinkRunsEveryServiceInOrder) {
+    link.serviceComOk = link.bootloaderComOk = true;
+    EXPECT_EQ(cycle(), QStringList({"USB_ComManagement", "PAR_Config(8)", "BootloaderRun", "PAR_Config(4)",
                                     "ServiceSpecialFunctions", "AutoTune_Run", "LUT_Run", "GetFlashStatus",
                                     "FastGraph_Run", "Debug_WriteMonitorDataToFile"}) +
                            kEveryCycleTail);
@@ -65,41 +65,41 @@ TEST_F(MainCycle, ServiceLinkRunsEveryServiceInOrder) {
     EXPECT_TRUE(window["button_Send_zopar_String"].enabled());
 }
 
-TEST_F(MainCycle, BootloaderOnlyLinkOffersUpdateAndResetButNoService) {
-    link.gbBootloaderComOK = true;
-    flags.gbButton_Reset = true;
-    EXPECT_EQ(cycle(), QStringList({"FTDI_ComManagement", "PAR_Config(8)", "BootloaderRun", "CommSetTimeout(1)",
+TEST_F(CycleOrder, BootloaderOnlyLinkOffersUpdateAndResetButNoService) {
+    link.bootloaderComOk = true;
+    flags.button_Reset = true;
+    EXPECT_EQ(cycle(), QStringList({"USB_ComManagement", "PAR_Config(8)", "BootloaderRun", "CommSetTimeout(1)",
                                     "ResetTheDevice"}) +
                            kEveryCycleTail);
-    EXPECT_FALSE(flags.gbButton_Reset);
-    EXPECT_TRUE(link.RimoTCP_ResetIsPending);
+    EXPECT_FALSE(flags.button_Reset);
+    EXPECT_TRUE(link.resetPending);
 }
 
-TEST_F(MainCycle, DisabledServiceCommunicationSkipsServiceWorkButKeepsGenericTool) {
-    link.gbServiceComOK = link.gbBootloaderComOK = true;
+TEST_F(CycleOrder, DisabledServiceCommunicationSkipsServiceWorkButKeepsGenericTool) {
+    link.serviceComOk = link.bootloaderComOk = true;
     window["checkBox_DisableSericeCom"].setChecked(true);
-    flags.gbButton_ReadConfig_Clicked = true;
-    flags.gbButton_ReadParameter = true;
-    EXPECT_EQ(cycle(), QStringList({"FTDI_ComManagement", "PAR_Config(8)", "BootloaderRun", "Control_ReadParameter",
+    flags.button_ReadConfig_Clicked = true;
+    flags.button_ReadParameter = true;
+    EXPECT_EQ(cycle(), QStringList({"USB_ComManagement", "PAR_Config(8)", "BootloaderRun", "Control_ReadParameter",
                                     "Debug_WriteMonitorDataToFile"}) +
                            kEveryCycleTail);
-    EXPECT_TRUE(flags.gbButton_ReadConfig_Clicked) << "the read waits until service communication is back";
+    EXPECT_TRUE(flags.button_ReadConfig_Clicked) << "the read waits until service communication is back";
 }
 
-TEST_F(MainCycle, ConditionsAreTestedWithTheLinkStateOfTheMoment) {
+TEST_F(CycleOrder, ConditionsAreTestedWithTheLinkStateOfTheMoment) {
     // The connection step brings the link up: the same cycle already serves it.
     steps.onCall = [this](const QString& call) {
-        if (call == "FTDI_ComManagement")
-            link.gbServiceComOK = link.gbBootloaderComOK = true;
+        if (call == "USB_ComManagement")
+            link.serviceComOk = link.bootloaderComOk = true;
     };
     const QStringList calls = cycle();
     EXPECT_TRUE(calls.contains("PAR_Config(4)"));
     EXPECT_TRUE(window["button_ReadConfig"].enabled());
 }
 
-TEST_F(MainCycle, ReadAndWriteRunInOneCycleReadFirst) {
-    link.gbServiceComOK = link.gbBootloaderComOK = true;
-    flags.gbButton_ReadConfig_Clicked = flags.gbButton_WriteConfig_Clicked = true;
+TEST_F(CycleOrder, ReadAndWriteRunInOneCycleReadFirst) {
+    link.serviceComOk = link.bootloaderComOk = true;
+    flags.button_ReadConfig_Clicked = flags.button_WriteConfig_Clicked = true;
     const QStringList calls = cycle();
     const auto at = [&](const char* c) { return calls.indexOf(c); };
     EXPECT_LT(at("PAR_Config(4)"), at("PAR_Config(0)"));
@@ -107,12 +107,12 @@ TEST_F(MainCycle, ReadAndWriteRunInOneCycleReadFirst) {
     EXPECT_EQ(at("PAR_Config(2)") + 1, at("PAR_Config(1)"));
     EXPECT_LT(at("PAR_Config(1)"), at("ServiceSpecialFunctions"));
     EXPECT_TRUE(dialogs.shown.isEmpty());
-    EXPECT_FALSE(flags.gbButton_ReadConfig_Clicked || flags.gbButton_WriteConfig_Clicked);
+    EXPECT_FALSE(flags.button_ReadConfig_Clicked || flags.button_WriteConfig_Clicked);
 }
 
-TEST_F(MainCycle, FailedReadAndWriteAreReportedWithTheirOwnTexts) {
-    link.gbServiceComOK = link.gbBootloaderComOK = true;
-    flags.gbButton_ReadConfig_Clicked = flags.gbButton_WriteConfig_Clicked = true;
+TEST_F(CycleOrder, FailedReadAndWriteAreReportedWithTheirOwnTexts) {
+    link.serviceComOk = link.bootloaderComOk = true;
+    flags.button_ReadConfig_Clicked = flags.button_WriteConfig_Clicked = true;
     steps.onCall = [this](const QString& call) {
         if (call == "PAR_Config(0)")
             link.dropLink();  // the read fails and takes the link down
@@ -121,13 +121,13 @@ TEST_F(MainCycle, FailedReadAndWriteAreReportedWithTheirOwnTexts) {
     EXPECT_EQ(dialogs.shown, QStringList({"Error: Read Configuration Error", "Error: Write Configuration Error"}));
 }
 
-TEST_F(MainCycle, ActionFlagsWaitWhileTheLinkIsDown) {
-    flags.gbButton_ReadConfig_Clicked = true;
+TEST_F(CycleOrder, ActionFlagsWaitWhileTheLinkIsDown) {
+    flags.button_ReadConfig_Clicked = true;
     cycle();
-    EXPECT_TRUE(flags.gbButton_ReadConfig_Clicked);
-    link.gbServiceComOK = link.gbBootloaderComOK = true;
+    EXPECT_TRUE(flags.button_ReadConfig_Clicked);
+    link.serviceComOk = link.bootloaderComOk = true;
     EXPECT_TRUE(cycle().contains("PAR_Config(0)"));
-    EXPECT_FALSE(flags.gbButton_ReadConfig_Clicked);
+    EXPECT_FALSE(flags.button_ReadConfig_Clicked);
 }
 
 struct RouterCase {
@@ -137,19 +137,19 @@ struct RouterCase {
     QStringList stillPending;
 };
 
-class ControlRouter : public MainCycle, public ::testing::WithParamInterface<RouterCase> {};
+class ControlRouter : public CycleOrder, public ::testing::WithParamInterface<RouterCase> {};
 
 TEST_P(ControlRouter, StopsAtTheFirstFailureAndKeepsTheRestPending) {
     const RouterCase& c = GetParam();
-    flags.gbButton_ReadParameter = flags.gbButton_SetAsFloatParameter = flags.gbButton_SetAsintParameter = true;
-    flags.gbButton_SendReset = flags.gbButton_ReadLimit = flags.bgButton_zopar_File_String = true;
+    flags.button_ReadParameter = flags.button_SetAsFloatParameter = flags.button_SetAsintParameter = true;
+    flags.button_SendReset = flags.button_ReadLimit = flags.button_zopar_File_String = true;
     steps.failing = c.failing;
     form.ControlEvents();
     EXPECT_EQ(steps.calls, c.expectedCalls);
     const std::pair<const char*, bool*> all[] = {
-        {"ReadParameter", &flags.gbButton_ReadParameter}, {"SetAsFloat", &flags.gbButton_SetAsFloatParameter},
-        {"SetAsint", &flags.gbButton_SetAsintParameter},   {"SendReset", &flags.gbButton_SendReset},
-        {"ReadLimit", &flags.gbButton_ReadLimit},          {"zopar", &flags.bgButton_zopar_File_String},
+        {"ReadParameter", &flags.button_ReadParameter}, {"SetAsFloat", &flags.button_SetAsFloatParameter},
+        {"SetAsint", &flags.button_SetAsintParameter},   {"SendReset", &flags.button_SendReset},
+        {"ReadLimit", &flags.button_ReadLimit},          {"zopar", &flags.button_zopar_File_String},
     };
     QStringList pending;
     for (const auto& [name, flag] : all)
@@ -170,18 +170,18 @@ INSTANTIATE_TEST_SUITE_P(
                       RouterCase{"zopar_result_ignored", {"Send_zopar_FileString"}, kAllGeneric, {}}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST_F(MainCycle, ReadParameterAndReadLimitClickedBeforeTheCycleBothRunReadFirst) {
-    link.gbServiceComOK = link.gbBootloaderComOK = true;
+TEST_F(CycleOrder, ReadParameterAndReadLimitClickedBeforeTheCycleBothRunReadFirst) {
+    link.serviceComOk = link.bootloaderComOk = true;
     form.click("button_ZoParCom_ReadLimit");
     form.click("button_ParRead");
     const QStringList calls = cycle();
     EXPECT_LT(calls.indexOf("Control_ReadParameter"), calls.indexOf("Control_ReadLimit"));
 }
 
-TEST_F(MainCycle, TimerIsStoppedDuringTheCycleAndReArmedAfterIt) {
+TEST_F(CycleOrder, TimerIsStoppedDuringTheCycleAndReArmedAfterIt) {
     bool enabledDuringCycle = true;
     steps.onCall = [&](const QString& call) {
-        if (call == "FTDI_ComManagement")
+        if (call == "USB_ComManagement")
             enabledDuringCycle = form.timer_com().enabled();
     };
     form.timer_com().enable();
@@ -190,9 +190,9 @@ TEST_F(MainCycle, TimerIsStoppedDuringTheCycleAndReArmedAfterIt) {
     EXPECT_TRUE(form.timer_com().enabled());
 }
 
-TEST_F(MainCycle, IntervalChangedDuringTheCycleAppliesToTheNextPause) {
+TEST_F(CycleOrder, IntervalChangedDuringTheCycleAppliesToTheNextPause) {
     steps.onCall = [&](const QString& call) {
-        if (call == "FTDI_ComManagement")
+        if (call == "USB_ComManagement")
             form.timer_com().setInterval(2000);
     };
     cycle();
@@ -200,27 +200,27 @@ TEST_F(MainCycle, IntervalChangedDuringTheCycleAppliesToTheNextPause) {
     EXPECT_TRUE(form.timer_com().enabled());
 }
 
-TEST_F(MainCycle, ACycleNeverStartsInsideAnother) {
+TEST_F(CycleOrder, ACycleNeverStartsInsideAnother) {
     int nested = 0;
     steps.onCall = [&](const QString& call) {
-        if (call == "FTDI_ComManagement" && nested++ == 0)
+        if (call == "USB_ComManagement" && nested++ == 0)
             form.CommunicationManagement();  // e.g. a tick delivered by a dialog's nested loop
     };
     const QStringList calls = cycle();
-    EXPECT_EQ(calls.count("FTDI_ComManagement"), 1);
+    EXPECT_EQ(calls.count("USB_ComManagement"), 1);
 }
 
-TEST_F(MainCycle, WriteConfigClickRunsTheRackCheckFirst) {
+TEST_F(CycleOrder, WriteConfigClickRunsTheRackCheckFirst) {
     window["button_WriteConfig"].setEnabled(true);
     form.click("button_WriteConfig");
     EXPECT_EQ(steps.calls, QStringList{"AskIfDeviceAddressShouldBeChangedInRCKSituation"});
-    EXPECT_TRUE(flags.gbButton_WriteConfig_Clicked);
+    EXPECT_TRUE(flags.button_WriteConfig_Clicked);
 }
 
-TEST_F(MainCycle, DisabledButtonsIgnoreClicks) {
+TEST_F(CycleOrder, DisabledButtonsIgnoreClicks) {
     ASSERT_FALSE(window["button_ReadConfig"].enabled());
     form.click("button_ReadConfig");
-    EXPECT_FALSE(flags.gbButton_ReadConfig_Clicked);
+    EXPECT_FALSE(flags.button_ReadConfig_Clicked);
 }
 
 }  // namespace

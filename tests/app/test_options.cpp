@@ -2,7 +2,7 @@
 // options later in the same round, and silent failures that end only their round.
 
 #include "app/CommandLine.h"
-#include "ui/model/MainWindowLayout.h"
+#include "app/MainWindowLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -43,8 +43,8 @@ TEST_P(OptionParsing, AppliesExactlyTheExpectedEffects) {
     EXPECT_EQ(window["textBox_HiComSpeed"].text(), c.hiSpeed);
     EXPECT_EQ(remote.RimoTCP_Enabled, c.remoteEnabled);
     EXPECT_EQ(remote.RimoTCP_Port, c.remotePort);
-    EXPECT_EQ(link.RimoTCP_NoUSBDelay, c.noUsbDelay);
-    EXPECT_EQ(link.QueryDummyBranchId, c.dummyBranch);
+    EXPECT_EQ(link.noScanDelay, c.noUsbDelay);
+    EXPECT_EQ(link.queryBranchId, c.dummyBranch);
     EXPECT_EQ(remote.serialPorts, c.serialPorts);
 }
 

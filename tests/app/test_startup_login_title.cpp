@@ -2,7 +2,7 @@
 
 #include "FakeTimerPlatform.h"
 #include "app/Kelvix.h"
-#include "ui/model/MainWindowLayout.h"
+#include "app/MainWindowLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ protected:
     }
 
     QStringList tabRow() const { return window["tabControl1"].pages(); }
-    QString title() const { return window["Form1"].text(); }
+    QString title() const { return window["MainCycle"].text(); }
 
     ui::WindowModel window;
     test::FakeTimerPlatform* platform = nullptr;
@@ -43,10 +43,10 @@ TEST_F(Program, StartUpPreparesTheWindowAndTheTimers) {
     EXPECT_EQ(window["label_status"].text(), "Scanning USB: ...");
     EXPECT_EQ(window["panel_connect"].backColor(), ui::colors::Red);
     EXPECT_EQ(window["textBox_ApplicationArguments"].text(), "kelvix");
-    EXPECT_TRUE(k.form().timer_com().enabled());
-    EXPECT_EQ(k.form().timer_com().interval(), 500);
-    EXPECT_EQ(k.form().AutoADC_Cal_Status, "Idle");
-    EXPECT_EQ(k.form().timerResolution(), 1u);
+    EXPECT_TRUE(k.mainCycle().timer_com().enabled());
+    EXPECT_EQ(k.mainCycle().timer_com().interval(), 500);
+    EXPECT_EQ(k.mainCycle().AutoADC_Cal_Status, "Idle");
+    EXPECT_EQ(k.mainCycle().timerResolution(), 1u);
     EXPECT_FALSE(window["button_ReadConfig"].enabled());
     EXPECT_FALSE(window["button_WriteConfig"].enabled());
     EXPECT_FALSE(window["button_ExportConfig"].enabled());
@@ -55,8 +55,8 @@ TEST_F(Program, StartUpPreparesTheWindowAndTheTimers) {
 
 TEST_F(Program, EthernetOptionSelectsTheHostAndItsArguments) {
     Kelvix& k = start({"/IP", "10.1.2.3", "/DevAddr", "7"});
-    EXPECT_TRUE(k.linkState().ConETH);
-    EXPECT_EQ(k.linkState().ServiceSWAddress, 7);
+    EXPECT_TRUE(k.linkState().ethernetSelected);
+    EXPECT_EQ(k.linkState().deviceAddress, 7);
     EXPECT_EQ(window["label_Ethernet_IP"].text(), "10.1.2.3");
     EXPECT_EQ(window["label_status"].text(), "Connecting Ehernet: ...");
     EXPECT_EQ(window["textBox_ApplicationArguments"].text(), "kelvix /IP 10.1.2.3 /DevAddr 7");
@@ -96,8 +96,8 @@ TEST_F(Program, AddressFieldIsClampedOrKept) {
     const AddressCase cases[] = {{"300", 255}, {"-5", 0}, {"", 0}, {"42", 42}, {"", 42}, {"abc", 42}};
     for (const AddressCase& c : cases) {
         window["textBox_DeviceAddressForServiceCom"].setText(c.field);
-        k.form().click("button_SetDeviceAddressForServiceCom");
-        EXPECT_EQ(k.linkState().ServiceSWAddress, c.expected) << "field \"" << c.field.toStdString() << "\"";
+        k.mainCycle().click("button_SetDeviceAddressForServiceCom");
+        EXPECT_EQ(k.linkState().deviceAddress, c.expected) << "field \"" << c.field.toStdString() << "\"";
         EXPECT_EQ(window["label_DeviceAddressForServiceCom"].text(), QString::number(c.expected));
     }
     EXPECT_TRUE(window["label_status"].text().contains("\"abc\" is not a number")) << window["label_status"].text().toStdString();
@@ -107,11 +107,11 @@ TEST_F(Program, WrongLoginCodeOnlyEmptiesTheField) {
     Kelvix& k = start();
     for (const char* wrong : {"tups", "TUPSA", "tupsa ", ""}) {
         window["textBox_login"].setText(wrong);
-        k.form().click("button_login");
+        k.mainCycle().click("button_login");
         EXPECT_EQ(window["textBox_login"].text(), "");
     }
     EXPECT_EQ(tabRow().size(), 10);
-    EXPECT_FALSE(k.form().loginLevelZO());
+    EXPECT_FALSE(k.mainCycle().loginLevelZO());
     EXPECT_FALSE(window["groupBox_SystemDebugValues"].visible());
     EXPECT_TRUE(window["button_login"].enabled());
 }
@@ -119,11 +119,11 @@ TEST_F(Program, WrongLoginCodeOnlyEmptiesTheField) {
 TEST_F(Program, RightLoginCodeByEnterAppendsTheThreeTabsOnce) {
     Kelvix& k = start();
     window["textBox_login"].setText("tupsa");
-    k.form().keyDown("textBox_login", kKeyEnter);
+    k.mainCycle().keyDown("textBox_login", kKeyEnter);
     QStringList expected = ui::topLevelPages().mid(0, 10);
     expected << "tabPage_ZO" << "tabPage_Control" << "tabPage_Debug";
     EXPECT_EQ(tabRow(), expected);
-    EXPECT_TRUE(k.form().loginLevelZO());
+    EXPECT_TRUE(k.mainCycle().loginLevelZO());
     EXPECT_EQ(window["textBox_login"].text(), "");
     for (const char* g : {"groupBox_TEC1_DriverDebugVal", "groupBox_TEC2_DriverDebugVal", "groupBox_SystemDebugValues"})
         EXPECT_TRUE(window[g].visible()) << g;
@@ -132,8 +132,8 @@ TEST_F(Program, RightLoginCodeByEnterAppendsTheThreeTabsOnce) {
 
     // The login cannot happen twice.
     window["textBox_login"].setText("tupsa");
-    k.form().click("button_login");
-    k.form().keyDown("textBox_login", kKeyEnter);
+    k.mainCycle().click("button_login");
+    k.mainCycle().keyDown("textBox_login", kKeyEnter);
     EXPECT_EQ(tabRow(), expected);
 }
 
@@ -145,11 +145,11 @@ TEST_F(Program, AccessCodeIsASetting) {
     Kelvix k(window, settings, std::move(p));
     k.load({"kelvix"});
     window["textBox_login"].setText("tupsa");
-    k.form().click("button_login");
-    EXPECT_FALSE(k.form().loginLevelZO());
+    k.mainCycle().click("button_login");
+    EXPECT_FALSE(k.mainCycle().loginLevelZO());
     window["textBox_login"].setText("other");
-    k.form().click("button_login");
-    EXPECT_TRUE(k.form().loginLevelZO());
+    k.mainCycle().click("button_login");
+    EXPECT_TRUE(k.mainCycle().loginLevelZO());
 }
 
 TEST_F(Program, DebugTraceFollowsItsCheckBox) {
@@ -167,17 +167,17 @@ TEST_F(Program, ShutdownReleasesTheRequestedTimerPeriod) {
     EXPECT_EQ(platform->begun, std::vector<std::uint32_t>{1});
     k.closing();
     EXPECT_EQ(platform->ended, std::vector<std::uint32_t>{1});
-    EXPECT_FALSE(k.form().timer_com().enabled());
+    EXPECT_FALSE(k.mainCycle().timer_com().enabled());
 }
 
 TEST_F(Program, TimerPeriodIsClampedIntoTheSupportedRange) {
     Kelvix& k = start({}, TimerCaps{5, 16});
-    EXPECT_EQ(k.form().timerResolution(), 5u);
+    EXPECT_EQ(k.mainCycle().timerResolution(), 5u);
 }
 
 TEST_F(Program, FailedTimerQueryRequestsAndReleasesNothing) {
     Kelvix& k = start({}, std::nullopt);
-    EXPECT_EQ(k.form().timerResolution(), kNoTimerResolution);
+    EXPECT_EQ(k.mainCycle().timerResolution(), kNoTimerResolution);
     k.closing();
     EXPECT_TRUE(platform->begun.empty());
     EXPECT_TRUE(platform->ended.empty());

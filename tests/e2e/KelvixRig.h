@@ -6,7 +6,7 @@
 #include "app/FakeTimerPlatform.h"
 #include "app/Kelvix.h"
 #include "SimServer.h"
-#include "ui/model/MainWindowLayout.h"
+#include "app/MainWindowLayout.h"
 
 #include <QElapsedTimer>
 
@@ -52,7 +52,7 @@ public:
         }
         app::KelvixPlatform platform;
         platform.timer = std::make_unique<FakeTimerPlatform>();
-        platform.sleep = [](int) {};
+        platform.link.sleep = [](int) {};
         platform.locale = locale_;
         kelvix = std::make_unique<app::Kelvix>(window, app::KelvixSettings{}, std::move(platform));
         kelvix->link().setTimeoutScale(0.5);  // short enough for silent-device cases, long enough for a loaded machine
@@ -60,7 +60,7 @@ public:
         kelvix->load(QStringList{"kelvix"} + options);
     }
 
-    void cycle() { kelvix->form().CommunicationManagement(); }
+    void cycle() { kelvix->mainCycle().CommunicationManagement(); }
 
     // Runs main cycles until `done` holds; false after `maxCycles`.
     template <typename Pred>
@@ -73,7 +73,7 @@ public:
         return done();
     }
 
-    bool connected() const { return kelvix->linkState().gbServiceComOK; }
+    bool connected() const { return kelvix->linkState().serviceComOk; }
     QString status() const { return window["label_status"].text(); }
     ui::Rgb indicator() const { return window["panel_connect"].backColor(); }
 

@@ -3,12 +3,12 @@
 
 #include "KelvixRig.h"
 
-#include "link/ConnectionManager.h"
+#include "app/ConnectionManager.h"
 
 namespace kelvix::test {
 namespace {
 
-using link::ConnectionManager;
+using app::ConnectionManager;
 
 enum class Path { Tcp, Serial };
 
@@ -24,7 +24,7 @@ TEST_P(Connection, SupportedFirmwareConnectsAndStartsTheService) {
     ASSERT_TRUE(rig.cycleUntil([&] { return rig.connected(); })) << rig.status().toStdString();
     EXPECT_EQ(rig.status(), "Connected");
     EXPECT_EQ(rig.indicator(), ui::colors::Lime);
-    EXPECT_TRUE(rig.kelvix->linkState().gbBootloaderComOK);
+    EXPECT_TRUE(rig.kelvix->linkState().bootloaderComOk);
     EXPECT_TRUE(rig.window["button_ExportConfig"].enabled());
     EXPECT_EQ(rig.countSeen("?IF"), 1);
     EXPECT_EQ(rig.countSeen("?VI"), 1);
@@ -62,14 +62,14 @@ TEST_P(Connection, VersionClassesDecideWhatTheLinkAllows) {
         ASSERT_TRUE(rig.cycleUntil([&] { return rig.status() == c.text; })) << c.version << ": " << rig.status().toStdString();
         rig.cycle();
         rig.cycle();
-        EXPECT_EQ(rig.kelvix->linkState().gbServiceComOK, c.service) << c.version;
-        EXPECT_EQ(rig.kelvix->linkState().gbBootloaderComOK, c.bootloader) << c.version;
+        EXPECT_EQ(rig.kelvix->linkState().serviceComOk, c.service) << c.version;
+        EXPECT_EQ(rig.kelvix->linkState().bootloaderComOk, c.bootloader) << c.version;
         EXPECT_EQ(rig.indicator(), c.colour) << c.version;
         if (!c.bootloader) {
             EXPECT_GE(rig.countSeen("?VI"), 3) << "an unsupported version is asked again every cycle";
         }
         // Only USB tells the remote server about the wrong version.
-        EXPECT_EQ(rig.kelvix->linkState().gbWrongVersionConnected, GetParam() == Path::Serial) << c.version;
+        EXPECT_EQ(rig.kelvix->linkState().wrongVersionConnected, GetParam() == Path::Serial) << c.version;
     }
 }
 
@@ -107,17 +107,17 @@ TEST_P(Connection, ResetIsFollowedByRecoveryWithoutTheErrorText) {
     rig.start(optionsFor(GetParam()));
     ASSERT_TRUE(rig.cycleUntil([&] { return rig.connected(); }));
     const int boots = rig.device.bootCount();
-    rig.kelvix->flags().gbButton_Reset = true;
+    rig.kelvix->flags().button_Reset = true;
     rig.cycle();
     EXPECT_EQ(rig.countSeen("RS"), 1);
-    EXPECT_TRUE(rig.kelvix->linkState().RimoTCP_ResetIsPending);
+    EXPECT_TRUE(rig.kelvix->linkState().resetPending);
     // The next request finds the device restarting: the link drops quietly.
     std::int32_t value = 0;
     rig.kelvix->commands().PAR_Get(0x01020058, 1, value);
     EXPECT_NE(rig.status(), "Communication error with Device");
     ASSERT_TRUE(rig.cycleUntil([&] { return rig.connected(); }, 200)) << rig.status().toStdString();
     EXPECT_GT(rig.device.bootCount(), boots);
-    EXPECT_FALSE(rig.kelvix->linkState().RimoTCP_ResetIsPending);
+    EXPECT_FALSE(rig.kelvix->linkState().resetPending);
     EXPECT_EQ(rig.status(), "Connected");
 }
 
@@ -133,7 +133,7 @@ TEST(SerialConnection, WrongIdentificationMovesOnAndRescans) {
     EXPECT_TRUE(rig.status().startsWith("Scanning USB: 1/1 Current Device OTHER DEVICE")) << rig.status().toStdString();
     rig.cycle();  // NextDevice: the only device was tried
     EXPECT_EQ(rig.status(), "No compatible device free");
-    EXPECT_EQ(rig.kelvix->form().timer_com().interval(), 2000);
+    EXPECT_EQ(rig.kelvix->mainCycle().timer_com().interval(), 2000);
     EXPECT_EQ(rig.kelvix->connection().usbState(), ConnectionManager::ScanStart);
 }
 
@@ -184,7 +184,7 @@ TEST(EthernetConnection, HostThatRefusesGetsElevenStepsPerAttempt) {
         rig.cycle();
     }
     EXPECT_EQ(rig.kelvix->connection().ethState(), ConnectionManager::EthConnect);
-    EXPECT_FALSE(rig.kelvix->linkState().FTDI_Connected);
+    EXPECT_FALSE(rig.kelvix->linkState().linkOpen);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ TEST_P(LinkFaults, RequestOutcomeTraceAndAttempts) {
     ASSERT_TRUE(rig.cycleUntil([&] { return rig.connected(); }));
     rig.window["textBox_debug"].clearLines();
     rig.clearSeen();
-    rig.kelvix->linkState().RimoTCP_ResetIsPending = c.resetPending;
+    rig.kelvix->linkState().resetPending = c.resetPending;
     c.inject(rig.device);
 
     const std::uint32_t id = 0x00020014;  // CH1 target object temperature, a float setting
@@ -50,7 +50,7 @@ TEST_P(LinkFaults, RequestOutcomeTraceAndAttempts) {
         from = at < 0 ? from : at + 1;
     }
     EXPECT_EQ(rig.countSeen(c.set ? "PS" : "?PR"), c.framesSent);
-    EXPECT_EQ(rig.kelvix->linkState().FTDI_Connected, c.linkUp) << rig.status().toStdString();
+    EXPECT_EQ(rig.kelvix->linkState().linkOpen, c.linkUp) << rig.status().toStdString();
 }
 
 using std::chrono::milliseconds;

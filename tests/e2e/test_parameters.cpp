@@ -90,7 +90,7 @@ TEST_P(WriteBack, TypedValueReachesTheDeviceClampedToItsLimits) {
     ASSERT_EQ(limits.type, params::kParFloat);
 
     rig.window["textBox_PAR_TEMP1_REGUL_NOM"].setText(c.typed);
-    rig.kelvix->form().click("button_WriteConfig");
+    rig.kelvix->mainCycle().click("button_WriteConfig");
     rig.cycle();
     EXPECT_TRUE(rig.connected()) << rig.status().toStdString();
     EXPECT_EQ(rig.window["textBox_PAR_TEMP1_REGUL_NOM"].text(), "") << "a written entry is emptied";

@@ -1,15 +1,14 @@
 #pragma once
-// What every link test needs: a window with the elements the link touches, the debug trace
-// and the message boxes captured, the link state, and helpers that read a request frame and
+// What every link test needs: what the link reports (trace lines, losses) captured, the link state, and helpers that read a request frame and
 // build the device's replies to it.
 
 #include "FakeBridge.h"
 
 #include "link/FrameCodec.h"
 #include "link/HexCodec.h"
+#include "link/EthTransport.h"
 #include "link/Link.h"
-#include "ui/model/PeriodicTimer.h"
-#include "ui/model/WindowModel.h"
+#include "link/UsbTransport.h"
 
 #include <gtest/gtest.h>
 
@@ -57,33 +56,26 @@ inline std::string ack(std::uint8_t address, std::uint16_t seq, std::uint16_t cr
 inline std::string answerTo(const Req& r, std::string_view payload) { return answer(r.address, r.seq, payload); }
 inline std::string ackTo(const Req& r) { return ack(r.address, r.seq, r.crc); }
 
-class RecordingDialogs : public ui::DialogHost {
+// Records what the link reports: its trace lines and every loss of the link.
+class RecordingObserver final : public LinkObserver {
 public:
-    std::vector<ui::MessageBoxRequest> boxes;
-    ui::DialogResult messageBox(const ui::MessageBoxRequest& request) override {
-        boxes.push_back(request);
-        return ui::DialogResult::OK;
-    }
-    std::optional<QString> fileDialog(const ui::FileDialogRequest&) override { return std::nullopt; }
+    QStringList lines;
+    std::vector<LinkLoss> losses;
+    void linkLost(LinkLoss loss) override { losses.push_back(loss); }
+    void trace(const QString& line) override { lines << line; }
 };
 
 class LinkFixture : public ::testing::Test {
 protected:
     LinkFixture() {
-        for (const char* name : {"label_status", "label_Bar_ObjectTemp1", "label_Bar_ObjectTemp2"})
-            window.add(ui::Kind::Label, name);
-        window.add(ui::Kind::Panel, "panel_connect");
-        window.add(ui::Kind::CheckBox, "checkBox_DisableSericeCom");
-        window.setDialogHost(&dialogs);
         auto fake = std::make_unique<FakeBridge>();
         bridge = fake.get();
-        link = std::make_unique<Link>(
-            state, LinkEnvironment{window, timer, [this](const QString& line) { trace << line; }}, std::move(fake));
+        link = std::make_unique<Link>(state, observer, std::move(fake), LinkPlatform{.sleep = [this](int ms) { slept.push_back(ms); }, .seed = {}, .random = {}});
         link->communicationSequenceNumber = 0x1000;
-        link->FTDI_QueryTimeout = 20;
-        link->ETH_QueryTimeout = 200;
-        state.FTDI_Connected = true;
-        state.ServiceSWAddress = 5;
+        link->usb().roundsPerAttempt = 20;
+        link->eth().receiveTimeoutMs = 200;
+        state.linkOpen = true;
+        state.deviceAddress = 5;
     }
 
     // The device answers every query with `payload` and acknowledges every set that is
@@ -102,10 +94,9 @@ protected:
         link->parser().USB_AckReceived = false;
     }
 
-    ui::WindowModel window;
-    RecordingDialogs dialogs;
-    ui::PeriodicTimer timer{500};
-    QStringList trace;
+    RecordingObserver observer;
+    QStringList& trace = observer.lines;
+    std::vector<int> slept;  // the pauses the link asked for, in ms
     LinkState state;
     FakeBridge* bridge = nullptr;
     std::unique_ptr<Link> link;

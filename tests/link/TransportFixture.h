@@ -16,7 +16,7 @@ struct JudgeCase {
     const char* name;
     bool isSet;   // a set, else a query
     std::function<std::string(const Req&)> reply;
-    int result;   // a set's result; a query's is 1 when it fails
+    int result;   // a set's result (0 acknowledged, 1 failed, 2 error answer); a query's is 1 when it fails
     std::vector<const char*> trace;
 
     QStringList expectedTrace() const {
@@ -35,7 +35,7 @@ protected:
     int sendJudged(const JudgeCase& c) {
         trace.clear();
         emptySlots();
-        return c.isSet ? link->Service_Set(0, "PS0000") : int(link->Service_Query(0, "?PR"));
+        return c.isSet ? int(link->Service_Set(0, "PS0000")) : int(!link->Service_Query("?PR").has_value());
     }
 };
 

@@ -15,9 +15,9 @@ using namespace std::chrono_literals;
 class EthTransportTest : public TransportFixture {
 protected:
     EthTransportTest() {
-        state.ConETH = true;
-        state.FTDI_Connected = false;
-        link->ETH_QueryTimeout = 200;
+        state.ethernetSelected = true;
+        state.linkOpen = false;
+        link->eth().receiveTimeoutMs = 200;
     }
 
     // Connects to the peer as the connection manager does: start, poll, empty the stream.
@@ -27,14 +27,14 @@ protected:
             std::this_thread::sleep_for(1ms);
         ASSERT_TRUE(eth().isConnected());
         ASSERT_TRUE(eth().drainInput());
-        state.FTDI_Connected = true;
+        state.linkOpen = true;
     }
     void reply(std::function<std::string(const Req&)> make) {
         peer.setScript([make](TcpPeer& p, const Req& r) { p.send(make(r)); });
     }
     EthTransport& eth() { return link->eth(); }
     bool linkDropped() const {
-        return !state.FTDI_Connected && window["label_status"].text() == "Communication error with Device";
+        return !state.linkOpen && !observer.losses.empty() && observer.losses.back() == LinkLoss::Failure;
     }
 
     TcpPeer peer;
@@ -71,29 +71,30 @@ TEST_F(EthTransportTest, RepliesAreJudgedAndTheLinkStaysUp)
         EXPECT_EQ(result, c.result);
         const QStringList expected = c.expectedTrace();
         EXPECT_EQ(trace, expected);
-        EXPECT_TRUE(state.FTDI_Connected);
+        EXPECT_TRUE(state.linkOpen);
     }
     EXPECT_EQ(peer.requests(), static_cast<int>(std::size(kJudged)));
     EXPECT_TRUE(bridge->writes.empty());  // nothing went to the USB side
 }
 
-// An ack that comes for a query stays in its slot; over Ethernet the next set then finds
-// its own ack undecodable behind it, rejects the stale one and runs into the timeout.
-TEST_F(EthTransportTest, AckForAQueryBlocksTheNextSet)
+// An ack that comes for a query stays in its slot. Over Ethernet only one frame of a reply
+// is judged, so the next set empties the slot first and takes its own ack.
+TEST_F(EthTransportTest, StrayAckForAQueryDoesNotBlockTheNextSet)
 {
     connect();
     reply([](const Req& r) { return ackTo(r); });
-    EXPECT_TRUE(link->Service_Query(0, "?IF"));
-    EXPECT_EQ(link->Service_Set(0, "PS01"), kSetFailed);
-    EXPECT_EQ(trace, (QStringList{"Query Timeout!", "Wrong Sequence Nr", "Set Timeout!"}));
-    EXPECT_TRUE(linkDropped());
+    EXPECT_FALSE(link->Service_Query("?IF"));
+    EXPECT_EQ(link->Service_Set(0, "PS01"), SetResult::Acknowledged);
+    EXPECT_EQ(trace, QStringList{"Query Timeout!"});
+    EXPECT_TRUE(state.linkOpen);
+    EXPECT_TRUE(observer.losses.empty());
 }
 
 TEST_F(EthTransportTest, AnswerSplitOverSegments)
 {
     connect();
     peer.setScript([](TcpPeer& p, const Req& r) { p.sendInPieces(answerTo(r, "4790-TEC SW G01     "), 4, 5ms); });
-    EXPECT_FALSE(link->Service_Query(0, "?IF"));
+    EXPECT_TRUE(link->Service_Query("?IF"));
     EXPECT_EQ(link->answer(), "4790-TEC SW G01     ");
     EXPECT_TRUE(trace.isEmpty());
 }
@@ -108,9 +109,9 @@ TEST_F(EthTransportTest, SecondFrameInTheSameSegmentIsDropped)
         else
             p.send(answerTo(r, "REAL"));
     });
-    EXPECT_FALSE(link->Service_Query(0, "?A"));
+    EXPECT_TRUE(link->Service_Query("?A"));
     EXPECT_EQ(link->answer(), "A");
-    EXPECT_FALSE(link->Service_Query(0, "?B"));
+    EXPECT_TRUE(link->Service_Query("?B"));
     EXPECT_EQ(link->answer(), "REAL");
 }
 
@@ -118,18 +119,18 @@ TEST_F(EthTransportTest, BroadcastSetWaitsForAnAck)
 {
     connect();
     reply([](const Req& r) { return r.address == 255 ? ackTo(r) : std::string(); });
-    EXPECT_EQ(link->Service_Set(255, "CS000F4240"), kSetAcknowledged);
+    EXPECT_EQ(link->Service_Set(255, "CS000F4240"), SetResult::Acknowledged);
 }
 
 TEST_F(EthTransportTest, ReplyAfterTheTimeoutDropsTheLink)
 {
     connect();
-    link->ETH_QueryTimeout = 40;
+    link->eth().receiveTimeoutMs = 40;
     peer.setScript([](TcpPeer& p, const Req& r) {
         std::this_thread::sleep_for(150ms);
         p.send(answerTo(r, "LATE"));
     });
-    EXPECT_TRUE(link->Service_Query(0, "?IF"));
+    EXPECT_FALSE(link->Service_Query("?IF"));
     EXPECT_EQ(trace, QStringList{"Query Timeout!"});
     EXPECT_TRUE(linkDropped());
     EXPECT_FALSE(eth().isConnected());
@@ -152,10 +153,10 @@ TEST_F(EthTransportTest, PeerThatClosesDropsTheLink)
             p.send(c.before(r));
             p.closeConnection();
         });
-        EXPECT_TRUE(link->Service_Query(0, "?IF"));
+        EXPECT_FALSE(link->Service_Query("?IF"));
         EXPECT_EQ(trace, QStringList{"Query Timeout!"});
         EXPECT_TRUE(linkDropped());
-        window["label_status"].setText("");
+        observer.losses.clear();
     }
 }
 
@@ -172,9 +173,9 @@ TEST_F(EthTransportTest, GarbageAndOversizeFramesBeforeTheAnswer)
     peer.setScript([&garbage](TcpPeer& p, const Req& r) {
         p.send(garbage + "!" + std::string(2000, 'A') + "\r" + answerTo(r, "FINE"));
     });
-    EXPECT_FALSE(link->Service_Query(0, "?IF"));
+    EXPECT_TRUE(link->Service_Query("?IF"));
     EXPECT_EQ(link->answer(), "FINE");
-    EXPECT_TRUE(state.FTDI_Connected);
+    EXPECT_TRUE(state.linkOpen);
 }
 
 TEST_F(EthTransportTest, DrainRemovesBytesWaitingBeforeTheFirstRequest)
@@ -186,16 +187,16 @@ TEST_F(EthTransportTest, DrainRemovesBytesWaitingBeforeTheFirstRequest)
         std::this_thread::sleep_for(1ms);
     std::this_thread::sleep_for(20ms);  // let the greeting cross the loopback
     ASSERT_TRUE(eth().drainInput());
-    state.FTDI_Connected = true;
+    state.linkOpen = true;
     reply([](const Req& r) { return answerTo(r, "FRESH"); });
-    EXPECT_FALSE(link->Service_Query(0, "?IF"));
+    EXPECT_TRUE(link->Service_Query("?IF"));
     EXPECT_EQ(link->answer(), "FRESH");
 }
 
 TEST_F(EthTransportTest, RequestWithoutAConnectionDropsTheLinkAtOnce)
 {
-    state.FTDI_Connected = true;  // flag set, but no client
-    EXPECT_TRUE(link->Service_Query(0, "?IF"));
+    state.linkOpen = true;  // flag set, but no client
+    EXPECT_FALSE(link->Service_Query("?IF"));
     EXPECT_TRUE(linkDropped());
     EXPECT_EQ(peer.requests(), 0);
 }
@@ -221,11 +222,11 @@ TEST_F(EthTransportTest, ConnectionStartAndReconnect)
 
     reply([](const Req& r) { return answerTo(r, "ONE"); });
     connect();
-    EXPECT_FALSE(link->Service_Query(0, "?IF"));
+    EXPECT_TRUE(link->Service_Query("?IF"));
     link->CommError();
     EXPECT_FALSE(eth().isConnected());
     connect();
-    EXPECT_FALSE(link->Service_Query(0, "?IF"));
+    EXPECT_TRUE(link->Service_Query("?IF"));
     EXPECT_EQ(link->answer(), "ONE");
 }
 

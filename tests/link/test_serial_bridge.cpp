@@ -183,9 +183,8 @@ protected:
         auto real = std::make_unique<LinuxSerialBridge>(tree.sys().string(), tree.dev().string());
         serial = real.get();
         real->addPort(device.path());
-        link = std::make_unique<Link>(
-            state, LinkEnvironment{window, timer, [this](const QString& line) { trace << line; }}, std::move(real));
-        link->FTDI_QueryTimeout = 200;
+        link = std::make_unique<Link>(state, observer, std::move(real));
+        link->usb().roundsPerAttempt = 200;
     }
     SysfsTree tree;  // empty: only the extra port is found
     PtyDevice device;
@@ -202,9 +201,9 @@ TEST_F(PtyLink, QueriesAndSetsOverThePseudoTerminal)
     ASSERT_TRUE(link->usb().open(0, 57600));
     link->usb().setBaudRate(1000000);  // a pseudo-terminal may refuse it: nothing depends on it
 
-    EXPECT_FALSE(link->Service_Query(0, "?IF"));
+    EXPECT_TRUE(link->Service_Query("?IF"));
     EXPECT_EQ(link->answer(), "PTY");
-    EXPECT_EQ(link->Service_Set(0, "PS01"), kSetAcknowledged);
+    EXPECT_EQ(link->Service_Set(0, "PS01"), SetResult::Acknowledged);
     EXPECT_TRUE(trace.isEmpty()) << trace.join('|').toStdString();
 }
 
@@ -225,10 +224,10 @@ TEST_F(PtyLink, PseudoTerminalThatDisappearsFailsTheRequest)
 {
     ASSERT_EQ(link->usb().deviceCount().count, 1u);
     ASSERT_TRUE(link->usb().open(0, 57600));
-    ASSERT_FALSE(link->Service_Query(0, "?IF"));
+    ASSERT_TRUE(link->Service_Query("?IF"));
     device.disappear();
-    link->FTDI_QueryTimeout = 20;
-    EXPECT_TRUE(link->Service_Query(0, "?IF"));
+    link->usb().roundsPerAttempt = 20;
+    EXPECT_FALSE(link->Service_Query("?IF"));
     EXPECT_EQ(trace, (QStringList{"Query Timeout!", "Query Timeout!", "Query Timeout!"}));
     link->CommError();
     EXPECT_FALSE(link->usb().isOpen());

@@ -12,7 +12,7 @@ namespace {
 
 class UsbTransportTest : public TransportFixture {
 protected:
-    UsbTransportTest() { link->FTDI_NrOfTries = 1; }
+    UsbTransportTest() { link->usb().attempts = 1; }
 
     // The device replies to every request with what `make` builds from it.
     void reply(std::function<std::string(const Req&)> make) {
@@ -84,7 +84,7 @@ TEST_F(UsbTransportTest, StaleAnswerThenTheRightOneInTheSameAttempt)
         b.queue(answer(r.address, r.seq - 1, "OLD"));
         b.queue(answerTo(r, "NEW"), 3);
     };
-    EXPECT_FALSE(link->Service_Query(0, "?IF"));
+    EXPECT_TRUE(link->Service_Query("?IF"));
     EXPECT_EQ(link->answer(), "NEW");
     EXPECT_EQ(trace, lines({"Wrong Sequence Nr"}));
     EXPECT_EQ(bridge->writes.size(), 1u);
@@ -92,9 +92,9 @@ TEST_F(UsbTransportTest, StaleAnswerThenTheRightOneInTheSameAttempt)
 
 TEST_F(UsbTransportTest, EveryAttemptWritesTheSameFrameAndWaitsItsRounds)
 {
-    link->FTDI_NrOfTries = 3;
-    EXPECT_TRUE(link->Service_Query(0, "?IF"));
-    EXPECT_EQ(link->Service_Set(0, "PS01"), kSetFailed);
+    link->usb().attempts = 3;
+    EXPECT_FALSE(link->Service_Query("?IF"));
+    EXPECT_EQ(link->Service_Set(0, "PS01"), SetResult::Failed);
     ASSERT_EQ(bridge->writes.size(), 6u);
     EXPECT_EQ(bridge->writes[0], bridge->writes[1]);
     EXPECT_EQ(bridge->writes[0], bridge->writes[2]);
@@ -107,22 +107,22 @@ TEST_F(UsbTransportTest, EveryAttemptWritesTheSameFrameAndWaitsItsRounds)
 
 TEST_F(UsbTransportTest, AnswerInTheThirdAttemptSucceeds)
 {
-    link->FTDI_NrOfTries = 3;
+    link->usb().attempts = 3;
     bridge->onWrite = [](FakeBridge& b, std::string_view frame) {
         if (b.writes.size() == 3)
             b.queue(answerTo(parseRequest(frame), "LATE"));
     };
-    EXPECT_FALSE(link->Service_Query(0, "?IF"));
+    EXPECT_TRUE(link->Service_Query("?IF"));
     EXPECT_EQ(link->answer(), "LATE");
     EXPECT_EQ(trace, lines({"Query Timeout!", "Query Timeout!"}));
 }
 
 TEST_F(UsbTransportTest, ResetPendingGivesUpAfterOneAttempt)
 {
-    link->FTDI_NrOfTries = 6;
-    state.RimoTCP_ResetIsPending = true;
-    EXPECT_TRUE(link->Service_Query(0, "?IF"));
-    EXPECT_EQ(link->Service_Set(0, "PS01"), kSetFailed);
+    link->usb().attempts = 6;
+    state.resetPending = true;
+    EXPECT_FALSE(link->Service_Query("?IF"));
+    EXPECT_EQ(link->Service_Set(0, "PS01"), SetResult::Failed);
     EXPECT_EQ(bridge->writes.size(), 2u);
     EXPECT_EQ(trace, lines({"Query Timeout!", "Reset Requested exit!", "Set Timeout!", "Reset Requested exit!"}));
 }
@@ -131,9 +131,9 @@ TEST_F(UsbTransportTest, SequenceNumberAdvancesOncePerRequestAndWraps)
 {
     link->communicationSequenceNumber = 65534;
     answerEverything();
-    link->Service_Query(0, "?IF");
-    link->Service_Set(0, "PS01");
-    link->Service_Query(0, "?IF");
+    (void)link->Service_Query("?IF");
+    (void)link->Service_Set(0, "PS01");
+    (void)link->Service_Query("?IF");
     ASSERT_EQ(bridge->writes.size(), 3u);
     EXPECT_EQ(parseRequest(bridge->writes[0]).seq, 65535);
     EXPECT_EQ(parseRequest(bridge->writes[1]).seq, 0);
@@ -144,7 +144,7 @@ TEST_F(UsbTransportTest, SequenceNumberAdvancesOncePerRequestAndWraps)
 TEST_F(UsbTransportTest, BroadcastSetReadsNothing)
 {
     bridge->queue(ack(5, 0x1001, 0));
-    EXPECT_EQ(link->Service_Set(255, std::string(20, 'C')), kSetAcknowledged);
+    EXPECT_EQ(link->Service_Set(255, std::string(20, 'C')), SetResult::Acknowledged);
     EXPECT_EQ(bridge->writes.size(), 1u);
     EXPECT_EQ(bridge->statusCalls, 0);
     EXPECT_EQ(bridge->readCalls, 0);
@@ -160,8 +160,8 @@ TEST_F(UsbTransportTest, ReplyBytesLeftOverAreParsedByTheNextRequest)
         const Req r = parseRequest(frame);
         b.queue(answerTo(r, r.payload) + answerTo(r, r.payload));
     };
-    EXPECT_FALSE(link->Service_Query(0, "?A"));
-    EXPECT_FALSE(link->Service_Query(0, "?B"));
+    EXPECT_TRUE(link->Service_Query("?A"));
+    EXPECT_TRUE(link->Service_Query("?B"));
     EXPECT_EQ(link->answer(), "?B");
     EXPECT_EQ(trace, lines({"Wrong Sequence Nr"}));
 }
@@ -176,8 +176,8 @@ TEST_F(UsbTransportTest, AckDuringAQueryIsRejectedByTheNextSet)
         else
             b.queue(ackTo(r), 2);
     };
-    EXPECT_FALSE(link->Service_Query(0, "?A"));
-    EXPECT_EQ(link->Service_Set(0, "PS"), kSetAcknowledged);
+    EXPECT_TRUE(link->Service_Query("?A"));
+    EXPECT_EQ(link->Service_Set(0, "PS"), SetResult::Acknowledged);
     EXPECT_EQ(trace, lines({"Wrong Sequence Nr"}));
 }
 
@@ -191,7 +191,7 @@ TEST_F(UsbTransportTest, GarbageAndOversizeFramesBeforeTheAnswer)
     bridge->onWrite = [&](FakeBridge& b, std::string_view frame) {
         b.queue(garbage + oversize + answerTo(parseRequest(frame), "FINE"));
     };
-    EXPECT_FALSE(link->Service_Query(0, "?IF"));
+    EXPECT_TRUE(link->Service_Query("?IF"));
     EXPECT_EQ(link->answer(), "FINE");
     EXPECT_GE(bridge->readCalls, 3);  // staged in pieces of at most 10000 bytes
 }
@@ -199,18 +199,18 @@ TEST_F(UsbTransportTest, GarbageAndOversizeFramesBeforeTheAnswer)
 TEST_F(UsbTransportTest, PayloadTooLongIsRefusedWithoutWriting)
 {
     answerEverything();
-    EXPECT_TRUE(link->Service_Query(0, std::string(kMaxRequestPayload + 1, 'A')));
-    EXPECT_EQ(link->Service_Set(0, std::string(kMaxRequestPayload + 1, 'A')), kSetFailed);
+    EXPECT_FALSE(link->Service_Query(std::string(kMaxRequestPayload + 1, 'A')));
+    EXPECT_EQ(link->Service_Set(0, std::string(kMaxRequestPayload + 1, 'A')), SetResult::Failed);
     EXPECT_TRUE(bridge->writes.empty());
     EXPECT_EQ(trace.size(), 2);
-    EXPECT_FALSE(link->Service_Query(0, std::string(kMaxRequestPayload, '?')));
+    EXPECT_TRUE(link->Service_Query(std::string(kMaxRequestPayload, '?')));
 }
 
 TEST_F(UsbTransportTest, SilentAfterReadDeviceTimesOutWithoutHanging)
 {
     // Half a frame, then silence: the attempt ends after its rounds.
     bridge->onWrite = [](FakeBridge& b, std::string_view frame) { b.queue(answerTo(parseRequest(frame), "X").substr(0, 6)); };
-    EXPECT_TRUE(link->Service_Query(0, "?IF"));
+    EXPECT_FALSE(link->Service_Query("?IF"));
     EXPECT_EQ(trace, lines({"Query Timeout!"}));
     EXPECT_EQ(bridge->rounds, 20);
 }
@@ -251,9 +251,9 @@ TEST_F(UsbTransportTest, DeviceCountReportsAMissingDriverApart)
 
 TEST_F(UsbTransportTest, CommErrorResetsAndClosesOnlyAnOpenDevice)
 {
-    link->usb().FTDI_CommError();
+    link->usb().closeAfterFailure();
     EXPECT_EQ(bridge->calls, (std::vector<std::string>{"reset", "close"}));
-    link->usb().FTDI_CommError();
+    link->usb().closeAfterFailure();
     EXPECT_EQ(bridge->calls.size(), 2u);
 }
 

@@ -2,7 +2,7 @@
 
 #include "../params/FakeParameterDevice.h"
 #include "monitor/DeviceStatusDisplay.h"
-#include "ui/model/MainWindowLayout.h"
+#include "app/MainWindowLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ protected:
 };
 
 TEST_F(StatusDisplay, StateCodesShowTheirWordOnTheirColourAndTheRawValue) {
-    link.FTDI_Connected = link.gbServiceComOK = true;
+    link.linkOpen = link.serviceComOk = true;
     struct Case {
         std::int32_t code;
         QString text;
@@ -50,7 +50,7 @@ TEST_F(StatusDisplay, StateCodesShowTheirWordOnTheirColourAndTheRawValue) {
 }
 
 TEST_F(StatusDisplay, WithoutLinkNoQueryAndEmptyOnGray) {
-    link.FTDI_Connected = true;  // open, but neither service nor bootloader identified
+    link.linkOpen = true;  // open, but neither service nor bootloader identified
     state().setText("Run");
     state().setBackColor(ui::colors::Lime);
     display->SetStateInfo();
@@ -60,7 +60,7 @@ TEST_F(StatusDisplay, WithoutLinkNoQueryAndEmptyOnGray) {
 }
 
 TEST_F(StatusDisplay, BootloaderLinkAloneStillQueries) {
-    link.FTDI_Connected = link.gbBootloaderComOK = true;
+    link.linkOpen = link.bootloaderComOk = true;
     device.state = 4;
     display->SetStateInfo();
     EXPECT_EQ(device.count("?DS"), 1);
@@ -68,11 +68,11 @@ TEST_F(StatusDisplay, BootloaderLinkAloneStillQueries) {
 }
 
 TEST_F(StatusDisplay, AFailedQueryKeepsTheLastState) {
-    link.FTDI_Connected = link.gbServiceComOK = true;
+    link.linkOpen = link.serviceComOk = true;
     device.state = 2;
     display->SetStateInfo();
     device.failFrom("?DS", 1);
-    link.gbServiceComOK = true;
+    link.serviceComOk = true;
     display->SetStateInfo();
     EXPECT_EQ(commErrors, 1);
     EXPECT_EQ(state().text(), "Run");

@@ -5,7 +5,7 @@
 
 #include "FakeParameterDevice.h"
 #include "params/BindingEngine.h"
-#include "ui/model/MainWindowLayout.h"
+#include "app/MainWindowLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +29,8 @@ protected:
     explicit EngineFixture(QLocale locale = QLocale(QLocale::English, QLocale::UnitedStates)) {
         ui::buildMainWindow(window);
         window.setDialogHost(&dialogs);
-        link.FTDI_Connected = true;
-        link.gbServiceComOK = true;
+        link.linkOpen = true;
+        link.serviceComOk = true;
         device.loadCatalogueDefaults();
         engine = std::make_unique<BindingEngine>(
             window, device, link, [this] { onCommError(); }, [this](const QString& s) { trace.push_back(s); },

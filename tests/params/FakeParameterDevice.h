@@ -134,7 +134,7 @@ public:
 private:
     // False when the request fails: no link (nothing is sent) or an injected failure (sent, no answer).
     bool send(Request r) {
-        if (!link_.FTDI_Connected) return false;
+        if (!link_.linkOpen) return false;
         log.push_back(r);
         auto it = failAt_.find(r.cmd);
         return it == failAt_.end() || count(r.cmd) < it->second;

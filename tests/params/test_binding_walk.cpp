@@ -3,7 +3,7 @@
 // hand data to other components (INI import/export with its gates, logger, dump).
 
 #include "EngineFixture.h"
-#include "monitor/ErrorTexts.h"
+#include "params/ErrorTexts.h"
 
 #include <set>
 

@@ -36,9 +36,9 @@ class Binders : public EngineFixture {
 protected:
     explicit Binders(QLocale locale = QLocale(QLocale::English, QLocale::UnitedStates))
         : EngineFixture(std::move(locale)),
-          label(window.add(ui::Kind::Label, "label_T", "Form1", "?")),
-          box(window.add(ui::Kind::TextBox, "textBox_T", "Form1")),
-          combo(window.add(ui::Kind::ComboBox, "comboBox_T", "Form1")) {}
+          label(window.add(ui::Kind::Label, "label_T", "MainCycle", "?")),
+          box(window.add(ui::Kind::TextBox, "textBox_T", "MainCycle")),
+          combo(window.add(ui::Kind::ComboBox, "comboBox_T", "MainCycle")) {}
 
     // Mode 1 on the test field; true when the binder ended the walk.
     bool write(const sParLimits& lim, double factor, int nbDeci, const QString& typed) {
@@ -129,7 +129,7 @@ TEST_F(Binders, FailedWriteEndsTheWalkAndKeepsTheTypedText) {
 }
 
 TEST_F(Binders, WithTheLinkDownTheValueIsShownAsIfWritten) {
-    link.gbServiceComOK = false;
+    link.serviceComOk = false;
     EXPECT_FALSE(write(intLimits(0, 100), 1, 0, "150"));
     EXPECT_EQ(device.count("PS"), 0);
     EXPECT_EQ(label.text(), "100");

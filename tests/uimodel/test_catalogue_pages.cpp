@@ -3,8 +3,8 @@
 // frame builds itself.
 
 #include "params/CatalogueRow.h"
-#include "ui/model/CataloguePages.h"
-#include "ui/model/MainWindowLayout.h"
+#include "params/CataloguePages.h"
+#include "app/MainWindowLayout.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "app/EngineInput.h"
 #include "app/FakeTimerPlatform.h"
 #include "app/Kelvix.h"
-#include "ui/model/MainWindowLayout.h"
+#include "app/MainWindowLayout.h"
 #include "ui/view/MainWindowView.h"
 
 #include <QApplication>
@@ -32,14 +32,14 @@ protected:
             app::KelvixPlatform platform;
             platform.timer = std::make_unique<test::FakeTimerPlatform>();
             kelvix = std::make_unique<app::Kelvix>(window, app::KelvixSettings{}, std::move(platform));
-            input.setForm(&kelvix->form());
+            input.setMainCycle(&kelvix->mainCycle());
             kelvix->load({"kelvix", "/DevAddr", "3"});
         });
         view.show();
     }
     ~WindowView() override {
         engine.runBlocking([this] {
-            input.setForm(nullptr);
+            input.setMainCycle(nullptr);
             kelvix->closing();
             kelvix.reset();
         });

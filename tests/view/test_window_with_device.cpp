@@ -8,7 +8,7 @@
 #include "app/FakeTimerPlatform.h"
 #include "app/Kelvix.h"
 #include "link/HexCodec.h"
-#include "ui/model/MainWindowLayout.h"
+#include "app/MainWindowLayout.h"
 #include "ui/view/MainWindowView.h"
 
 #include <QApplication>
@@ -53,7 +53,7 @@ TEST(WindowWithDevice, TypedValueIsWrittenToTheDeviceAndShownAsActual) {
         platform.locale = QLocale(QLocale::English, QLocale::UnitedStates);
         kelvix = std::make_unique<app::Kelvix>(window, app::KelvixSettings{}, std::move(platform));
         kelvix->connection().setEthernetPort(server.tcpPort());
-        input.setForm(&kelvix->form());
+        input.setMainCycle(&kelvix->mainCycle());
         kelvix->load({"kelvix", "/IP", "127.0.0.1"});
     });
     view.show();
@@ -79,7 +79,7 @@ TEST(WindowWithDevice, TypedValueIsWrittenToTheDeviceAndShownAsActual) {
     EXPECT_EQ(std::bit_cast<float>(link::HexToUl(reply.payload, 0)), 30.5f);
 
     engine.runBlocking([&] {
-        input.setForm(nullptr);
+        input.setMainCycle(nullptr);
         kelvix->closing();
         kelvix.reset();
     });

@@ -4,7 +4,7 @@
 #include "app/EngineInput.h"
 #include "app/Kelvix.h"
 #include "app/Settings.h"
-#include "ui/model/MainWindowLayout.h"
+#include "app/MainWindowLayout.h"
 #include "ui/view/MainWindowView.h"
 
 #include <QApplication>
@@ -37,7 +37,7 @@ int runWindow(int argc, char** argv) {
     const QStringList args = app.arguments();
     engine.runBlocking([&] {
         kelvix = std::make_unique<app::Kelvix>(window, app::loadSettings());
-        input.setForm(&kelvix->form());
+        input.setMainCycle(&kelvix->mainCycle());
         kelvix->load(args);
     });
 
@@ -47,7 +47,7 @@ int runWindow(int argc, char** argv) {
     const int code = app.exec();
 
     engine.runBlocking([&] {
-        input.setForm(nullptr);
+        input.setMainCycle(nullptr);
         kelvix->closing();
         kelvix.reset();
     });

@@ -1,4 +1,4 @@
-#include "link/ConnectionManager.h"
+#include "app/ConnectionManager.h"
 
 #include "link/EthTransport.h"
 #include "link/HexCodec.h"
@@ -6,13 +6,15 @@
 #include "link/UsbTransport.h"
 #include "params/Payloads.h"
 
-#include <QThread>
-
 #include <algorithm>
-#include <cstdlib>
 #include <ctime>
 
-namespace kelvix::link {
+namespace kelvix::app {
+
+using link::BridgeStatus;
+using link::EthTransport;
+using link::STimeout;
+using link::UsbTransport;
 
 namespace pl = params::payload;
 
@@ -25,7 +27,7 @@ VersionClass classifyVersion(std::uint32_t v) {
 }
 
 QString versionMessage(VersionClass c, std::uint32_t v) {
-    const QString version = QString::asprintf("%02.2f", Round(v / 100.0, 2));
+    const QString version = QString::asprintf("%02.2f", link::Round(v / 100.0, 2));
     switch (c) {
     case VersionClass::Updatable:
         return QStringLiteral("The Device Firmware V %1 is too old. Please update the Device Firmware by using this "
@@ -43,28 +45,58 @@ QString versionMessage(VersionClass c, std::uint32_t v) {
     return {};
 }
 
-ConnectionManager::ConnectionManager(ui::WindowModel& window, Link& link, ui::PeriodicTimer& timer_com, Hooks hooks)
-    : window_(window), link_(link), state_(link.state()), timer_com_(timer_com), hooks_(std::move(hooks)) {}
+ConnectionManager::ConnectionManager(ui::WindowModel& window, link::Link& link, const ConnectionSettings& settings,
+                                     ui::PeriodicTimer& timer_com, Hooks hooks)
+    : window_(window),
+      link_(link),
+      state_(link.state()),
+      settings_(settings),
+      timer_com_(timer_com),
+      hooks_(std::move(hooks)),
+      status_(window["label_status"]),
+      indicator_(window["panel_connect"]),
+      addressLabel_(window["label_DeviceAddressForServiceCom"]),
+      interfaceLabel_(window["label_ServiceSoftware_Connection"]),
+      hostLabel_(window["label_Ethernet_IP"]),
+      applicationArguments_(window["textBox_ApplicationArguments"]),
+      branchId_(window["label_ComBranchId"]),
+      firmwareVersion_(window["label_uc_Version"]),
+      buildNumber_(window["label_uc_BuildNumber"]),
+      exportConfig_(window["button_ExportConfig"]),
+      createDumpFile_(window["button_create_zoparFile"]) {}
 
 void ConnectionManager::indicator(ui::Rgb c) {
-    window_["panel_connect"].setBackColor(c);
+    indicator_.setBackColor(c);
 }
 
 void ConnectionManager::status(const QString& text) {
-    window_["label_status"].setText(text);
+    status_.setText(text);
 }
 
 void ConnectionManager::statusAndTrace(const QString& text) {
     status(text);
-    if (link_.env().DebugMsg)
-        link_.env().DebugMsg(text);
+    link_.trace(text);
 }
 
-void ConnectionManager::sleep(int ms) {
-    if (hooks_.sleep)
-        hooks_.sleep(ms);
-    else
-        QThread::msleep(static_cast<unsigned long>(ms));
+// ---------------------------------------------------------------------------------------------
+// Identification, shared by both interfaces
+
+ConnectionManager::Identification ConnectionManager::identify() {
+    link_.parser().USB_FrameReceived = false;
+    const link::Answer answer = link_.Service_Query(params::payload::IF());
+    if (!answer)
+        return {Identification::Outcome::NoAnswer, {}};
+    if (!link::IsArrayEqual(20, *answer, kFirmwareIdentification))
+        return {Identification::Outcome::WrongIdentity, QString::fromLatin1(*answer)};
+    link_.parser().truncateAnswer(20);
+    return {Identification::Outcome::Identified, QString::fromLatin1(link_.answer())};
+}
+
+std::optional<ConnectionManager::FirmwareVersion> ConnectionManager::readVersion() {
+    const link::Answer answer = link_.Service_Query(params::payload::VI());
+    if (!answer)
+        return std::nullopt;
+    return FirmwareVersion{link::HexToUi(*answer, 0), link::HexToUi(*answer, 4)};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -73,13 +105,13 @@ void ConnectionManager::sleep(int ms) {
 void ConnectionManager::ChangeServiceCommunication() {
     timer_com_.disable();
 
-    const QString addressText = window_["textBox_DeviceAddressForServiceCom"].text();
+    const QString addressText = settings_.addressText;
     bool addressRejected = false;
     if (!addressText.isEmpty()) {
         bool ok = false;
         const qlonglong address = addressText.trimmed().toLongLong(&ok);
         if (ok)
-            state_.ServiceSWAddress = static_cast<std::int32_t>(std::clamp<qlonglong>(address, 0, 255));
+            state_.deviceAddress = static_cast<std::int32_t>(std::clamp<qlonglong>(address, 0, 255));
         else
             addressRejected = true;  // not a decimal number: the previous address stays
     }
@@ -87,30 +119,30 @@ void ConnectionManager::ChangeServiceCommunication() {
     state_.dropLink();
     indicator(ui::colors::Red);
 
-    if (state_.ConETH)
-        link_.eth().ETH_CommError();
+    if (state_.ethernetSelected)
+        link_.eth().close();
     else
-        link_.usb().FTDI_CommError();
+        link_.usb().closeAfterFailure();
 
     timer_com_.setInterval(500);
 
-    const QString address = QString::number(state_.ServiceSWAddress);
-    window_["label_DeviceAddressForServiceCom"].setText(address);
-    const QString interface = window_["comboBox_ServiceSoftware_Connection"].selectedText();
-    window_["label_ServiceSoftware_Connection"].setText(interface);
-    state_.ConETH = interface == QLatin1String("Ethernet");
-    const QString host = window_["textBox_Ethernet_IP"].text();
-    window_["label_Ethernet_IP"].setText(host);
+    const QString address = QString::number(state_.deviceAddress);
+    addressLabel_.setText(address);
+    const QString interface = settings_.interfaceText;
+    interfaceLabel_.setText(interface);
+    state_.ethernetSelected = interface == QLatin1String("Ethernet");
+    appliedHost_ = settings_.hostText;
+    hostLabel_.setText(appliedHost_);
 
     QString arguments = programName_;
-    if (state_.ConETH)
-        arguments += QStringLiteral(" /IP ") + host;
-    if (state_.ServiceSWAddress != 0)
+    if (state_.ethernetSelected)
+        arguments += QStringLiteral(" /IP ") + appliedHost_;
+    if (state_.deviceAddress != 0)
         arguments += QStringLiteral(" /DevAddr ") + address;
-    window_["textBox_ApplicationArguments"].setText(arguments);
+    applicationArguments_.setText(arguments);
 
     timer_com_.enable();
-    QString text = state_.ConETH ? QStringLiteral("Connecting Ehernet: ...") : QStringLiteral("Scanning USB: ...");
+    QString text = state_.ethernetSelected ? QStringLiteral("Connecting Ehernet: ...") : QStringLiteral("Scanning USB: ...");
     if (addressRejected)
         text += QStringLiteral("   Device address \"%1\" is not a number, address %2 kept").arg(addressText, address);
     status(text);
@@ -134,8 +166,8 @@ void ConnectionManager::ChangeServiceCommunication() {
 
 void ConnectionManager::readSpeeds() {
     bool okLo = false, okHi = false;
-    const std::uint32_t lo = window_["textBox_InitialComSpeed"].text().toUInt(&okLo);
-    const std::uint32_t hi = window_["textBox_HiComSpeed"].text().toUInt(&okHi);
+    const std::uint32_t lo = settings_.initialSpeedText.toUInt(&okLo);
+    const std::uint32_t hi = settings_.highSpeedText.toUInt(&okHi);
     if (okLo && okHi) {
         initialSpeed_ = lo;
         highSpeed_ = hi;
@@ -145,14 +177,15 @@ void ConnectionManager::readSpeeds() {
     }
 }
 
-void ConnectionManager::FTDI_ComManagement() {
+void ConnectionManager::USB_ComManagement() {
     readSpeeds();
     UsbTransport& usb = link_.usb();
 
     switch (usbState_) {
     case ScanStart: {
-        std::srand(static_cast<unsigned>(std::time(nullptr)) + static_cast<unsigned>(state_.ServiceSWAddress));
-        timer_com_.setInterval(link_.FTDI_GetRandomTimeToWaitForUSB());
+        link_.seedScanWaits(static_cast<std::uint32_t>(std::time(nullptr)) +
+                            static_cast<std::uint32_t>(state_.deviceAddress));
+        timer_com_.setInterval(link_.randomScanWaitMs());
         status(QStringLiteral("Scanning USB: ..."));
         const UsbTransport::DeviceCount devices = usb.deviceCount();
         const char* failure = nullptr;
@@ -167,7 +200,7 @@ void ConnectionManager::FTDI_ComManagement() {
         if (failure) {
             indicator(ui::colors::Red);
             status(QString::fromLatin1(failure));
-            timer_com_.setInterval(link_.FTDI_GetTimeToWaitForUSB());
+            timer_com_.setInterval(link_.retryWaitMs());
             break;
         }
         usbCount_ = devices.count;
@@ -176,7 +209,7 @@ void ConnectionManager::FTDI_ComManagement() {
         break;
     }
     case NextDevice:
-        timer_com_.setInterval(link_.FTDI_GetRandomTimeToWaitForUSB());
+        timer_com_.setInterval(link_.randomScanWaitMs());
         usb.close();
         if (usbIndex_ + 1 < usbCount_) {
             ++usbIndex_;
@@ -184,7 +217,7 @@ void ConnectionManager::FTDI_ComManagement() {
         } else {
             indicator(ui::colors::Red);
             status(QStringLiteral("No compatible device free"));
-            timer_com_.setInterval(link_.FTDI_GetTimeToWaitForUSB());
+            timer_com_.setInterval(link_.retryWaitMs());
             usbState_ = ScanStart;
         }
         break;
@@ -196,7 +229,7 @@ void ConnectionManager::FTDI_ComManagement() {
             break;
         }
         usbState_ = Identify;
-        state_.FTDI_Connected = true;
+        state_.linkOpen = true;
         link_.CommSetTimeout(STimeout::Short);
         break;
     case Identify:
@@ -206,12 +239,12 @@ void ConnectionManager::FTDI_ComManagement() {
         usbCheckVersion();
         break;
     case Connected:
-        if (state_.gbServiceComOK && state_.gbBootloaderComOK)
+        if (state_.serviceComOk && state_.bootloaderComOk)
             break;
-        if (state_.RimoTCP_ResetIsPending) {
+        if (state_.resetPending) {
             link_.CommSetTimeout(STimeout::Normal);
             usb.setBaudRate(initialSpeed_);
-            state_.FTDI_Connected = true;
+            state_.linkOpen = true;
             usbState_ = Identify;
         } else {
             timer_com_.setInterval(300);
@@ -219,7 +252,7 @@ void ConnectionManager::FTDI_ComManagement() {
         }
         break;
     case UpdateOnly:
-        if (!state_.gbBootloaderComOK) {
+        if (!state_.bootloaderComOk) {
             timer_com_.setInterval(500);
             usbState_ = OpenDevice;
         }
@@ -232,81 +265,83 @@ void ConnectionManager::FTDI_ComManagement() {
 }
 
 void ConnectionManager::usbIdentify() {
-    if (window_["checkBox_Enable_SetAddress"].checked()) {
+    if (settings_.addressAssignment) {
         usbState_ = AddressAssignment;
         indicator(ui::colors::Lime);
         status(QStringLiteral("Connected to FTDI: Service functions disabled! Restart Service SW to re Enable!"));
         link_.CommSetTimeout(STimeout::Normal);
-    } else if (window_["checkBox_DisableSericeCom"].checked()) {
+    } else if (settings_.serviceComDisabled) {
         usbState_ = Connected;
-        state_.gbServiceComOK = state_.gbBootloaderComOK = true;
+        state_.serviceComOk = state_.bootloaderComOk = true;
         indicator(ui::colors::Lime);
         status(QStringLiteral("Connected: Service functions disabled!"));
         link_.CommSetTimeout(STimeout::Normal);
     } else {
+        // Right after a reset the device needs longer to answer: six attempts instead of one.
         const auto attempts = [this] {
             link_.parser().USB_FrameReceived = false;
-            link_.FTDI_NrOfTries = state_.RimoTCP_ResetIsPending ? 6 : 1;
-            state_.RimoTCP_ResetIsPending = false;
+            link_.usb().attempts = state_.resetPending ? 6 : 1;
+            state_.resetPending = false;
         };
-        if (state_.QueryDummyBranchId) {
+        if (state_.queryBranchId) {
             attempts();
-            if (!link_.Service_Query(0, pl::BI()))
-                window_["label_ComBranchId"].setText(QString::number(HexToUi(link_.answer(), 0)));
-            else
-                window_["label_ComBranchId"].setText(QStringLiteral("NoAnswer"));
-            window_["label_ComBranchId"].setRaw(window_["label_ComBranchId"].text());
+            const link::Answer branch = link_.Service_Query(params::payload::BI());
+            branchId_.setText(branch ? QString::number(link::HexToUi(*branch, 0)) : QStringLiteral("NoAnswer"));
+            branchId_.setRaw(branchId_.text());
         }
         attempts();
-        const bool failed = link_.Service_Query(0, pl::IF());
-        const QString answer = QString::fromLatin1(link_.answer());
+        const Identification id = identify();
         const int index = static_cast<int>(usbIndex_ + 1), count = static_cast<int>(usbCount_);
-        if (failed) {
+        switch (id.outcome) {
+        case Identification::Outcome::NoAnswer:
             state_.dropLink();
             statusAndTrace(QString::asprintf("Scanning USB: %d/%d Current Device:  No Answer! (Device Address does "
                                              "not match or device is powered off)",
                                              index, count));
             usbState_ = NextDevice;
-        } else if (!IsArrayEqual(20, link_.answer(), kFirmwareIdentification)) {
+            break;
+        case Identification::Outcome::WrongIdentity:
             statusAndTrace(QStringLiteral("Scanning USB: %1/%2 Current Device %3   Expected: %4")
                                .arg(index)
                                .arg(count)
-                               .arg(answer, QString::fromLatin1(kFirmwareIdentification)));
+                               .arg(id.answer, QString::fromLatin1(kFirmwareIdentification)));
             usbState_ = NextDevice;
-        } else {
-            statusAndTrace(QStringLiteral("Scanning USB: %1/%2 Current Device %3   OK").arg(index).arg(count).arg(answer));
-            link_.parser().truncateAnswer(20);
+            break;
+        case Identification::Outcome::Identified:
+            statusAndTrace(
+                QStringLiteral("Scanning USB: %1/%2 Current Device %3   OK").arg(index).arg(count).arg(id.answer));
             timer_com_.setInterval(10);
             usbState_ = CheckVersion;
+            break;
         }
     }
-    link_.FTDI_NrOfTries = 3;
+    link_.usb().attempts = 3;
 }
 
 bool ConnectionManager::switchToHighSpeed() {
     if (initialSpeed_ == highSpeed_)
         return true;
-    if (link_.Service_Set(kBroadcastAddress, pl::CS(highSpeed_)) != kSetAcknowledged)
+    if (link_.Service_Set(link::kBroadcastAddress, pl::CS(highSpeed_)) != link::SetResult::Acknowledged)
         return false;
     link_.usb().setBaudRate(highSpeed_);
     return true;
 }
 
 void ConnectionManager::usbCheckVersion() {
-    timer_com_.setInterval(state_.RimoTCP_NoUSBDelay ? 10 : 100);
+    timer_com_.setInterval(state_.noScanDelay ? 10 : 100);
     link_.CommSetTimeout(STimeout::Normal);
-    if (link_.Service_Query(0, pl::VI())) {
+    const std::optional<FirmwareVersion> firmware = readVersion();
+    if (!firmware) {
         usbState_ = OpenDevice;
         link_.CommError();
         return;
     }
-    const std::uint32_t v = HexToUi(link_.answer(), 0);
-    const std::uint32_t build = HexToUi(link_.answer(), 4);
+    const std::uint32_t v = firmware->version;
     const QString versionText = QString::number(v * 0.01, 'f', 2);
-    window_["label_uc_Version"].setText(versionText);
-    window_["label_uc_Version"].setRaw(versionText);
-    window_["label_uc_BuildNumber"].setText(QString::number(build));
-    window_["label_uc_BuildNumber"].setRaw(QString::number(build));
+    firmwareVersion_.setText(versionText);
+    firmwareVersion_.setRaw(versionText);
+    buildNumber_.setText(QString::number(firmware->build));
+    buildNumber_.setRaw(QString::number(firmware->build));
 
     const VersionClass c = classifyVersion(v);
     switch (c) {
@@ -321,20 +356,20 @@ void ConnectionManager::usbCheckVersion() {
         break;
     case VersionClass::Updatable:
         showUnsupportedVersion(c, v);
-        state_.gbWrongVersionConnected = true;
+        state_.wrongVersionConnected = true;
         if (!switchToHighSpeed()) {
             usbState_ = OpenDevice;
             link_.CommError();
             return;
         }
         usbState_ = UpdateOnly;
-        state_.gbBootloaderComOK = true;
-        sleep(100);
+        state_.bootloaderComOk = true;
+        link_.sleep(100);
         break;
     case VersionClass::TooOld:
     case VersionClass::TooNew:
         showUnsupportedVersion(c, v);
-        state_.gbWrongVersionConnected = true;
+        state_.wrongVersionConnected = true;
         break;
     }
 }
@@ -354,8 +389,8 @@ void ConnectionManager::ETH_ComManagement() {
     EthTransport& eth = link_.eth();
     switch (ethState_) {
     case EthConnect:
-        eth.ETH_CommError();
-        if (!eth.startConnect(window_["label_Ethernet_IP"].text().toStdString(), ethPort_)) {
+        eth.close();
+        if (!eth.startConnect(appliedHost_.toStdString(), ethPort_)) {
             status(QStringLiteral("Device DataLink Error"));
             break;
         }
@@ -376,7 +411,7 @@ void ConnectionManager::ETH_ComManagement() {
             break;
         }
         status(QStringLiteral("Device DataLink connected"));
-        state_.FTDI_Connected = true;
+        state_.linkOpen = true;
         ethState_ = EthIdentify;
         link_.CommSetTimeout(STimeout::Normal);
         break;
@@ -387,13 +422,13 @@ void ConnectionManager::ETH_ComManagement() {
         ethCheckVersion();
         break;
     case EthConnected:
-        if (!(state_.gbServiceComOK && state_.gbBootloaderComOK)) {
+        if (!(state_.serviceComOk && state_.bootloaderComOk)) {
             timer_com_.setInterval(500);
             ethState_ = EthConnect;
         }
         break;
     case EthUpdateOnly:
-        if (!state_.gbBootloaderComOK) {
+        if (!state_.bootloaderComOk) {
             timer_com_.setInterval(500);
             ethState_ = EthConnect;
         }
@@ -402,37 +437,39 @@ void ConnectionManager::ETH_ComManagement() {
 }
 
 void ConnectionManager::ethIdentify() {
-    if (window_["checkBox_DisableSericeCom"].checked()) {
+    if (settings_.serviceComDisabled) {
         ethState_ = EthConnected;
-        state_.gbServiceComOK = state_.gbBootloaderComOK = true;
+        state_.serviceComOk = state_.bootloaderComOk = true;
         indicator(ui::colors::Lime);
         status(QStringLiteral("Connected: Serice functions disabled!"));
         return;
     }
-    link_.parser().USB_FrameReceived = false;
-    if (link_.Service_Query(0, pl::IF())) {
+    const Identification id = identify();
+    switch (id.outcome) {
+    case Identification::Outcome::NoAnswer:
         ethState_ = EthConnect;
         link_.CommError();
-        return;
-    }
-    if (!IsArrayEqual(20, link_.answer(), kFirmwareIdentification)) {
+        break;
+    case Identification::Outcome::WrongIdentity:
         status(QStringLiteral("The Firmware Identification String is not correct! %1 | Expected: %2")
-                   .arg(QString::fromLatin1(link_.answer()), QString::fromLatin1(kFirmwareIdentification)));
+                   .arg(id.answer, QString::fromLatin1(kFirmwareIdentification)));
         indicator(ui::colors::Black);
-        return;
+        break;
+    case Identification::Outcome::Identified:
+        timer_com_.setInterval(100);
+        ethState_ = EthCheckVersion;
+        break;
     }
-    link_.parser().truncateAnswer(20);
-    timer_com_.setInterval(100);
-    ethState_ = EthCheckVersion;
 }
 
 void ConnectionManager::ethCheckVersion() {
-    if (link_.Service_Query(0, pl::VI())) {
+    const std::optional<FirmwareVersion> firmware = readVersion();
+    if (!firmware) {
         ethState_ = EthConnect;
         link_.CommError();
         return;
     }
-    const std::uint32_t v = HexToUi(link_.answer(), 0);
+    const std::uint32_t v = firmware->version;
     const VersionClass c = classifyVersion(v);
     switch (c) {
     case VersionClass::Supported:
@@ -442,7 +479,7 @@ void ConnectionManager::ethCheckVersion() {
     case VersionClass::Updatable:
         showUnsupportedVersion(c, v);
         ethState_ = EthUpdateOnly;
-        state_.gbBootloaderComOK = true;
+        state_.bootloaderComOk = true;
         break;
     case VersionClass::TooOld:
     case VersionClass::TooNew:
@@ -454,8 +491,8 @@ void ConnectionManager::ethCheckVersion() {
 // ---------------------------------------------------------------------------------------------
 
 void ConnectionManager::startService() {
-    state_.gbServiceComOK = state_.gbBootloaderComOK = true;
-    sleep(100);
+    state_.serviceComOk = state_.bootloaderComOk = true;
+    link_.sleep(100);
     initialise_service();
 }
 
@@ -477,9 +514,9 @@ void ConnectionManager::initialise_service() {
     }
     if (hooks_.UpdateUniqueId)
         hooks_.UpdateUniqueId();
-    window_["button_ExportConfig"].setEnabled(true);
-    window_["button_create_zoparFile"].setEnabled(true);
-    state_.RimoTCP_ResetIsPending = false;
+    exportConfig_.setEnabled(true);
+    createDumpFile_.setEnabled(true);
+    state_.resetPending = false;
 }
 
 void ConnectionManager::AskIfDeviceAddressShouldBeChangedInRCKSituation() {
@@ -524,4 +561,4 @@ void ConnectionManager::AskIfDeviceAddressShouldBeChangedInRCKSituation() {
     }
 }
 
-}  // namespace kelvix::link
+}  // namespace kelvix::app

@@ -1,6 +1,6 @@
 // The error table: number ranges and their texts, exactly as the device documentation words them.
 
-#include "monitor/ErrorTexts.h"
+#include "params/ErrorTexts.h"
 
 #include <iterator>
 

@@ -1,4 +1,4 @@
-#include "ui/model/CataloguePages.h"
+#include "params/CataloguePages.h"
 
 #include "params/CatalogueRow.h"
 

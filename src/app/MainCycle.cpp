@@ -1,8 +1,8 @@
-#include "app/Form1.h"
+#include "app/MainCycle.h"
 
 namespace kelvix::app {
 
-Form1::Form1(ui::WindowModel& window, link::LinkState& link, ActionFlags& flags, CycleSteps& steps,
+MainCycle::MainCycle(ui::WindowModel& window, link::LinkState& link, ActionFlags& flags, CycleSteps& steps,
              TimerPlatform& timerPlatform, QString accessCode)
     : window_(window),
       link_(link),
@@ -16,48 +16,48 @@ Form1::Form1(ui::WindowModel& window, link::LinkState& link, ActionFlags& flags,
     registerFlagButtons();
 }
 
-void Form1::registerFlagButtons() {
+void MainCycle::registerFlagButtons() {
     // Buttons that need the device only raise a flag; the main cycle does the work.
     const std::pair<const char*, bool ActionFlags::*> flagButtons[] = {
-        {"button_ReadConfig", &ActionFlags::gbButton_ReadConfig_Clicked},
-        {"button_Reset", &ActionFlags::gbButton_Reset},
-        {"button_UpdateDevice", &ActionFlags::gbButton_Bootloader},
-        {"button_ParRead", &ActionFlags::gbButton_ReadParameter},
-        {"button_SetAsFloat32Param", &ActionFlags::gbButton_SetAsFloatParameter},
-        {"button_SetAsint32Param", &ActionFlags::gbButton_SetAsintParameter},
-        {"button_ResetDevice", &ActionFlags::gbButton_SendReset},
-        {"button_ZoParCom_ReadLimit", &ActionFlags::gbButton_ReadLimit},
-        {"button_Send_zopar_String", &ActionFlags::bgButton_zopar_File_String},
-        {"button_AutoTune_Tuning_Start", &ActionFlags::gbButton_ATune_Start},
-        {"button_AutoTune_Tuning_Stop", &ActionFlags::gbButton_ATune_Stop},
-        {"button_AutoTune_Copy", &ActionFlags::gbButton_ATune_CopyValues},
-        {"button_LUT1_Start", &ActionFlags::gbButton_LUT1_Start},
-        {"button_LUT1_Cancel", &ActionFlags::gbButton_LUT1_Cancel},
-        {"button_LUT2_Start", &ActionFlags::gbButton_LUT2_Start},
-        {"button_LUT2_Cancel", &ActionFlags::gbButton_LUT2_Cancel},
-        {"button_LUT_Download", &ActionFlags::gbButton_LUT_Download},
-        {"button_SetAddress_Set", &ActionFlags::gbButton_SetAddressAction},
-        {"button_FastChartLoadData", &ActionFlags::bgButton_FastChart_GetData},
-        {"button_PAR_ADS_SELFT_TRIGGER1", &ActionFlags::gbButton_AdsSelfTest1_Start},
-        {"button_PAR_ADS_SELFT_TRIGGER2", &ActionFlags::gbButton_AdsSelfTest2_Start},
-        {"button_PAR_SINK_FILTER_RESET", &ActionFlags::gbButton_SinkFilterReset_Start},
+        {"button_ReadConfig", &ActionFlags::button_ReadConfig_Clicked},
+        {"button_Reset", &ActionFlags::button_Reset},
+        {"button_UpdateDevice", &ActionFlags::button_Bootloader},
+        {"button_ParRead", &ActionFlags::button_ReadParameter},
+        {"button_SetAsFloat32Param", &ActionFlags::button_SetAsFloatParameter},
+        {"button_SetAsint32Param", &ActionFlags::button_SetAsintParameter},
+        {"button_ResetDevice", &ActionFlags::button_SendReset},
+        {"button_ZoParCom_ReadLimit", &ActionFlags::button_ReadLimit},
+        {"button_Send_zopar_String", &ActionFlags::button_zopar_File_String},
+        {"button_AutoTune_Tuning_Start", &ActionFlags::button_ATune_Start},
+        {"button_AutoTune_Tuning_Stop", &ActionFlags::button_ATune_Stop},
+        {"button_AutoTune_Copy", &ActionFlags::button_ATune_CopyValues},
+        {"button_LUT1_Start", &ActionFlags::button_LUT1_Start},
+        {"button_LUT1_Cancel", &ActionFlags::button_LUT1_Cancel},
+        {"button_LUT2_Start", &ActionFlags::button_LUT2_Start},
+        {"button_LUT2_Cancel", &ActionFlags::button_LUT2_Cancel},
+        {"button_LUT_Download", &ActionFlags::button_LUT_Download},
+        {"button_SetAddress_Set", &ActionFlags::button_SetAddressAction},
+        {"button_FastChartLoadData", &ActionFlags::button_FastChart_GetData},
+        {"button_PAR_ADS_SELFT_TRIGGER1", &ActionFlags::button_AdsSelfTest1_Start},
+        {"button_PAR_ADS_SELFT_TRIGGER2", &ActionFlags::button_AdsSelfTest2_Start},
+        {"button_PAR_SINK_FILTER_RESET", &ActionFlags::button_SinkFilterReset_Start},
     };
     for (const auto& [name, flag] : flagButtons)
         registerClick(name, [this, flag] { flags_.*flag = true; });
 
     registerClick("button_WriteConfig", [this] {
         steps_.AskIfDeviceAddressShouldBeChangedInRCKSituation();
-        flags_.gbButton_WriteConfig_Clicked = true;
+        flags_.button_WriteConfig_Clicked = true;
     });
     registerClick("button_SetDeviceAddressForServiceCom", [this] { steps_.ChangeServiceCommunication(); });
     registerClick("button_login", [this] { button_login_Click(); });
 }
 
-void Form1::registerClick(const QString& element, std::function<void()> handler) {
+void MainCycle::registerClick(const QString& element, std::function<void()> handler) {
     clickHandlers_[element] = std::move(handler);
 }
 
-void Form1::click(const QString& element) {
+void MainCycle::click(const QString& element) {
     const ui::Element* e = window_.find(element);
     if (e && !e->enabled())
         return;  // a disabled control cannot be clicked
@@ -66,7 +66,7 @@ void Form1::click(const QString& element) {
         it->second();
 }
 
-void Form1::keyDown(const QString& element, int keyCode) {
+void MainCycle::keyDown(const QString& element, int keyCode) {
     const ui::Element* e = window_.find(element);
     if (e && !e->enabled())
         return;
@@ -74,45 +74,45 @@ void Form1::keyDown(const QString& element, int keyCode) {
         button_login_Click();
 }
 
-void Form1::registerChange(const QString& element, std::function<void()> handler) {
+void MainCycle::registerChange(const QString& element, std::function<void()> handler) {
     changeHandlers_[element] = std::move(handler);
 }
 
-void Form1::changed(const QString& element) {
+void MainCycle::changed(const QString& element) {
     auto it = changeHandlers_.find(element);
     if (it != changeHandlers_.end())
         it->second();
 }
 
-void Form1::textEdited(const QString& element, const QString& text) {
+void MainCycle::textEdited(const QString& element, const QString& text) {
     if (ui::Element* e = window_.find(element)) {
         e->setText(text, ui::Origin::View);
         changed(element);
     }
 }
 
-void Form1::checkedChanged(const QString& element, bool checked) {
+void MainCycle::checkedChanged(const QString& element, bool checked) {
     if (ui::Element* e = window_.find(element)) {
         e->setChecked(checked, ui::Origin::View);
         changed(element);
     }
 }
 
-void Form1::selectionChanged(const QString& element, int index) {
+void MainCycle::selectionChanged(const QString& element, int index) {
     if (ui::Element* e = window_.find(element)) {
         e->setSelectedIndex(index, ui::Origin::View);
         changed(element);
     }
 }
 
-void Form1::load(const QStringList& args) {
+void MainCycle::load(const QStringList& args) {
     steps_.BootloaderPresetHexFile();
-    ServiceSWName = window_["Form1"].text();
+    ServiceSWName = window_["MainCycle"].text();
     window_["comboBox_ServiceSoftware_Connection"].selectText("USB");
     window_["comboBox_AutoTune_ThermalModelSpeed"].selectText("Fast Model");
     parseOptions(args, window_, options_, link_);
     steps_.ChangeServiceCommunication();
-    gucTimerRes = raiseTimerResolution(timerPlatform_);
+    timerResolution_ = raiseTimerResolution(timerPlatform_);
     timer_com_.enable();
     ui::Element& tabs = window_["tabControl1"];
     for (const char* page : {"tabPage_Debug", "tabPage_ZO", "tabPage_Control"})
@@ -126,42 +126,42 @@ void Form1::load(const QStringList& args) {
     timer_SaveMoniData_.enable();
 }
 
-void Form1::closing() {
+void MainCycle::closing() {
     timer_com_.disable();
     timer_ChartRun_.disable();
     timer_SaveMoniData_.disable();
-    if (gucTimerRes != kNoTimerResolution) {
-        timerPlatform_.endPeriod(gucTimerRes);
-        gucTimerRes = kNoTimerResolution;
+    if (timerResolution_ != kNoTimerResolution) {
+        timerPlatform_.endPeriod(timerResolution_);
+        timerResolution_ = kNoTimerResolution;
     }
     steps_.closeUsbDevice();
 }
 
-void Form1::CommunicationManagement() {
+void MainCycle::CommunicationManagement() {
     if (inCycle_)
         return;  // a cycle never starts while another one runs (a nested dialog loop may tick)
     inCycle_ = true;
     timer_com_.disable();
 
-    if (link_.ConETH)
+    if (link_.ethernetSelected)
         steps_.ETH_ComManagement();
     else
-        steps_.FTDI_ComManagement();
+        steps_.USB_ComManagement();
 
-    const bool service = link_.gbServiceComOK;
+    const bool service = link_.serviceComOk;
     for (const char* button : {"button_ReadConfig", "button_WriteConfig", "button_Send_zopar_String"})
         window_[button].setEnabled(service);
 
     steps_.PAR_Config(8);
 
-    if (link_.gbServiceComOK || link_.gbBootloaderComOK) {
+    if (link_.serviceComOk || link_.bootloaderComOk) {
         steps_.BootloaderRun();
-        if (ActionFlags::take(flags_.gbButton_Reset)) {
-            link_.RimoTCP_ResetIsPending = true;
+        if (ActionFlags::take(flags_.button_Reset)) {
+            link_.resetPending = true;
             steps_.CommSetTimeout(link::STimeout::Short);
             steps_.ResetTheDevice();
         }
-        if (link_.gbServiceComOK) {
+        if (link_.serviceComOk) {
             if (!window_["checkBox_DisableSericeCom"].checked()) {
                 steps_.PAR_Config(4);
                 ServiceEvents();
@@ -181,33 +181,33 @@ void Form1::CommunicationManagement() {
     steps_.RimoTCP_Run();
     steps_.CalculateMonitorCHxActualOutputPower();
 
-    if (gbAutoRestartTimer)
+    if (autoRestartTimer_)
         timer_com_.enable();
     inCycle_ = false;
 }
 
-void Form1::ServiceEvents() {
-    if (ActionFlags::take(flags_.gbButton_ReadConfig_Clicked)) {
+void MainCycle::ServiceEvents() {
+    if (ActionFlags::take(flags_.button_ReadConfig_Clicked)) {
         steps_.PAR_Config(0);
-        if (!link_.gbServiceComOK)
+        if (!link_.serviceComOk)
             window_.messageBox("Read Configuration Error", "Error", ui::Buttons::OK, ui::Icon::Error);
     }
-    if (ActionFlags::take(flags_.gbButton_WriteConfig_Clicked)) {
+    if (ActionFlags::take(flags_.button_WriteConfig_Clicked)) {
         steps_.PAR_Config(2);
         steps_.PAR_Config(1);
-        if (!link_.gbServiceComOK)
+        if (!link_.serviceComOk)
             window_.messageBox("Write Configuration Error", "Error", ui::Buttons::OK, ui::Icon::Error);
     }
 }
 
-void Form1::ControlEvents() {
+void MainCycle::ControlEvents() {
     // The generic-tool requests run in this order; a failure leaves the later ones pending.
     const std::pair<bool ActionFlags::*, bool (CycleSteps::*)()> route[] = {
-        {&ActionFlags::gbButton_ReadParameter, &CycleSteps::Control_ReadParameter},
-        {&ActionFlags::gbButton_SetAsFloatParameter, &CycleSteps::Control_SetAsFloatParameter},
-        {&ActionFlags::gbButton_SetAsintParameter, &CycleSteps::Control_SetAsintParameter},
-        {&ActionFlags::gbButton_SendReset, &CycleSteps::Control_SendReset},
-        {&ActionFlags::gbButton_ReadLimit, &CycleSteps::Control_ReadLimit},
+        {&ActionFlags::button_ReadParameter, &CycleSteps::Control_ReadParameter},
+        {&ActionFlags::button_SetAsFloatParameter, &CycleSteps::Control_SetAsFloatParameter},
+        {&ActionFlags::button_SetAsintParameter, &CycleSteps::Control_SetAsintParameter},
+        {&ActionFlags::button_SendReset, &CycleSteps::Control_SendReset},
+        {&ActionFlags::button_ReadLimit, &CycleSteps::Control_ReadLimit},
     };
     for (const auto& [flag, function] : route) {
         if (!ActionFlags::take(flags_.*flag))
@@ -215,25 +215,25 @@ void Form1::ControlEvents() {
         if ((steps_.*function)())
             return;
     }
-    if (ActionFlags::take(flags_.bgButton_zopar_File_String))
+    if (ActionFlags::take(flags_.button_zopar_File_String))
         steps_.Send_zopar_FileString();
 }
 
-void Form1::ChangeSoftwareTitle() {
+void MainCycle::ChangeSoftwareTitle() {
     QString title = ServiceSWName;
     title += QStringLiteral("          V ") + QString::asprintf("%0.2f", kSoftwareVersion);
     const QString addressPiece = QStringLiteral("   #") + window_["label_DeviceAddressForServiceCom"].text();
-    if (link_.ConETH) {
+    if (link_.ethernetSelected) {
         title += QStringLiteral("          Ethernet:   ") + window_["label_Ethernet_IP"].text();
-        if (link_.ServiceSWAddress != 0)
+        if (link_.deviceAddress != 0)
             title += addressPiece;
-    } else if (link_.ServiceSWAddress != 0) {
+    } else if (link_.deviceAddress != 0) {
         title += QStringLiteral("          USB:") + addressPiece;
     }
-    window_["Form1"].setText(title);
+    window_["MainCycle"].setText(title);
 }
 
-void Form1::button_login_Click() {
+void MainCycle::button_login_Click() {
     ui::Element& box = window_["textBox_login"];
     if (box.text() == accessCode_ && !LoginLevelZO) {
         ui::Element& tabs = window_["tabControl1"];

@@ -1,6 +1,6 @@
 // The error-number table and the error description shown for the current error number.
 
-#include "monitor/ErrorTexts.h"
+#include "params/ErrorTexts.h"
 
 #include <gtest/gtest.h>
 

@@ -23,9 +23,9 @@ enum class BootloaderRimoTcpStatuses { Idle, Running, Successful, Error };
 inline constexpr double kSoftwareVersion = 5.01;
 inline constexpr int kKeyEnter = 13;
 
-class Form1 {
+class MainCycle {
 public:
-    Form1(ui::WindowModel& window, link::LinkState& link, ActionFlags& flags, CycleSteps& steps,
+    MainCycle(ui::WindowModel& window, link::LinkState& link, ActionFlags& flags, CycleSteps& steps,
           TimerPlatform& timerPlatform, QString accessCode);
 
     // The window's load event: the start-up sequence. `args` starts with the program path.
@@ -56,7 +56,7 @@ public:
 
     const ProgramOptions& options() const { return options_; }
     bool loginLevelZO() const { return LoginLevelZO; }
-    std::uint32_t timerResolution() const { return gucTimerRes; }
+    std::uint32_t timerResolution() const { return timerResolution_; }
     const QString& serviceSWName() const { return ServiceSWName; }
 
     // Members other components read and write.
@@ -81,8 +81,8 @@ private:
 
     ProgramOptions options_;
     QString ServiceSWName;
-    std::uint32_t gucTimerRes = kNoTimerResolution;
-    bool gbAutoRestartTimer = true;
+    std::uint32_t timerResolution_ = kNoTimerResolution;
+    bool autoRestartTimer_ = true;
     bool LoginLevelZO = false;
     bool inCycle_ = false;
 

@@ -1,8 +1,9 @@
 #pragma once
-// Finds, identifies and supervises the one device: the connection settings, the USB and
-// Ethernet connection steps (one per main cycle), the identification and version check,
-// the status display and the service start.
+// Finds, identifies and supervises the one device: applying the connection settings, the USB
+// and Ethernet connection steps (one per main cycle), the identification and version check
+// both share, the status display and the service start.
 
+#include "app/ConnectionSettings.h"
 #include "link/LinkState.h"
 #include "ui/model/PeriodicTimer.h"
 #include "ui/model/WindowModel.h"
@@ -11,10 +12,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace kelvix::link {
-
 class Link;
+}
+
+namespace kelvix::app {
 
 inline constexpr const char* kFirmwareIdentification = "4790-TEC SW G01     ";
 
@@ -32,7 +36,6 @@ public:
         std::function<void()> ExpTempLoadDefault_FillDropdown;
         std::function<void()> UpdateUniqueId;
         std::function<void()> SetAddressFeature;
-        std::function<void(int ms)> sleep;  // the short settling sleeps; tests may skip them
     };
 
     // USB states.
@@ -56,13 +59,15 @@ public:
         EthUpdateOnly = 10,
     };
 
-    ConnectionManager(ui::WindowModel& window, Link& link, ui::PeriodicTimer& timer_com, Hooks hooks);
+    // The window must hold the main window's elements (buildMainWindow).
+    ConnectionManager(ui::WindowModel& window, link::Link& link, const ConnectionSettings& settings,
+                      ui::PeriodicTimer& timer_com, Hooks hooks);
 
     void setProgramName(const QString& name) { programName_ = name; }
     void setEthernetPort(std::uint16_t port) { ethPort_ = port; }  // the device port; tests use a free one
 
     void ChangeServiceCommunication();
-    void FTDI_ComManagement();
+    void USB_ComManagement();
     void ETH_ComManagement();
     void initialise_service();
     void AskIfDeviceAddressShouldBeChangedInRCKSituation();
@@ -72,6 +77,18 @@ public:
     std::uint32_t usbDeviceIndex() const { return usbIndex_; }
 
 private:
+    // The identification both interfaces run: "?IF" compared with the expected identity.
+    struct Identification {
+        enum class Outcome : std::uint8_t { NoAnswer, WrongIdentity, Identified } outcome;
+        QString answer;  // the device's identity text (cut to 20 characters when identified)
+    };
+    struct FirmwareVersion {
+        std::uint32_t version = 0;  // hundredths: 501 is V 5.01
+        std::uint32_t build = 0;
+    };
+    [[nodiscard]] Identification identify();
+    [[nodiscard]] std::optional<FirmwareVersion> readVersion();
+
     void readSpeeds();
     void indicator(ui::Rgb c);
     void status(const QString& text);
@@ -79,19 +96,32 @@ private:
     void usbIdentify();
     void usbCheckVersion();
     bool switchToHighSpeed();
-    void sleep(int ms);
     void startService();  // a supported firmware: both service flags, a short settling sleep, the service start
     void showUnsupportedVersion(VersionClass c, std::uint32_t v);
     void ethIdentify();
     void ethCheckVersion();
 
     ui::WindowModel& window_;
-    Link& link_;
-    LinkState& state_;
+    link::Link& link_;
+    link::LinkState& state_;
+    const ConnectionSettings& settings_;
     ui::PeriodicTimer& timer_com_;
     Hooks hooks_;
     QString programName_;
     std::uint16_t ethPort_ = 50000;
+    QString appliedHost_;  // the host of the last applied settings
+
+    ui::Element& status_;
+    ui::Element& indicator_;
+    ui::Element& addressLabel_;
+    ui::Element& interfaceLabel_;
+    ui::Element& hostLabel_;
+    ui::Element& applicationArguments_;
+    ui::Element& branchId_;
+    ui::Element& firmwareVersion_;
+    ui::Element& buildNumber_;
+    ui::Element& exportConfig_;
+    ui::Element& createDumpFile_;
 
     UsbState usbState_ = ScanStart;
     std::uint32_t usbCount_ = 0;
@@ -103,4 +133,4 @@ private:
     std::uint32_t ethCountdown_ = 0;
 };
 
-}  // namespace kelvix::link
+}  // namespace kelvix::app
