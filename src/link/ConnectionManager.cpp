@@ -472,8 +472,8 @@ void ConnectionManager::initialise_service() {
     if (hooks_.ExpTempLoadDefault_FillDropdown)
         hooks_.ExpTempLoadDefault_FillDropdown();
     if (hooks_.PAR_Config) {
-        hooks_.PAR_Config(9);
-        hooks_.PAR_Config(0);
+        hooks_.PAR_Config(params::WalkMode::Limits);
+        hooks_.PAR_Config(params::WalkMode::Read);
     }
     if (hooks_.UpdateUniqueId)
         hooks_.UpdateUniqueId();

@@ -4,6 +4,7 @@
 // the status display and the service start.
 
 #include "link/LinkState.h"
+#include "params/WalkMode.h"
 #include "ui/model/PeriodicTimer.h"
 #include "ui/model/WindowModel.h"
 
@@ -27,7 +28,7 @@ public:
     // What the service start and the special modes call in other components.
     struct Hooks {
         std::function<void()> ChangeSoftwareTitle;
-        std::function<void(int)> PAR_Config;
+        std::function<void(params::WalkMode)> PAR_Config;
         std::function<void()> ExpObjectRCurrent_Run;
         std::function<void()> ExpTempLoadDefault_FillDropdown;
         std::function<void()> UpdateUniqueId;

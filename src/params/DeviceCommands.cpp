@@ -1,7 +1,7 @@
 #include "params/DeviceCommands.h"
 
-#include "link/HexCodec.h"
 #include "link/Link.h"
+#include "params/AnswerDecoders.h"
 #include "params/Payloads.h"
 
 #include <QThread>
@@ -10,69 +10,55 @@
 
 namespace kelvix::params {
 
-using link::HexToUc;
-using link::HexToUi;
-using link::HexToUl;
-
 DeviceCommands::DeviceCommands(link::Link& link, std::function<bool()> serviceComDisabled,
                                std::function<void(const QString&)> DebugMsg)
     : link_(link), serviceComDisabled_(std::move(serviceComDisabled)), DebugMsg_(std::move(DebugMsg)) {}
 
-bool DeviceCommands::PAR_Get(std::uint32_t ParID, std::uint32_t Inst, std::int32_t& value) {
+// The routing functions of the link report a failed query as true.
+
+std::optional<std::int32_t> DeviceCommands::PAR_Get(std::uint32_t ParID, std::uint32_t Inst) {
     if (link_.Service_Query(0, payload::PR(ParID, Inst))) {
         link_.CommError();
-        return true;
+        return std::nullopt;
     }
-    value = static_cast<std::int32_t>(HexToUl(link_.answer(), 0));
-    return false;
+    return answer::value(link_.answer());
 }
 
-bool DeviceCommands::PAR_Set(std::uint32_t ParID, std::uint32_t Inst, std::int32_t value) {
+CommandResult DeviceCommands::PAR_Set(std::uint32_t ParID, std::uint32_t Inst, std::int32_t value) {
     if (link_.Service_Set(0, payload::PS(ParID, Inst, value)) != link::kSetAcknowledged) {
         link_.CommError();
-        return true;
+        return CommandResult::Failed;
     }
-    return false;
+    return CommandResult::Done;
 }
 
-sParLimits DeviceCommands::PAR_GetLimit(std::uint32_t ParID, std::uint32_t Inst) {
+std::optional<sParLimits> DeviceCommands::PAR_GetLimit(std::uint32_t ParID, std::uint32_t Inst) {
     if (link_.Service_Query(0, payload::PL(ParID, Inst))) {
         link_.CommError();
-        return sParLimits{};
+        return std::nullopt;
     }
-    const std::string_view a = link_.answer();
-    return sParLimits{HexToUc(a, 0), HexToUl(a, 2), HexToUl(a, 10)};
+    return answer::limits(link_.answer());
 }
 
-bool DeviceCommands::PAR_GetMultiple(std::span<const ParRef> refs, std::span<std::int32_t> values) {
-    const std::size_t n = std::min({refs.size(), values.size(), kMaxBulkCount});
+std::optional<BulkValues> DeviceCommands::PAR_GetMultiple(std::span<const ParRef> refs) {
+    const std::size_t n = std::min(refs.size(), kMaxBulkCount);
     if (link_.Service_Query(0, payload::PX(refs.first(n))))
-        return true;
-    const std::string_view a = link_.answer();
-    for (std::size_t k = 0; k < n; ++k)
-        values[k] = static_cast<std::int32_t>(HexToUl(a, 8 * k));
-    return false;
+        return std::nullopt;
+    return answer::bulkValues(link_.answer(), n);
 }
 
-bool DeviceCommands::BIG_PAR_Get(std::uint32_t ParID, std::uint32_t Inst,
-                                 std::array<std::uint8_t, kBigParSize>& value, std::uint32_t& length) {
+std::optional<ParBytes> DeviceCommands::PAR_GetBytes(std::uint32_t ParID, std::uint32_t Inst) {
     if (link_.Control_Query(0, payload::VBget(ParID, Inst))) {
+        // The trace line keeps the text test stands already look for.
         if (DebugMsg_)
             DebugMsg_(QStringLiteral("BIG_PAR_Get Error"));
-        return true;
+        return std::nullopt;
     }
-    const std::string_view a = link_.answer();
-    // The device may announce more than was asked for, or send fewer characters than it
-    // announces: copy only what fits the buffer and what is really there.
-    const std::size_t announced = HexToUi(a, 0);
-    const std::size_t present = a.size() > 6 ? (a.size() - 6) / 2 : 0;
-    const std::size_t n = std::min({announced, kBigParSize, present});
-    link::HexToUcArray(std::span<std::uint8_t>(value.data(), n), a.substr(6), n);
-    length = static_cast<std::uint32_t>(n);
-    return false;
+    return answer::bytes(link_.answer());
 }
 
-bool DeviceCommands::Big_PAR_Set(std::uint32_t ParID, std::uint32_t Inst, std::span<const std::uint8_t> value) {
+CommandResult DeviceCommands::PAR_SetBytes(std::uint32_t ParID, std::uint32_t Inst,
+                                           std::span<const std::uint8_t> value) {
     const std::string p = payload::VBset(ParID, Inst, value);
     int attempts = 0;
     for (;;) {
@@ -84,30 +70,29 @@ bool DeviceCommands::Big_PAR_Set(std::uint32_t ParID, std::uint32_t Inst, std::s
         if (result == link::kSetErrorAnswer)
             continue;
         if (result == link::kSetAcknowledged)
-            return false;
+            return CommandResult::Done;
         break;
     }
     link_.CommError();
-    return true;
+    return CommandResult::Failed;
 }
 
-std::int32_t DeviceCommands::GetDeviceStatus(std::int32_t& Status) {
+std::optional<std::uint8_t> DeviceCommands::GetDeviceStatus() {
     const bool control = serviceComDisabled_ && serviceComDisabled_();
     const bool failed = control ? link_.Control_Query(0, payload::DS()) : link_.Service_Query(0, payload::DS());
     if (failed) {
         link_.CommError();
-        return 1;
+        return std::nullopt;
     }
-    Status = HexToUc(link_.answer(), 0);
-    return 0;
+    return answer::deviceStatus(link_.answer());
 }
 
-bool DeviceCommands::ResetTheDevice() {
+CommandResult DeviceCommands::ResetTheDevice() {
     if (link_.Service_Set(0, payload::RS()) != link::kSetAcknowledged) {
         link_.CommError();
-        return true;
+        return CommandResult::Failed;
     }
-    return false;
+    return CommandResult::Done;
 }
 
 }  // namespace kelvix::params

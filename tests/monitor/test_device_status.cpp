@@ -40,7 +40,7 @@ TEST_F(StatusDisplay, StateCodesShowTheirWordOnTheirColourAndTheRawValue) {
         {255, "", {128, 128, 128}},
     };
     for (const Case& c : cases) {
-        device.state = c.code;
+        device.state = static_cast<std::uint8_t>(c.code);
         display->SetStateInfo();
         EXPECT_EQ(state().text(), c.text) << c.code;
         EXPECT_EQ(state().backColor(), c.color) << c.code;
