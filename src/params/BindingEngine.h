@@ -5,8 +5,9 @@
 // text). Each binder gets the catalogue row and the window elements bound to it, looked up
 // once when the engine is built.
 //
-// A walk that a binder aborts (failed write in mode 1, lost link in mode 9) ends at once:
-// no bulk read, the status line is not put back and the end-of-walk hooks do not run.
+// A walk that a binder aborts (failed write in WalkMode::Write, lost link in WalkMode::Limits)
+// ends at once: no bulk read, the status line is not put back and the end-of-walk hooks do
+// not run.
 
 #include "link/LinkState.h"
 #include "params/BindingServices.h"

@@ -49,7 +49,7 @@ std::optional<BulkValues> DeviceCommands::PAR_GetMultiple(std::span<const ParRef
 
 std::optional<ParBytes> DeviceCommands::PAR_GetBytes(std::uint32_t ParID, std::uint32_t Inst) {
     if (link_.Control_Query(0, payload::VBget(ParID, Inst))) {
-        // The trace line keeps the text test stands already look for.
+        // The trace line keeps its established wording.
         if (DebugMsg_)
             DebugMsg_(QStringLiteral("BIG_PAR_Get Error"));
         return std::nullopt;

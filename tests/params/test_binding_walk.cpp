@@ -6,6 +6,9 @@
 #include "monitor/ErrorTexts.h"
 
 #include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace kelvix::params {
 namespace {
@@ -416,6 +419,45 @@ TEST_F(GermanWalk, WrittenValuesReadBackEqualAfterClamping) {
     engine->PAR_Config(WalkMode::Read);
     EXPECT_EQ(el("label_PAR_TEC1_LIMIT_I").text(), "10");
     EXPECT_EQ(el("label_PAR_RS485_1_ADDRESS").text(), "2");
+}
+
+}  // namespace
+}  // namespace kelvix::params
+
+namespace kelvix::params {
+namespace {
+
+// A window with every element the engine binds except `missing`.
+void buildWindowWithout(ui::WindowModel& window, std::string_view missing) {
+    const auto add = [&](ui::Kind kind, std::string_view name) {
+        if (name.empty() || name == missing || window.find(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()))))
+            return;
+        window.add(kind, QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+    };
+    for (std::string_view name : {"label_status", "label_CurrentErrorNumber", "label_ErrorDescription"})
+        add(ui::Kind::Label, name);
+    add(ui::Kind::CheckBox, "checkBox_ImportExpertSettings");
+    for (const CatalogueRow& r : catalogue()) {
+        add(ui::Kind::Label, r.valueLabel);
+        add(r.isDropDown() ? ui::Kind::ComboBox : ui::Kind::TextBox, r.input);
+    }
+}
+
+TEST(WalkConstruction, EveryBoundElementIsLookedUpWhenTheEngineIsBuilt) {
+    link::LinkState link;
+    testing::FakeParameterDevice device{link, {}};
+    {
+        ui::WindowModel complete;
+        buildWindowWithout(complete, {});
+        EXPECT_NO_THROW(BindingEngine(complete, device, link, {}, {}));
+    }
+    for (std::string_view missing : {rowBySeq(1)->valueLabel, rowBySeq(81)->input, rowBySeq(kDeviceAddressSeq)->input,
+                                     rowBySeq(kDisplayTextLastSeq)->input, std::string_view("label_status")}) {
+        SCOPED_TRACE(std::string(missing));
+        ui::WindowModel window;
+        buildWindowWithout(window, missing);
+        EXPECT_THROW(BindingEngine(window, device, link, {}, {}), std::logic_error);
+    }
 }
 
 }  // namespace
