@@ -25,8 +25,8 @@ struct Setup {
         engine = std::make_unique<params::BindingEngine>(window, device, link, [this] { link.dropLink(); },
                                                          [](const QString&) {},
                                                          QLocale(QLocale::English, QLocale::UnitedStates));
-        engine->PAR_Config(params::kModeLimits);
-        engine->PAR_Config(params::kModeRead);
+        engine->PAR_Config(params::WalkMode::Limits);
+        engine->PAR_Config(params::WalkMode::Read);
         // Half of the text boxes hold a typed value, as after an INI import.
         int n = 0;
         for (const params::CatalogueRow& r : params::catalogue())
@@ -44,7 +44,7 @@ void BM_MonitorRefreshWalk(benchmark::State& state) {
     Setup s;
     for (auto _ : state) {
         s.device.log.clear();
-        s.engine->PAR_Config(params::kModeMonitor);
+        s.engine->PAR_Config(params::WalkMode::Monitor);
     }
     if (s.device.bulkSizes().size() != 3) state.SkipWithError("monitor refresh did not send three bulk reads");
 }
@@ -63,7 +63,7 @@ void BM_MonitorRefreshWalkChangingValues(benchmark::State& state) {
     for (auto _ : state) {
         std::swap(s.device.values, other);
         s.device.log.clear();
-        s.engine->PAR_Config(params::kModeMonitor);
+        s.engine->PAR_Config(params::WalkMode::Monitor);
     }
     if (s.device.bulkSizes().size() != 3) state.SkipWithError("monitor refresh did not send three bulk reads");
 }
@@ -71,7 +71,7 @@ BENCHMARK(BM_MonitorRefreshWalkChangingValues)->Unit(benchmark::kMicrosecond);
 
 void BM_ValidationWalk(benchmark::State& state) {
     Setup s;
-    for (auto _ : state) s.engine->PAR_Config(params::kModeValidate);
+    for (auto _ : state) s.engine->PAR_Config(params::WalkMode::Validate);
 }
 BENCHMARK(BM_ValidationWalk)->Unit(benchmark::kMicrosecond);
 

@@ -41,29 +41,28 @@ public:
         return result;
     }
 
-    bool PAR_Get(std::uint32_t id, std::uint32_t inst, std::int32_t& v) override {
-        return timed([&] { return inner_.PAR_Get(id, inst, v); });
+    std::optional<std::int32_t> PAR_Get(std::uint32_t id, std::uint32_t inst) override {
+        return timed([&] { return inner_.PAR_Get(id, inst); });
     }
-    bool PAR_Set(std::uint32_t id, std::uint32_t inst, std::int32_t v) override {
+    params::CommandResult PAR_Set(std::uint32_t id, std::uint32_t inst, std::int32_t v) override {
         return timed([&] { return inner_.PAR_Set(id, inst, v); });
     }
-    params::sParLimits PAR_GetLimit(std::uint32_t id, std::uint32_t inst) override {
+    std::optional<params::sParLimits> PAR_GetLimit(std::uint32_t id, std::uint32_t inst) override {
         return timed([&] { return inner_.PAR_GetLimit(id, inst); });
     }
-    bool PAR_GetMultiple(std::span<const params::ParRef> refs, std::span<std::int32_t> values) override {
-        return timed([&] { return inner_.PAR_GetMultiple(refs, values); });
+    std::optional<params::BulkValues> PAR_GetMultiple(std::span<const params::ParRef> refs) override {
+        return timed([&] { return inner_.PAR_GetMultiple(refs); });
     }
-    bool BIG_PAR_Get(std::uint32_t id, std::uint32_t inst, std::array<std::uint8_t, params::kBigParSize>& v,
-                     std::uint32_t& n) override {
-        return timed([&] { return inner_.BIG_PAR_Get(id, inst, v, n); });
+    std::optional<params::ParBytes> PAR_GetBytes(std::uint32_t id, std::uint32_t inst) override {
+        return timed([&] { return inner_.PAR_GetBytes(id, inst); });
     }
-    bool Big_PAR_Set(std::uint32_t id, std::uint32_t inst, std::span<const std::uint8_t> v) override {
-        return timed([&] { return inner_.Big_PAR_Set(id, inst, v); });
+    params::CommandResult PAR_SetBytes(std::uint32_t id, std::uint32_t inst, std::span<const std::uint8_t> v) override {
+        return timed([&] { return inner_.PAR_SetBytes(id, inst, v); });
     }
-    std::int32_t GetDeviceStatus(std::int32_t& s) override {
-        return timed([&] { return inner_.GetDeviceStatus(s); });
+    std::optional<std::uint8_t> GetDeviceStatus() override {
+        return timed([&] { return inner_.GetDeviceStatus(); });
     }
-    bool ResetTheDevice() override {
+    params::CommandResult ResetTheDevice() override {
         return timed([&] { return inner_.ResetTheDevice(); });
     }
 
@@ -92,8 +91,8 @@ struct Rig {
         timed = std::make_unique<TimedAccess>(*commands);
         engine = std::make_unique<params::BindingEngine>(window, *timed, state, [this] { link->CommError(); },
                                                          [](const QString&) {}, QLocale(QLocale::English));
-        engine->PAR_Config(params::kModeLimits);
-        engine->PAR_Config(params::kModeRead);
+        engine->PAR_Config(params::WalkMode::Limits);
+        engine->PAR_Config(params::WalkMode::Read);
         ok = state.serviceComOk;
     }
 
@@ -110,7 +109,7 @@ struct Rig {
     bool ok = false;
 };
 
-void runWalk(benchmark::State& state, int mode) {
+void runWalk(benchmark::State& state, params::WalkMode mode) {
     Rig rig;
     if (!rig.ok) {
         state.SkipWithError("could not connect to the simulator");
@@ -138,8 +137,8 @@ void runWalk(benchmark::State& state, int mode) {
     state.counters["own_pct"] = link > 0 ? 100.0 * own / link : 0;
 }
 
-void BM_MonitorRefreshOverTcp(benchmark::State& state) { runWalk(state, params::kModeMonitor); }
-void BM_ValidationWalk(benchmark::State& state) { runWalk(state, params::kModeValidate); }
+void BM_MonitorRefreshOverTcp(benchmark::State& state) { runWalk(state, params::WalkMode::Monitor); }
+void BM_ValidationWalk(benchmark::State& state) { runWalk(state, params::WalkMode::Validate); }
 
 BENCHMARK(BM_MonitorRefreshOverTcp)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ValidationWalk)->Unit(benchmark::kMicrosecond);

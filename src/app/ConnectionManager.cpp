@@ -4,6 +4,7 @@
 #include "link/HexCodec.h"
 #include "link/Link.h"
 #include "link/UsbTransport.h"
+#include "params/AnswerDecoders.h"
 #include "params/Payloads.h"
 
 #include <algorithm>
@@ -86,17 +87,17 @@ ConnectionManager::Identification ConnectionManager::identify() {
     const link::Answer answer = link_.Service_Query(params::payload::IF());
     if (!answer)
         return {Identification::Outcome::NoAnswer, {}};
-    if (!link::IsArrayEqual(20, *answer, kFirmwareIdentification))
+    if (!params::answer::identityEquals(*answer, kFirmwareIdentification))
         return {Identification::Outcome::WrongIdentity, QString::fromLatin1(*answer)};
     link_.parser().truncateAnswer(20);
     return {Identification::Outcome::Identified, QString::fromLatin1(link_.answer())};
 }
 
-std::optional<ConnectionManager::FirmwareVersion> ConnectionManager::readVersion() {
+std::optional<params::answer::FirmwareVersion> ConnectionManager::readVersion() {
     const link::Answer answer = link_.Service_Query(params::payload::VI());
     if (!answer)
         return std::nullopt;
-    return FirmwareVersion{link::HexToUi(*answer, 0), link::HexToUi(*answer, 4)};
+    return params::answer::firmwareVersion(*answer);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -330,7 +331,7 @@ bool ConnectionManager::switchToHighSpeed() {
 void ConnectionManager::usbCheckVersion() {
     timer_com_.setInterval(state_.noScanDelay ? 10 : 100);
     link_.CommSetTimeout(STimeout::Normal);
-    const std::optional<FirmwareVersion> firmware = readVersion();
+    const std::optional<params::answer::FirmwareVersion> firmware = readVersion();
     if (!firmware) {
         usbState_ = OpenDevice;
         link_.CommError();
@@ -463,7 +464,7 @@ void ConnectionManager::ethIdentify() {
 }
 
 void ConnectionManager::ethCheckVersion() {
-    const std::optional<FirmwareVersion> firmware = readVersion();
+    const std::optional<params::answer::FirmwareVersion> firmware = readVersion();
     if (!firmware) {
         ethState_ = EthConnect;
         link_.CommError();
@@ -509,8 +510,8 @@ void ConnectionManager::initialise_service() {
     if (hooks_.ExpTempLoadDefault_FillDropdown)
         hooks_.ExpTempLoadDefault_FillDropdown();
     if (hooks_.PAR_Config) {
-        hooks_.PAR_Config(9);
-        hooks_.PAR_Config(0);
+        hooks_.PAR_Config(params::WalkMode::Limits);
+        hooks_.PAR_Config(params::WalkMode::Read);
     }
     if (hooks_.UpdateUniqueId)
         hooks_.UpdateUniqueId();

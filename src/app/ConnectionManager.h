@@ -5,6 +5,8 @@
 
 #include "app/ConnectionSettings.h"
 #include "link/LinkState.h"
+#include "params/AnswerDecoders.h"
+#include "params/WalkMode.h"
 #include "ui/model/PeriodicTimer.h"
 #include "ui/model/WindowModel.h"
 
@@ -31,7 +33,7 @@ public:
     // What the service start and the special modes call in other components.
     struct Hooks {
         std::function<void()> ChangeSoftwareTitle;
-        std::function<void(int)> PAR_Config;
+        std::function<void(params::WalkMode)> PAR_Config;
         std::function<void()> ExpObjectRCurrent_Run;
         std::function<void()> ExpTempLoadDefault_FillDropdown;
         std::function<void()> UpdateUniqueId;
@@ -82,12 +84,8 @@ private:
         enum class Outcome : std::uint8_t { NoAnswer, WrongIdentity, Identified } outcome;
         QString answer;  // the device's identity text (cut to 20 characters when identified)
     };
-    struct FirmwareVersion {
-        std::uint32_t version = 0;  // hundredths: 501 is V 5.01
-        std::uint32_t build = 0;
-    };
     [[nodiscard]] Identification identify();
-    [[nodiscard]] std::optional<FirmwareVersion> readVersion();
+    [[nodiscard]] std::optional<params::answer::FirmwareVersion> readVersion();
 
     void readSpeeds();
     void indicator(ui::Rgb c);

@@ -4,6 +4,7 @@
 // have nothing to do yet keep the default (no work); tests record the order with a fake.
 
 #include "link/STimeout.h"
+#include "params/WalkMode.h"
 
 namespace kelvix::app {
 
@@ -23,7 +24,7 @@ public:
     virtual void USB_ComManagement() {}
 
     // Binding walk.
-    virtual void PAR_Config(int /*iMode*/) {}
+    virtual void PAR_Config(params::WalkMode /*mode*/) {}
 
     // While the service or the bootloader link is up.
     virtual void BootloaderRun() {}

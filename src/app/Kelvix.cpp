@@ -20,7 +20,7 @@ Kelvix::Kelvix(ui::WindowModel& window, KelvixSettings settings, KelvixPlatform 
       connection_(window, link_, settings_, mainCycle_.timer_com(),
                   ConnectionManager::Hooks{
                       .ChangeSoftwareTitle = [this] { mainCycle_.ChangeSoftwareTitle(); },
-                      .PAR_Config = [this](int mode) { PAR_Config(mode); },
+                      .PAR_Config = [this](params::WalkMode mode) { PAR_Config(mode); },
                       .ExpObjectRCurrent_Run = {},
                       .ExpTempLoadDefault_FillDropdown = {},
                       .UpdateUniqueId = {},
@@ -70,8 +70,8 @@ void Kelvix::CommSetTimeout(link::STimeout profile) {
     link_.CommSetTimeout(profile);
 }
 
-void Kelvix::PAR_Config(int iMode) {
-    binding_.PAR_Config(iMode);
+void Kelvix::PAR_Config(params::WalkMode mode) {
+    binding_.PAR_Config(mode);
 }
 
 void Kelvix::PAR_LimitStoreInitialize() {
@@ -87,7 +87,8 @@ void Kelvix::CalculateMonitorCHxActualOutputPower() {
 }
 
 void Kelvix::ResetTheDevice() {
-    commands_.ResetTheDevice();
+    // A failed reset has already run CommError; the connection manager takes it from there.
+    static_cast<void>(commands_.ResetTheDevice());
 }
 
 void Kelvix::AskIfDeviceAddressShouldBeChangedInRCKSituation() {

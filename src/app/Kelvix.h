@@ -63,7 +63,7 @@ public:
     void CommSetTimeout(link::STimeout profile) override;
     void ResetTheDevice() override;
     void AskIfDeviceAddressShouldBeChangedInRCKSituation() override;
-    void PAR_Config(int iMode) override;
+    void PAR_Config(params::WalkMode mode) override;
     void PAR_LimitStoreInitialize() override;
     void SetStateInfo() override;
     void CalculateMonitorCHxActualOutputPower() override;

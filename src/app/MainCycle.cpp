@@ -152,7 +152,7 @@ void MainCycle::CommunicationManagement() {
     for (const char* button : {"button_ReadConfig", "button_WriteConfig", "button_Send_zopar_String"})
         window_[button].setEnabled(service);
 
-    steps_.PAR_Config(8);
+    steps_.PAR_Config(params::WalkMode::Validate);
 
     if (link_.serviceComOk || link_.bootloaderComOk) {
         steps_.BootloaderRun();
@@ -163,7 +163,7 @@ void MainCycle::CommunicationManagement() {
         }
         if (link_.serviceComOk) {
             if (!window_["checkBox_DisableSericeCom"].checked()) {
-                steps_.PAR_Config(4);
+                steps_.PAR_Config(params::WalkMode::Monitor);
                 ServiceEvents();
                 steps_.ServiceSpecialFunctions();
                 steps_.AutoTune_Run();
@@ -188,13 +188,13 @@ void MainCycle::CommunicationManagement() {
 
 void MainCycle::ServiceEvents() {
     if (ActionFlags::take(flags_.button_ReadConfig_Clicked)) {
-        steps_.PAR_Config(0);
+        steps_.PAR_Config(params::WalkMode::Read);
         if (!link_.serviceComOk)
             window_.messageBox("Read Configuration Error", "Error", ui::Buttons::OK, ui::Icon::Error);
     }
     if (ActionFlags::take(flags_.button_WriteConfig_Clicked)) {
-        steps_.PAR_Config(2);
-        steps_.PAR_Config(1);
+        steps_.PAR_Config(params::WalkMode::None);
+        steps_.PAR_Config(params::WalkMode::Write);
         if (!link_.serviceComOk)
             window_.messageBox("Write Configuration Error", "Error", ui::Buttons::OK, ui::Icon::Error);
     }

@@ -1,5 +1,6 @@
 #include "monitor/DeviceStatusDisplay.h"
 
+#include <optional>
 #include <stdexcept>
 
 namespace kelvix::monitor {
@@ -42,9 +43,11 @@ DeviceStatusDisplay::DeviceStatusDisplay(ui::WindowModel& window, params::Parame
       power2_(required(window, "label_MonitorCH2ActualOutputPower")) {}
 
 void DeviceStatusDisplay::SetStateInfo() {
-    std::int32_t state = 255;
+    int state = 255;  // no link: shown as unknown
     if (link_.serviceComOk || link_.bootloaderComOk) {
-        if (device_.GetDeviceStatus(state) != 0) return;
+        const std::optional<std::uint8_t> queried = device_.GetDeviceStatus();
+        if (!queried) return;
+        state = *queried;
     }
     const StateLook look = stateLookOf(state);
     state_.setText(look.text);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 
 namespace kelvix::params {
 namespace {
@@ -23,20 +24,21 @@ ui::Element* requiredOrNone(ui::WindowModel& window, std::string_view name) {
 }
 
 // Whether the row's binder does anything in this mode (table of the binders in FieldBinders.cpp).
-bool hasWorkIn(const CatalogueRow& r, int iMode) {
+bool hasWorkIn(const CatalogueRow& r, WalkMode mode) {
     const bool hasInput = !r.displayOnly();
-    switch (iMode) {
-        case kModeRead:
-        case kModeIniExport: return true;
-        case kModeWrite:
-        case kModeIniImport: return hasInput;
-        case kModeMonitor:
-        case kModeLogger: return r.isNumeric() && !hasInput;
-        case kModeValidate: return !r.isDropDown() && hasInput;
-        case kModeLimits: return r.isNumeric();
-        case kModeDump: return !r.isText() && hasInput;
-        default: return false;  // mode 2 and unknown modes bind nothing
+    switch (mode) {
+        case WalkMode::Read:
+        case WalkMode::IniExport: return true;
+        case WalkMode::Write:
+        case WalkMode::IniImport: return hasInput;
+        case WalkMode::Monitor:
+        case WalkMode::Logger: return r.isNumeric() && !hasInput;
+        case WalkMode::Validate: return !r.isDropDown() && hasInput;
+        case WalkMode::Limits: return r.isNumeric();
+        case WalkMode::Dump: return !r.isText() && hasInput;
+        case WalkMode::None: return false;
     }
+    return false;
 }
 
 }  // namespace
@@ -55,13 +57,18 @@ BindingEngine::BindingEngine(ui::WindowModel& window, ParameterAccess& device, c
       errorDescription_(required(window, QStringLiteral("label_ErrorDescription"))),
       serialNumber_(required(window, QStringLiteral("labelM_PAR_VER_HW_SERNR"))) {
     fields_.reserve(catalogue().size());
-    for (const CatalogueRow& row : catalogue())
-        fields_.push_back({&row, requiredOrNone(window, row.valueLabel), requiredOrNone(window, row.input)});
-    for (int mode = 0; mode < kModeCount; ++mode)
+    for (const CatalogueRow& row : catalogue()) {
+        BoundField f{&row, requiredOrNone(window, row.valueLabel), requiredOrNone(window, row.input)};
+        // Only numeric rows may lack an input (display-only values); every row has a value label.
+        if (!f.label || (!f.input && !row.isNumeric()))
+            throw std::logic_error("binding engine: catalogue row " + std::to_string(row.seq) + " lacks an element");
+        fields_.push_back(f);
+    }
+    for (WalkMode mode : kAllWalkModes)
         for (const CatalogueRow& row : catalogue())
-            if (hasWorkIn(row, mode)) rowsByMode_[static_cast<std::size_t>(mode)].push_back(row.seq);
-    // The monitor refresh's list, built by its own binders (mode 4 skips no stretch of the walk).
-    visit(1, kDeviceAddressSeq, kModeMonitor);
+            if (hasWorkIn(row, mode)) rowsByMode_[static_cast<std::size_t>(modeNumber(mode))].push_back(row.seq);
+    // The monitor refresh's list, built by its own binders (the monitor walk skips no stretch).
+    visit(1, kDeviceAddressSeq, WalkMode::Monitor);
     monitorList_ = bulk_;
     bulk_.clear();
     if (!commError_) commError_ = [] {};
@@ -70,36 +77,31 @@ BindingEngine::BindingEngine(ui::WindowModel& window, ParameterAccess& device, c
 
 // ---- the walk ----------------------------------------------------------------------------------
 
-bool BindingEngine::bind(const BoundField& f, int iMode) {
-    const CatalogueRow& r = *f.row;
-    switch (r.kind) {
-        case FieldKind::Numeric:
-            return PAR_TextB(iMode, r.instance, r.identifier, *f.label, f.input, r.factor, r.decimals);
-        case FieldKind::DropDown:
-            return PAR_Combo(iMode, r.instance, r.identifier, *f.label, *f.input, r.dropDownOffset);
-        case FieldKind::Text:
-            return PAR_String(iMode, r.instance, r.identifier, *f.label, *f.input);
+bool BindingEngine::bind(const BoundField& f, WalkMode mode) {
+    switch (f.row->kind) {
+        case FieldKind::Numeric: return PAR_TextB(mode, f);
+        case FieldKind::DropDown: return PAR_Combo(mode, f);
+        case FieldKind::Text: return PAR_String(mode, f);
     }
     return false;
 }
 
-std::span<const int> BindingEngine::rowsToVisit(int firstSeq, int lastSeq, int iMode) const {
-    if (iMode < 0 || iMode >= kModeCount) return {};
-    const std::vector<int>& seqs = rowsByMode_[static_cast<std::size_t>(iMode)];
+std::span<const int> BindingEngine::rowsToVisit(int firstSeq, int lastSeq, WalkMode mode) const {
+    const std::vector<int>& seqs = rowsByMode_[static_cast<std::size_t>(modeNumber(mode))];
     const auto first = std::lower_bound(seqs.begin(), seqs.end(), firstSeq);
     const auto last = std::upper_bound(first, seqs.end(), lastSeq);
     return {first, last};
 }
 
-bool BindingEngine::visit(int firstSeq, int lastSeq, int iMode) {
-    for (int seq : rowsToVisit(firstSeq, lastSeq, iMode))
-        if (bind(fields_[static_cast<std::size_t>(seq - 1)], iMode)) return true;
+bool BindingEngine::visit(int firstSeq, int lastSeq, WalkMode mode) {
+    for (int seq : rowsToVisit(firstSeq, lastSeq, mode))
+        if (bind(fields_[static_cast<std::size_t>(seq - 1)], mode)) return true;
     return false;
 }
 
-void BindingEngine::PAR_Config(int iMode) {
+void BindingEngine::PAR_Config(WalkMode mode) {
     if (walking_) {
-        debugMsg_(QStringLiteral("PAR_Config(%1) refused: another walk is running").arg(iMode));
+        debugMsg_(QStringLiteral("PAR_Config(%1) refused: another walk is running").arg(modeNumber(mode)));
         return;
     }
     walking_ = true;
@@ -110,34 +112,34 @@ void BindingEngine::PAR_Config(int iMode) {
     };
 
     const QString statusBefore = status_.text();
-    if (iMode == kModeRead) status_.setText(QStringLiteral("Reading Parameter"));
-    else if (iMode == kModeWrite) status_.setText(QStringLiteral("Writing Parameter"));
+    if (mode == WalkMode::Read) status_.setText(QStringLiteral("Reading Parameter"));
+    else if (mode == WalkMode::Write) status_.setText(QStringLiteral("Writing Parameter"));
     status_.redraw();
 
     bulk_.clear();
-    if (iMode == kModeMonitor) {
+    if (mode == WalkMode::Monitor) {
         // The rows would only build the list kept for this mode: read that one instead.
         if (!monitorList_.readValues(device_, limits_, format_)) commError_();
     } else {
-        if (visit(1, kCalibrationFirstSeq - 1, iMode)) return aborted();
+        if (visit(1, kCalibrationFirstSeq - 1, mode)) return aborted();
 
         const bool skipCalibration =
-            iMode == kModeIniImport && importExpertSettings_.checked() && !IsSerialNumberEqual();
-        if (!skipCalibration && visit(kCalibrationFirstSeq, kCalibrationLastSeq, iMode)) return aborted();
-        if (visit(kCalibrationLastSeq + 1, kFactoryFirstSeq - 1, iMode)) return aborted();
+            mode == WalkMode::IniImport && importExpertSettings_.checked() && !IsSerialNumberEqual();
+        if (!skipCalibration && visit(kCalibrationFirstSeq, kCalibrationLastSeq, mode)) return aborted();
+        if (visit(kCalibrationLastSeq + 1, kFactoryFirstSeq - 1, mode)) return aborted();
 
-        const bool skipFactory = iMode == kModeIniImport;  // factory settings are never imported
-        if (!skipFactory && visit(kFactoryFirstSeq, kFactoryLastSeq, iMode)) return aborted();
-        if (visit(kDeviceAddressSeq, kDeviceAddressSeq, iMode)) return aborted();
+        const bool skipFactory = mode == WalkMode::IniImport;  // factory settings are never imported
+        if (!skipFactory && visit(kFactoryFirstSeq, kFactoryLastSeq, mode)) return aborted();
+        if (visit(kDeviceAddressSeq, kDeviceAddressSeq, mode)) return aborted();
 
         BulkParMultipleValues();
     }
     bulk_.clear();
 
-    for (int seq : rowsToVisit(kDisplayTextFirstSeq, kDisplayTextLastSeq, iMode))
-        bind(fields_[static_cast<std::size_t>(seq - 1)], iMode);  // display texts never end the walk
+    for (int seq : rowsToVisit(kDisplayTextFirstSeq, kDisplayTextLastSeq, mode))
+        bind(fields_[static_cast<std::size_t>(seq - 1)], mode);  // display texts never end the walk
 
-    if (iMode == kModeMonitor) showErrorDescription();
+    if (mode == WalkMode::Monitor) showErrorDescription();
 
     status_.setText(statusBefore);
     status_.redraw();
@@ -179,8 +181,13 @@ sParLimits BindingEngine::PAR_LimitStoreGetLimit(std::uint32_t ParID, std::uint8
     return limits_.GetLimit(ParID, Inst);
 }
 
+sParLimits BindingEngine::storedLimits(const CatalogueRow& row) const {
+    return limits_.GetLimit(row.identifier, row.instance);
+}
+
 void BindingEngine::PAR_ReadLimitAndStore(std::uint32_t ParID, std::int32_t Inst) {
-    const sParLimits lim = device_.PAR_GetLimit(ParID, static_cast<std::uint32_t>(Inst));
+    // A failed read is stored too, as "no limits known" (type 255).
+    const sParLimits lim = device_.PAR_GetLimit(ParID, static_cast<std::uint32_t>(Inst)).value_or(sParLimits{});
     PAR_LimitStoreSaveNewLimit(ParID, static_cast<std::uint8_t>(Inst), lim);
 }
 

@@ -1,16 +1,13 @@
 #pragma once
 // The binding walk: one pass over every bound field of the catalogue, in walk order, applying
-// one operation (the mode) to each. Three binders do the per-field work: PAR_TextB (numeric
-// value, text box or display-only), PAR_Combo (drop-down) and PAR_String (display text).
+// one operation (the WalkMode) to each. Three binders do the per-field work: PAR_TextB
+// (numeric value, text box or display-only), PAR_Combo (drop-down) and PAR_String (display
+// text). Each binder gets the catalogue row and the window elements bound to it, looked up
+// once when the engine is built.
 //
-//   mode 0  read every field          mode 6  export to the INI store
-//   mode 1  write every entered value mode 7  hand display-only values to the monitor logger
-//   mode 2  bind nothing              mode 8  colour invalid input
-//   mode 4  refresh monitor values    mode 9  read the limits of every numeric field
-//   mode 5  import from the INI store mode 10 collect settings-dump lines
-//
-// A walk that a binder aborts (failed write in mode 1, lost link in mode 9) ends at once:
-// no bulk read, the status line is not put back and the end-of-walk hooks do not run.
+// A walk that a binder aborts (failed write in WalkMode::Write, lost link in WalkMode::Limits)
+// ends at once: no bulk read, the status line is not put back and the end-of-walk hooks do
+// not run.
 
 #include "link/LinkState.h"
 #include "params/BindingServices.h"
@@ -19,6 +16,7 @@
 #include "params/LimitStore.h"
 #include "params/NumberFormat.h"
 #include "params/ParameterAccess.h"
+#include "params/WalkMode.h"
 #include "ui/model/WindowModel.h"
 
 #include <QLocale>
@@ -32,16 +30,12 @@
 
 namespace kelvix::params {
 
-inline constexpr int kModeRead = 0;
-inline constexpr int kModeWrite = 1;
-inline constexpr int kModeNone = 2;
-inline constexpr int kModeMonitor = 4;
-inline constexpr int kModeIniImport = 5;
-inline constexpr int kModeIniExport = 6;
-inline constexpr int kModeLogger = 7;
-inline constexpr int kModeValidate = 8;
-inline constexpr int kModeLimits = 9;
-inline constexpr int kModeDump = 10;
+// One catalogue row and the window elements bound to it.
+struct BoundField {
+    const CatalogueRow* row;
+    ui::Element* label;
+    ui::Element* input;  // text box or drop-down; nullptr for display-only values
+};
 
 class BindingEngine {
 public:
@@ -61,16 +55,14 @@ public:
 
     // The walk. A walk requested while another one runs (from inside a dialog's event loop)
     // is refused with a trace line.
-    void PAR_Config(int iMode);
+    void PAR_Config(WalkMode mode);
     bool walking() const { return walking_; }
 
-    // Binders; true ends the walk.
-    bool PAR_TextB(int iMode, std::uint32_t Inst, std::uint32_t ParID, ui::Element& labelValue, ui::Element* textBoxVal,
-                   double Factor, int NbDeci);
-    bool PAR_Combo(int iMode, std::uint32_t Inst, std::uint32_t ParID, ui::Element& labelValue,
-                   ui::Element& comboBoxValue, int offset);
-    bool PAR_String(int iMode, std::uint32_t Inst, std::uint32_t ParNR, ui::Element& labelValue,
-                    ui::Element& textBoxVal);
+    // Binders of a numeric row (text box or display-only), a drop-down row and a display-text
+    // row; true ends the walk.
+    bool PAR_TextB(WalkMode mode, const BoundField& field);
+    bool PAR_Combo(WalkMode mode, const BoundField& field);
+    bool PAR_String(WalkMode mode, const BoundField& field);
 
     // Reads the bulk list; a failed request runs CommError and ends the bulk read.
     void BulkParMultipleValues();
@@ -84,9 +76,12 @@ public:
 
     // INI: one key of one field (mode 5 imports into the input, mode 6 exports the label), and
     // whether the serial number in the INI store equals the connected device's.
-    void IniFile(int Mode, const QString& Group, const QString& KeyName, const QString& Default, ui::Element* ValRead,
+    void IniFile(WalkMode Mode, const QString& Group, const QString& KeyName, const QString& Default, ui::Element* ValRead,
                  ui::Element* ValSave);
     bool IsSerialNumberEqual() const;
+
+    // The bound field of a catalogue row (seq 1..378).
+    const BoundField& boundField(int seq) const { return fields_.at(static_cast<std::size_t>(seq - 1)); }
 
     const NumberFormat& numberFormat() const { return format_; }
     const BulkList& bulkList() const { return bulk_; }
@@ -94,27 +89,23 @@ public:
     static constexpr std::size_t kMaxDisplayTextLength = 230;
 
 private:
-    struct BoundField {
-        const CatalogueRow* row;
-        ui::Element* label;
-        ui::Element* input;  // nullptr for display-only values
-    };
-
-    bool bind(const BoundField& f, int iMode);
+    bool bind(const BoundField& f, WalkMode mode);
     // The rows from firstSeq to lastSeq whose binder has work in this mode, in walk order.
-    std::span<const int> rowsToVisit(int firstSeq, int lastSeq, int iMode) const;
-    bool visit(int firstSeq, int lastSeq, int iMode);
+    std::span<const int> rowsToVisit(int firstSeq, int lastSeq, WalkMode mode) const;
+    bool visit(int firstSeq, int lastSeq, WalkMode mode);
     void showErrorDescription();
     void finishLimitReport();
 
-    // Step lists of the numeric binder.
-    bool writeNumeric(std::uint32_t Inst, std::uint32_t ParID, ui::Element& label, ui::Element& textBox, double Factor,
-                      int NbDeci, const sParLimits& lim);
-    void colourNumeric(std::uint32_t Inst, std::uint32_t ParID, ui::Element& textBox, double Factor);
-    void dumpNumeric(std::uint32_t Inst, std::uint32_t ParID, ui::Element& textBox, double Factor,
-                     const sParLimits& lim);
-    void readText(std::uint32_t Inst, std::uint32_t ParNR, ui::Element& label);
-    void writeText(std::uint32_t Inst, std::uint32_t ParNR, ui::Element& label, ui::Element& textBox);
+    // The stored limits of a row.
+    sParLimits storedLimits(const CatalogueRow& row) const;
+
+    // Step lists of the numeric binder (rows with a text box).
+    bool writeNumeric(const BoundField& f);
+    void colourNumeric(const BoundField& f);
+    void dumpNumeric(const BoundField& f);
+    // Step lists of the display-text binder.
+    void readText(const BoundField& f);
+    void writeText(const BoundField& f);
     void colourText(ui::Element& textBox);
 
     ui::WindowModel& window_;
@@ -132,8 +123,8 @@ private:
     std::vector<BoundField> fields_;  // index = seq - 1
     // Per mode, the sequence numbers of the rows whose binder does something in that mode; the
     // walk skips the others, which changes nothing (mode 8, for one, visits 184 of 378 rows).
-    static constexpr int kModeCount = kModeDump + 1;
-    std::array<std::vector<int>, kModeCount> rowsByMode_;
+    // Indexed by the mode's number (number 3 stays empty).
+    std::array<std::vector<int>, modeNumber(WalkMode::Dump) + 1> rowsByMode_;
     ui::Element& status_;
     ui::Element& importExpertSettings_;
     ui::Element& errorNumber_;

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <optional>
 #include <span>
 
 namespace kelvix::params {
@@ -45,15 +46,15 @@ bool BulkList::appendDropDown(std::uint32_t Inst, std::uint32_t ParID, int offse
 
 bool BulkList::readValues(ParameterAccess& device, const LimitStore& limits, const NumberFormat& format) {
     std::array<ParRef, kMaxBulkCount> refs;
-    std::array<std::int32_t, kMaxBulkCount> values;
     for (int first = 0; first < BulkParIndex_; first += static_cast<int>(kMaxBulkCount)) {
         const auto n = static_cast<std::size_t>(std::min(static_cast<int>(kMaxBulkCount), BulkParIndex_ - first));
         const auto chunk = std::span(entries_).subspan(static_cast<std::size_t>(first), n);
         for (std::size_t i = 0; i < n; ++i)
             refs[i] = {chunk[i].record.identifier, static_cast<std::uint32_t>(chunk[i].record.instance)};
-        values.fill(0);
-        if (device.PAR_GetMultiple(std::span(refs).first(n), std::span(values).first(n))) return false;
-        for (std::size_t i = 0; i < n; ++i) show(chunk[i], values[i], limits, format);
+        const std::optional<BulkValues> values = device.PAR_GetMultiple(std::span(refs).first(n));
+        if (!values) return false;
+        // Values an implementation did not return count as 0.
+        for (std::size_t i = 0; i < n; ++i) show(chunk[i], i < values->count ? values->values[i] : 0, limits, format);
     }
     return true;
 }

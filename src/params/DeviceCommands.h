@@ -1,6 +1,7 @@
 #pragma once
 // The device's parameter commands over the link. A failed request tears the link down
-// (CommError) where the command requires it, so the connection manager rebuilds it.
+// (CommError) where the command requires it, so the connection manager rebuilds it. Answers
+// are decoded by the pure decoders of AnswerDecoders.h.
 
 #include "params/ParameterAccess.h"
 
@@ -19,17 +20,17 @@ public:
     DeviceCommands(link::Link& link, std::function<bool()> serviceComDisabled,
                    std::function<void(const QString&)> DebugMsg);
 
-    bool PAR_Get(std::uint32_t ParID, std::uint32_t Inst, std::int32_t& value) override;
-    bool PAR_Set(std::uint32_t ParID, std::uint32_t Inst, std::int32_t value) override;
-    sParLimits PAR_GetLimit(std::uint32_t ParID, std::uint32_t Inst) override;
-    bool PAR_GetMultiple(std::span<const ParRef> refs, std::span<std::int32_t> values) override;
-    bool BIG_PAR_Get(std::uint32_t ParID, std::uint32_t Inst, std::array<std::uint8_t, kBigParSize>& value,
-                     std::uint32_t& length) override;
-    bool Big_PAR_Set(std::uint32_t ParID, std::uint32_t Inst, std::span<const std::uint8_t> value) override;
-    std::int32_t GetDeviceStatus(std::int32_t& Status) override;
-    bool ResetTheDevice() override;
+    [[nodiscard]] std::optional<std::int32_t> PAR_Get(std::uint32_t ParID, std::uint32_t Inst) override;
+    CommandResult PAR_Set(std::uint32_t ParID, std::uint32_t Inst, std::int32_t value) override;
+    [[nodiscard]] std::optional<sParLimits> PAR_GetLimit(std::uint32_t ParID, std::uint32_t Inst) override;
+    [[nodiscard]] std::optional<BulkValues> PAR_GetMultiple(std::span<const ParRef> refs) override;
+    [[nodiscard]] std::optional<ParBytes> PAR_GetBytes(std::uint32_t ParID, std::uint32_t Inst) override;
+    CommandResult PAR_SetBytes(std::uint32_t ParID, std::uint32_t Inst, std::span<const std::uint8_t> value) override;
+    [[nodiscard]] std::optional<std::uint8_t> GetDeviceStatus() override;
+    CommandResult ResetTheDevice() override;
 
-    // How often "VB" is sent at most while the device keeps refusing it.
+    // How often "VB" is sent at most while the device keeps refusing it: the attempt after
+    // this many fails whatever its answer.
     static constexpr int kBigSetAttempts = 500;
 
 private:

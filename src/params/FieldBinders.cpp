@@ -3,6 +3,7 @@
 #include "params/BindingEngine.h"
 
 #include "params/DisplayString.h"
+#include "params/TypedValue.h"
 
 #include <array>
 #include <bit>
@@ -14,17 +15,6 @@ namespace {
 const QString kSrvPar = QStringLiteral("SRV_PAR");
 const QString kBigPar = QStringLiteral("BIG_PAR");
 const QString kTypErr = QStringLiteral("Typ Err");
-
-std::int32_t limitInt(std::uint32_t bits) { return static_cast<std::int32_t>(bits); }
-float limitFloat(std::uint32_t bits) { return std::bit_cast<float>(bits); }
-
-// Maximum first, then minimum: with the minimum above the maximum the minimum wins.
-template <typename T>
-T clampToLimits(T v, T min, T max) {
-    if (v > max) v = max;
-    if (v < min) v = min;
-    return v;
-}
 
 QString loggerColumnOf(const ui::Element& label) {
     if (label.accessibleName()) return *label.accessibleName();
@@ -53,170 +43,162 @@ bool hasWideCharacter(const QString& text) {
 
 // ---- numeric fields ----------------------------------------------------------------------------
 
-bool BindingEngine::PAR_TextB(int iMode, std::uint32_t Inst, std::uint32_t ParID, ui::Element& labelValue,
-                              ui::Element* textBoxVal, double Factor, int NbDeci) {
-    // The modes that check or convert an entered value use the stored limits.
-    const auto storedLimits = [&] { return limits_.GetLimit(ParID, static_cast<std::uint8_t>(Inst)); };
-    switch (iMode) {
-        case kModeRead:
-            bulk_.appendNumeric(Inst, ParID, Factor, NbDeci, labelValue);
+bool BindingEngine::PAR_TextB(WalkMode mode, const BoundField& f) {
+    const CatalogueRow& r = *f.row;
+    ui::Element& label = *f.label;
+    switch (mode) {
+        case WalkMode::Read:
+            bulk_.appendNumeric(r.instance, r.identifier, r.factor, r.decimals, label);
             return false;
-        case kModeWrite:
-            return textBoxVal && writeNumeric(Inst, ParID, labelValue, *textBoxVal, Factor, NbDeci, storedLimits());
-        case kModeMonitor:
-            if (!textBoxVal) bulk_.appendNumeric(Inst, ParID, Factor, NbDeci, labelValue);
+        case WalkMode::Write:
+            return f.input && writeNumeric(f);
+        case WalkMode::Monitor:
+            if (!f.input) bulk_.appendNumeric(r.instance, r.identifier, r.factor, r.decimals, label);
             return false;
-        case kModeIniImport:
-            if (textBoxVal) IniFile(kModeIniImport, kSrvPar, labelValue.name(), {}, &labelValue, textBoxVal);
+        case WalkMode::IniImport:
+            if (f.input) IniFile(WalkMode::IniImport, kSrvPar, label.name(), {}, &label, f.input);
             return false;
-        case kModeIniExport:
-            IniFile(kModeIniExport, kSrvPar, labelValue.name(), {}, &labelValue, textBoxVal);
+        case WalkMode::IniExport:
+            IniFile(WalkMode::IniExport, kSrvPar, label.name(), {}, &label, f.input);
             return false;
-        case kModeLogger:
-            if (!textBoxVal && monitorValues_) monitorValues_(loggerColumnOf(labelValue), labelValue.raw());
+        case WalkMode::Logger:
+            if (!f.input && monitorValues_) monitorValues_(loggerColumnOf(label), label.raw());
             return false;
-        case kModeValidate:
-            if (textBoxVal) colourNumeric(Inst, ParID, *textBoxVal, Factor);
+        case WalkMode::Validate:
+            if (f.input) colourNumeric(f);
             return false;
-        case kModeLimits:
-            PAR_ReadLimitAndStore(ParID, static_cast<std::int32_t>(Inst));
+        case WalkMode::Limits:
+            PAR_ReadLimitAndStore(r.identifier, static_cast<std::int32_t>(r.instance));
             return !link_.serviceComOk;
-        case kModeDump:
-            if (textBoxVal) dumpNumeric(Inst, ParID, *textBoxVal, Factor, storedLimits());
+        case WalkMode::Dump:
+            if (f.input) dumpNumeric(f);
             return false;
-        default:
+        case WalkMode::None:
             return false;
     }
+    return false;
 }
 
-bool BindingEngine::writeNumeric(std::uint32_t Inst, std::uint32_t ParID, ui::Element& label, ui::Element& textBox,
-                                 double Factor, int NbDeci, const sParLimits& lim) {
-    std::int32_t bits = 0;
-    QString shown, raw;
-    if (lim.type == kParInt) {
-        const auto typed = format_.parseDouble(textBox.text());
-        if (!typed) return false;
-        const auto scaled = scaledToInt32(*typed, Factor, Rounding::HalfEven);
-        if (!scaled) return false;
-        bits = clampToLimits(*scaled, limitInt(lim.minimum), limitInt(lim.maximum));
-        const double v = static_cast<double>(bits) * Factor;
-        shown = format_.decimals(v, NbDeci, Width::Double);
-        raw = format_.general(v, Width::Double);
-    } else if (lim.type == kParFloat) {
-        const auto typed = format_.parseFloat(textBox.text());
-        if (!typed) return false;
-        const float f = clampToLimits(*typed, limitFloat(lim.minimum), limitFloat(lim.maximum));
-        bits = std::bit_cast<std::int32_t>(f);
-        shown = format_.decimals(f, NbDeci, Width::Single);
-        raw = format_.general(f, Width::Single);
-    } else {
+bool BindingEngine::writeNumeric(const BoundField& f) {
+    const CatalogueRow& r = *f.row;
+    ui::Element& textBox = *f.input;
+    const sParLimits lim = storedLimits(r);
+    const TypedValue typed = typedToDeviceValue(textBox.text(), lim, r.factor, Rounding::HalfEven, format_);
+    if (typed.status == TypedValue::Status::NoLimits) {
         textBox.setText(kTypErr);
         return false;
     }
-    if (link_.serviceComOk && device_.PAR_Set(ParID, Inst, bits)) return true;
-    label.setText(shown);
-    label.setRaw(raw);
+    if (!typed.hasValue()) return false;
+    if (link_.serviceComOk && device_.PAR_Set(r.identifier, r.instance, typed.bits) == CommandResult::Failed)
+        return true;
+    // The written value as the device holds it.
+    if (lim.type == kParInt) {
+        const double v = static_cast<double>(typed.bits) * r.factor;
+        f.label->setText(format_.decimals(v, r.decimals, Width::Double));
+        f.label->setRaw(format_.general(v, Width::Double));
+    } else {
+        const float v = std::bit_cast<float>(typed.bits);
+        f.label->setText(format_.decimals(v, r.decimals, Width::Single));
+        f.label->setRaw(format_.general(v, Width::Single));
+    }
     textBox.setText(QString());
     return false;
 }
 
-void BindingEngine::colourNumeric(std::uint32_t Inst, std::uint32_t ParID, ui::Element& textBox, double Factor) {
-    const QString& text = textBox.text();
-    if (text.isEmpty()) {
+void BindingEngine::colourNumeric(const BoundField& f) {
+    ui::Element& textBox = *f.input;
+    if (textBox.text().isEmpty()) {
         textBox.setBackColor(ui::colors::Window);
         return;
     }
-    const sParLimits lim = limits_.GetLimit(ParID, static_cast<std::uint8_t>(Inst));
-    bool invalid = false;
-    if (lim.type == kParInt) {
-        const auto typed = format_.parseDouble(text);
-        const auto scaled = typed ? scaledToInt32(*typed, Factor, Rounding::TowardZero) : std::nullopt;
-        invalid = !scaled || *scaled > limitInt(lim.maximum) || *scaled < limitInt(lim.minimum);
-    } else if (lim.type == kParFloat) {
-        const auto typed = format_.parseFloat(text);
-        invalid = !typed || *typed > limitFloat(lim.maximum) || *typed < limitFloat(lim.minimum);
-    } else {
-        return;  // no limits known: leave the colour alone
-    }
-    textBox.setBackColor(invalid ? ui::colors::InvalidInput : ui::colors::Window);
+    const TypedValue typed =
+        typedToDeviceValue(textBox.text(), storedLimits(*f.row), f.row->factor, Rounding::TowardZero, format_);
+    if (typed.status == TypedValue::Status::NoLimits) return;  // no limits known: leave the colour alone
+    const bool valid = typed.status == TypedValue::Status::InLimits;
+    textBox.setBackColor(valid ? ui::colors::Window : ui::colors::InvalidInput);
 }
 
-void BindingEngine::dumpNumeric(std::uint32_t Inst, std::uint32_t ParID, ui::Element& textBox, double Factor,
-                                const sParLimits& lim) {
-    std::uint32_t bits = 0;
-    if (lim.type == kParInt) {
-        const auto typed = format_.parseDouble(textBox.text());
-        const auto scaled = typed ? scaledToInt32(*typed, Factor, Rounding::TowardZero) : std::nullopt;
-        if (!scaled) return;
-        bits = static_cast<std::uint32_t>(clampToLimits(*scaled, limitInt(lim.minimum), limitInt(lim.maximum)));
-    } else if (lim.type == kParFloat) {
-        const auto typed = format_.parseFloat(textBox.text());
-        if (!typed) return;
-        bits = std::bit_cast<std::uint32_t>(clampToLimits(*typed, limitFloat(lim.minimum), limitFloat(lim.maximum)));
-    } else {
+void BindingEngine::dumpNumeric(const BoundField& f) {
+    const CatalogueRow& r = *f.row;
+    ui::Element& textBox = *f.input;
+    const TypedValue typed = typedToDeviceValue(textBox.text(), storedLimits(r), r.factor, Rounding::TowardZero, format_);
+    if (typed.status == TypedValue::Status::NoLimits) {
         textBox.setText(kTypErr);
         return;
     }
-    if (zopar_) zopar_(ParID, static_cast<std::uint8_t>(Inst), bits);
+    if (typed.hasValue() && zopar_) zopar_(r.identifier, r.instance, static_cast<std::uint32_t>(typed.bits));
 }
 
 // ---- drop-down fields --------------------------------------------------------------------------
 
-bool BindingEngine::PAR_Combo(int iMode, std::uint32_t Inst, std::uint32_t ParID, ui::Element& labelValue,
-                              ui::Element& comboBoxValue, int offset) {
-    const int k = comboBoxValue.selectedIndex();
-    switch (iMode) {
-        case kModeRead:
-            bulk_.appendDropDown(Inst, ParID, offset, labelValue, comboBoxValue);
+bool BindingEngine::PAR_Combo(WalkMode mode, const BoundField& f) {
+    const CatalogueRow& r = *f.row;
+    ui::Element& label = *f.label;
+    ui::Element& comboBox = *f.input;
+    const int k = comboBox.selectedIndex();
+    switch (mode) {
+        case WalkMode::Read:
+            bulk_.appendDropDown(r.instance, r.identifier, r.dropDownOffset, label, comboBox);
             return false;
-        case kModeWrite: {
+        case WalkMode::Write: {
             if (k < 1) return false;
-            const std::int32_t value = offset + k - 1;
-            if (link_.serviceComOk && device_.PAR_Set(ParID, Inst, value)) return true;
-            labelValue.setText(comboBoxValue.itemText(k));
-            comboBoxValue.setSelectedIndex(0);
+            if (link_.serviceComOk &&
+                device_.PAR_Set(r.identifier, r.instance, r.deviceValueOfIndex(k)) == CommandResult::Failed)
+                return true;
+            label.setText(comboBox.itemText(k));
+            comboBox.setSelectedIndex(0);
             return false;
         }
-        case kModeIniImport:
-        case kModeIniExport:
-            IniFile(iMode, kSrvPar, labelValue.name(), {}, &labelValue, &comboBoxValue);
+        case WalkMode::IniImport:
+        case WalkMode::IniExport:
+            IniFile(mode, kSrvPar, label.name(), {}, &label, &comboBox);
             return false;
-        case kModeDump:
-            if (k >= 1 && zopar_)
-                zopar_(ParID, static_cast<std::uint8_t>(Inst), static_cast<std::uint32_t>(offset + k - 1));
+        case WalkMode::Dump:
+            if (k >= 1 && zopar_) zopar_(r.identifier, r.instance, static_cast<std::uint32_t>(r.deviceValueOfIndex(k)));
             return false;
-        default:
+        case WalkMode::None:
+        case WalkMode::Monitor:
+        case WalkMode::Logger:
+        case WalkMode::Validate:
+        case WalkMode::Limits:
             return false;
-    }
-}
-
-// ---- display texts -----------------------------------------------------------------------------
-
-bool BindingEngine::PAR_String(int iMode, std::uint32_t Inst, std::uint32_t ParNR, ui::Element& labelValue,
-                               ui::Element& textBoxVal) {
-    switch (iMode) {
-        case kModeRead: readText(Inst, ParNR, labelValue); break;
-        case kModeWrite:
-            if (!textBoxVal.text().isEmpty()) writeText(Inst, ParNR, labelValue, textBoxVal);
-            break;
-        case kModeIniImport:
-        case kModeIniExport: IniFile(iMode, kBigPar, labelValue.name(), {}, &labelValue, &textBoxVal); break;
-        case kModeValidate: colourText(textBoxVal); break;
-        default: break;
     }
     return false;
 }
 
-void BindingEngine::readText(std::uint32_t Inst, std::uint32_t ParNR, ui::Element& label) {
-    std::array<std::uint8_t, kBigParSize> buf{};
-    std::uint32_t length = 0;
-    device_.BIG_PAR_Get(ParNR, Inst, buf, length);
-    std::size_t n = 0;
-    while (n < buf.size() && buf[n] != 0) ++n;
-    label.setText(QString::fromLatin1(reinterpret_cast<const char*>(buf.data()), static_cast<qsizetype>(n)));
+// ---- display texts -----------------------------------------------------------------------------
+
+bool BindingEngine::PAR_String(WalkMode mode, const BoundField& f) {
+    ui::Element& label = *f.label;
+    ui::Element& textBox = *f.input;
+    switch (mode) {
+        case WalkMode::Read: readText(f); break;
+        case WalkMode::Write:
+            if (!textBox.text().isEmpty()) writeText(f);
+            break;
+        case WalkMode::IniImport:
+        case WalkMode::IniExport: IniFile(mode, kBigPar, label.name(), {}, &label, &textBox); break;
+        case WalkMode::Validate: colourText(textBox); break;
+        case WalkMode::None:
+        case WalkMode::Monitor:
+        case WalkMode::Logger:
+        case WalkMode::Limits:
+        case WalkMode::Dump: break;
+    }
+    return false;
 }
 
-void BindingEngine::writeText(std::uint32_t Inst, std::uint32_t ParNR, ui::Element& label, ui::Element& textBox) {
+void BindingEngine::readText(const BoundField& f) {
+    // A failed read shows an empty text.
+    const ParBytes read = device_.PAR_GetBytes(f.row->identifier, f.row->instance).value_or(ParBytes{});
+    std::size_t n = 0;
+    while (n < read.length && read.bytes[n] != 0) ++n;
+    f.label->setText(QString::fromLatin1(reinterpret_cast<const char*>(read.bytes.data()), static_cast<qsizetype>(n)));
+}
+
+void BindingEngine::writeText(const BoundField& f) {
+    ui::Element& label = *f.label;
+    ui::Element& textBox = *f.input;
     const QString text = textBox.text();
     if (static_cast<std::size_t>(text.size()) > kMaxDisplayTextLength) {
         // Refused before anything is sent; the text stays for correcting and is coloured as invalid.
@@ -229,7 +211,9 @@ void BindingEngine::writeText(std::uint32_t Inst, std::uint32_t ParNR, ui::Eleme
     const auto bytes = displayBytes(text);
     const auto length = static_cast<std::size_t>(text.size());
     if (bytes && !check_DisplayString(bytes->data(), length)) {
-        device_.Big_PAR_Set(ParNR, Inst, std::span<const std::uint8_t>(bytes->data(), length + 1));
+        // The text is shown whether or not the write succeeded; a failure has run CommError.
+        static_cast<void>(device_.PAR_SetBytes(f.row->identifier, f.row->instance,
+                                               std::span<const std::uint8_t>(bytes->data(), length + 1)));
         label.setText(text);
     }
     textBox.setText(QString());

@@ -5,12 +5,12 @@
 
 namespace kelvix::params {
 
-void BindingEngine::IniFile(int Mode, const QString& Group, const QString& KeyName, const QString& Default,
+void BindingEngine::IniFile(WalkMode Mode, const QString& Group, const QString& KeyName, const QString& Default,
                             ui::Element* ValRead, ui::Element* ValSave) {
     if (!ini_) return;
     const bool displayText = Group == QLatin1String("BIG_PAR");
 
-    if (Mode == kModeIniExport) {
+    if (Mode == WalkMode::IniExport) {
         if (!ValRead) return;
         QString value = ValRead->text();
         // Numbers go to the file in the invariant format; drop-down texts and display texts as shown.
@@ -21,7 +21,7 @@ void BindingEngine::IniFile(int Mode, const QString& Group, const QString& KeyNa
         return;
     }
 
-    if (Mode != kModeIniImport || !ValSave) return;
+    if (Mode != WalkMode::IniImport || !ValSave) return;
     const QString value = ini_->read(Group, KeyName).value_or(Default);
     if (value.isEmpty()) return;
     if (displayText) {

@@ -26,7 +26,9 @@ public:
     void closeUsbDevice() override { record("closeUsbDevice"); }
     void ETH_ComManagement() override { record("ETH_ComManagement"); }
     void USB_ComManagement() override { record("USB_ComManagement"); }
-    void PAR_Config(int mode) override { record(QStringLiteral("PAR_Config(%1)").arg(mode)); }
+    void PAR_Config(params::WalkMode mode) override {
+        record(QStringLiteral("PAR_Config(%1)").arg(params::modeNumber(mode)));
+    }
     void BootloaderRun() override { record("BootloaderRun"); }
     void CommSetTimeout(link::STimeout t) override { record(QStringLiteral("CommSetTimeout(%1)").arg(int(t))); }
     void ResetTheDevice() override { record("ResetTheDevice"); }

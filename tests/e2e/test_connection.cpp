@@ -91,8 +91,7 @@ TEST_P(Connection, SilentDeviceDropsTheLinkAndItIsRebuilt) {
     rig.start(optionsFor(GetParam()));
     ASSERT_TRUE(rig.cycleUntil([&] { return rig.connected(); }));
     rig.device.setSilent(true);
-    std::int32_t value = 0;
-    EXPECT_TRUE(rig.kelvix->commands().PAR_Get(0x01020058, 1, value));
+    EXPECT_FALSE(rig.kelvix->commands().PAR_Get(0x01020058, 1).has_value());
     EXPECT_FALSE(rig.connected());
     EXPECT_EQ(rig.status(), "Communication error with Device");
     EXPECT_EQ(rig.indicator(), ui::colors::Red);
@@ -112,8 +111,7 @@ TEST_P(Connection, ResetIsFollowedByRecoveryWithoutTheErrorText) {
     EXPECT_EQ(rig.countSeen("RS"), 1);
     EXPECT_TRUE(rig.kelvix->linkState().resetPending);
     // The next request finds the device restarting: the link drops quietly.
-    std::int32_t value = 0;
-    rig.kelvix->commands().PAR_Get(0x01020058, 1, value);
+    static_cast<void>(rig.kelvix->commands().PAR_Get(0x01020058, 1));
     EXPECT_NE(rig.status(), "Communication error with Device");
     ASSERT_TRUE(rig.cycleUntil([&] { return rig.connected(); }, 200)) << rig.status().toStdString();
     EXPECT_GT(rig.device.bootCount(), boots);

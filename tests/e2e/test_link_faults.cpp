@@ -35,10 +35,9 @@ TEST_P(LinkFaults, RequestOutcomeTraceAndAttempts) {
     const std::uint32_t id = 0x00020014;  // CH1 target object temperature, a float setting
     bool failed = false;
     if (c.set) {
-        failed = rig.kelvix->commands().PAR_Set(id, 1, 0x41C80000);  // 25.0
+        failed = rig.kelvix->commands().PAR_Set(id, 1, 0x41C80000) == params::CommandResult::Failed;  // 25.0
     } else {
-        std::int32_t value = 0;
-        failed = rig.kelvix->commands().PAR_Get(id, 1, value);
+        failed = !rig.kelvix->commands().PAR_Get(id, 1).has_value();
     }
     EXPECT_EQ(failed, c.fails);
 

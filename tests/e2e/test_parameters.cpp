@@ -86,7 +86,9 @@ TEST_P(WriteBack, TypedValueReachesTheDeviceClampedToItsLimits) {
     rig.cycle();
 
     const std::uint32_t id = 0x00020014;  // CH1 target object temperature
-    const params::sParLimits limits = rig.kelvix->commands().PAR_GetLimit(id, 1);
+    const std::optional<params::sParLimits> readLimits = rig.kelvix->commands().PAR_GetLimit(id, 1);
+    ASSERT_TRUE(readLimits.has_value());
+    const params::sParLimits limits = *readLimits;
     ASSERT_EQ(limits.type, params::kParFloat);
 
     rig.window["textBox_PAR_TEMP1_REGUL_NOM"].setText(c.typed);
@@ -95,8 +97,9 @@ TEST_P(WriteBack, TypedValueReachesTheDeviceClampedToItsLimits) {
     EXPECT_TRUE(rig.connected()) << rig.status().toStdString();
     EXPECT_EQ(rig.window["textBox_PAR_TEMP1_REGUL_NOM"].text(), "") << "a written entry is emptied";
 
-    std::int32_t raw = 0;
-    ASSERT_FALSE(rig.kelvix->commands().PAR_Get(id, 1, raw));
+    const std::optional<std::int32_t> readBack = rig.kelvix->commands().PAR_Get(id, 1);
+    ASSERT_TRUE(readBack.has_value());
+    const std::int32_t raw = *readBack;
     const float expected = c.aboveMax ? bitsFloat(static_cast<std::int32_t>(limits.maximum)) : c.expected;
     EXPECT_EQ(static_cast<std::uint32_t>(raw), floatBits(expected)) << bitsFloat(raw) << " vs " << expected;
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace kelvix::monitor {
 namespace {
 
@@ -40,7 +42,7 @@ TEST_F(StatusDisplay, StateCodesShowTheirWordOnTheirColourAndTheRawValue) {
         {255, "", {128, 128, 128}},
     };
     for (const Case& c : cases) {
-        device.state = c.code;
+        device.state = static_cast<std::uint8_t>(c.code);
         display->SetStateInfo();
         EXPECT_EQ(state().text(), c.text) << c.code;
         EXPECT_EQ(state().backColor(), c.color) << c.code;
@@ -98,6 +100,13 @@ TEST_F(StatusDisplay, OutputPowerIsVoltageTimesCurrentOfTheShownTextsPerChannel)
         EXPECT_EQ(window["label_MonitorCH1ActualOutputPower"].text(), c.power) << c.current.toStdString();
         EXPECT_EQ(window["label_MonitorCH2ActualOutputPower"].text(), "NA");
     }
+}
+
+TEST(StatusDisplayConstruction, AMissingElementFailsWhenTheDisplayIsBuilt) {
+    ui::WindowModel window;  // none of the state and power fields
+    link::LinkState link;
+    params::testing::FakeParameterDevice device{link, {}};
+    EXPECT_THROW(DeviceStatusDisplay(window, device, link), std::logic_error);
 }
 
 class GermanStatusDisplay : public StatusDisplay {

@@ -45,8 +45,8 @@ protected:
 
     // Limits first (mode 9), then values (mode 0), as the connection manager does.
     void connectDevice() {
-        engine->PAR_Config(kModeLimits);
-        engine->PAR_Config(kModeRead);
+        engine->PAR_Config(WalkMode::Limits);
+        engine->PAR_Config(WalkMode::Read);
     }
 
     ui::Element& el(const char* name) { return window[QString::fromLatin1(name)]; }

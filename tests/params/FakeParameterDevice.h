@@ -12,6 +12,7 @@
 #include <bit>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,7 +36,7 @@ public:
     std::map<std::pair<std::uint32_t, std::uint32_t>, std::int32_t> values;
     std::map<std::pair<std::uint32_t, std::uint32_t>, sParLimits> limits;
     std::map<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::uint8_t>> texts;
-    std::int32_t state = 2;
+    std::uint8_t state = 2;
     std::vector<Request> log;
 
     void setInt(std::uint32_t id, std::uint32_t inst, std::int32_t v) { values[{id, inst}] = v; }
@@ -82,53 +83,47 @@ public:
         return out;
     }
 
-    bool PAR_Get(std::uint32_t ParID, std::uint32_t Inst, std::int32_t& value) override {
-        if (!send({"?PR", ParID, Inst})) return failWithCommError();
-        value = values[{ParID, Inst & 0xFF}];
-        return false;
+    std::optional<std::int32_t> PAR_Get(std::uint32_t ParID, std::uint32_t Inst) override {
+        if (!send({"?PR", ParID, Inst})) return failWithCommError(std::nullopt);
+        return values[{ParID, Inst & 0xFF}];
     }
-    bool PAR_Set(std::uint32_t ParID, std::uint32_t Inst, std::int32_t value) override {
-        if (!send({"PS", ParID, Inst, value})) return failWithCommError();
+    CommandResult PAR_Set(std::uint32_t ParID, std::uint32_t Inst, std::int32_t value) override {
+        if (!send({"PS", ParID, Inst, value})) return failWithCommError(CommandResult::Failed);
         values[{ParID, Inst & 0xFF}] = value;
-        return false;
+        return CommandResult::Done;
     }
-    sParLimits PAR_GetLimit(std::uint32_t ParID, std::uint32_t Inst) override {
-        if (!send({"?PL", ParID, Inst})) {
-            failWithCommError();
-            return sParLimits{};
-        }
+    std::optional<sParLimits> PAR_GetLimit(std::uint32_t ParID, std::uint32_t Inst) override {
+        if (!send({"?PL", ParID, Inst})) return failWithCommError(std::nullopt);
         auto it = limits.find({ParID, Inst & 0xFF});
         return it == limits.end() ? sParLimits{} : it->second;
     }
-    bool PAR_GetMultiple(std::span<const ParRef> refs, std::span<std::int32_t> out) override {
-        if (!send({"?PX", 0, 0, 0, refs.size()})) return true;
-        for (std::size_t i = 0; i < refs.size(); ++i) out[i] = values[{refs[i].id, refs[i].inst & 0xFF}];
-        return false;
+    std::optional<BulkValues> PAR_GetMultiple(std::span<const ParRef> refs) override {
+        if (!send({"?PX", 0, 0, 0, refs.size()})) return std::nullopt;
+        BulkValues out;
+        out.count = std::min(refs.size(), kMaxBulkCount);
+        for (std::size_t i = 0; i < out.count; ++i) out.values[i] = values[{refs[i].id, refs[i].inst & 0xFF}];
+        return out;
     }
-    bool BIG_PAR_Get(std::uint32_t ParID, std::uint32_t Inst, std::array<std::uint8_t, kBigParSize>& value,
-                     std::uint32_t& length) override {
-        if (!send({"?VB", ParID, Inst})) return true;
+    std::optional<ParBytes> PAR_GetBytes(std::uint32_t ParID, std::uint32_t Inst) override {
+        if (!send({"?VB", ParID, Inst})) return std::nullopt;
         const auto& t = texts[{ParID & 0xFFFF, Inst & 0xFF}];
-        length = static_cast<std::uint32_t>(std::min(t.size(), kBigParSize));
-        std::copy_n(t.begin(), length, value.begin());
-        return false;
+        ParBytes out;
+        out.length = std::min(t.size(), kBigParSize);
+        std::copy_n(t.begin(), out.length, out.bytes.begin());
+        return out;
     }
-    bool Big_PAR_Set(std::uint32_t ParID, std::uint32_t Inst, std::span<const std::uint8_t> value) override {
-        if (!send({"VB", ParID, Inst, 0, value.size()})) return failWithCommError();
+    CommandResult PAR_SetBytes(std::uint32_t ParID, std::uint32_t Inst, std::span<const std::uint8_t> value) override {
+        if (!send({"VB", ParID, Inst, 0, value.size()})) return failWithCommError(CommandResult::Failed);
         texts[{ParID & 0xFFFF, Inst & 0xFF}].assign(value.begin(), value.end());
-        return false;
+        return CommandResult::Done;
     }
-    std::int32_t GetDeviceStatus(std::int32_t& Status) override {
-        if (!send({"?DS"})) {
-            failWithCommError();
-            return 1;
-        }
-        Status = state;
-        return 0;
+    std::optional<std::uint8_t> GetDeviceStatus() override {
+        if (!send({"?DS"})) return failWithCommError(std::nullopt);
+        return state;
     }
-    bool ResetTheDevice() override {
-        if (!send({"RS"})) return failWithCommError();
-        return false;
+    CommandResult ResetTheDevice() override {
+        if (!send({"RS"})) return failWithCommError(CommandResult::Failed);
+        return CommandResult::Done;
     }
 
 private:
@@ -139,9 +134,11 @@ private:
         auto it = failAt_.find(r.cmd);
         return it == failAt_.end() || count(r.cmd) < it->second;
     }
-    bool failWithCommError() {
+    // Runs CommError, as the commands over the link do, and gives the failure result.
+    template <typename Result>
+    Result failWithCommError(Result failure) {
         if (commError_) commError_();
-        return true;
+        return failure;
     }
 
     link::LinkState& link_;

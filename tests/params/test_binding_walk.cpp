@@ -6,6 +6,9 @@
 #include "params/ErrorTexts.h"
 
 #include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace kelvix::params {
 namespace {
@@ -33,7 +36,7 @@ TEST_F(Walk, MonitorRefreshReadsTheDisplayOnlyValuesInThreeRequests) {
     connectDevice();
     for (int cycle = 0; cycle < 3; ++cycle) {
         device.log.clear();
-        engine->PAR_Config(kModeMonitor);
+        engine->PAR_Config(WalkMode::Monitor);
         const std::vector<std::size_t> expected{50, 50, 6};
         EXPECT_EQ(device.bulkSizes(), expected);
         EXPECT_EQ(device.log.size(), 3u) << "no limits, no texts, no writes";
@@ -45,22 +48,22 @@ TEST_F(Walk, MonitorRefreshPutsTheDeviceValueBackWhateverChangedBehindIt) {
     const CatalogueRow* object1 = rowBySeq(1);
     ui::Element& label = el("label_PAR_OBJ1_TEMPERATURE");
     device.setFloat(object1->identifier, object1->instance, 25.1234f);
-    engine->PAR_Config(kModeMonitor);
+    engine->PAR_Config(WalkMode::Monitor);
     ASSERT_EQ(label.text(), "25.123");
     ASSERT_EQ(label.raw(), "25.1234");
 
     // The device keeps its value while the label's texts are changed between two refreshes.
     label.setText("stale");
-    engine->PAR_Config(kModeMonitor);
+    engine->PAR_Config(WalkMode::Monitor);
     EXPECT_EQ(label.text(), "25.123");
     label.setRaw("stale");
-    engine->PAR_Config(kModeMonitor);
+    engine->PAR_Config(WalkMode::Monitor);
     EXPECT_EQ(label.raw(), "25.1234");
 
     // The same value under limits read again: now the device reports none for it.
     device.limits.erase({object1->identifier, object1->instance});
-    engine->PAR_Config(kModeLimits);
-    engine->PAR_Config(kModeMonitor);
+    engine->PAR_Config(WalkMode::Limits);
+    engine->PAR_Config(WalkMode::Monitor);
     EXPECT_EQ(label.text(), "Typ Err");
     EXPECT_EQ(label.raw(), "Typ Err");
 }
@@ -74,7 +77,7 @@ TEST_F(Walk, ReadShowsTheDeviceValuesInTheirLabels) {
     device.setFloat(object1->identifier, object1->instance, 25.1234f);
     const CatalogueRow* address = rowBySeq(kDeviceAddressSeq);
     device.setInt(address->identifier, address->instance, 7);
-    engine->PAR_Config(kModeRead);
+    engine->PAR_Config(WalkMode::Read);
     EXPECT_EQ(el("label_PAR_OBJ1_TEMPERATURE").text(), "25.123");
     EXPECT_EQ(el("label_PAR_OBJ1_TEMPERATURE").raw(), "25.1234");
     EXPECT_EQ(el("label_PAR_RS485_1_ADDRESS").text(), "7");
@@ -83,8 +86,8 @@ TEST_F(Walk, ReadShowsTheDeviceValuesInTheirLabels) {
 TEST_F(Walk, ABulkListOf51RecordsSendsFiftyAndOne) {
     connectDevice();
     device.log.clear();
-    ui::Element& label = el("label_PAR_OBJ1_TEMPERATURE");
-    for (int i = 0; i < 51; ++i) engine->PAR_TextB(kModeRead, 1, 0x01020058, label, nullptr, 1, 3);
+    const BoundField& objectTemperature = engine->boundField(1);
+    for (int i = 0; i < 51; ++i) EXPECT_FALSE(engine->PAR_TextB(WalkMode::Read, objectTemperature));
     engine->BulkParMultipleValues();
     const std::vector<std::size_t> expected{50, 1};
     EXPECT_EQ(device.bulkSizes(), expected);
@@ -95,7 +98,7 @@ TEST_F(Walk, LimitWalkEndsWhenTheLinkIsLost) {
     int hooks = 0;
     engine->setWalkEndHooks({[&] { ++hooks; }, {}, {}});
     device.failFrom("?PL", 10);
-    engine->PAR_Config(kModeLimits);
+    engine->PAR_Config(WalkMode::Limits);
     EXPECT_EQ(device.count("?PL"), 10);
     EXPECT_EQ(commErrors, 1);
     EXPECT_EQ(device.count("?PX"), 0);
@@ -115,7 +118,7 @@ TEST_F(Walk, AFailedWriteEndsTheWalkBeforeTheLaterFields) {
     el("textBox_PAR_DISP_DEF_TEXT1").setText("Hello");  // display text
     device.log.clear();
     device.failFrom("PS", 2);
-    engine->PAR_Config(kModeWrite);
+    engine->PAR_Config(WalkMode::Write);
 
     const auto sets = device.sets();
     ASSERT_EQ(sets.size(), 2u);
@@ -141,7 +144,7 @@ TEST_F(Walk, AFailedBulkReadStopsTheBulkReadButTheWalkCloses) {
     el("label_PAR_RS485_1_ADDRESS").setText("kept");  // in the last chunk
     device.log.clear();
     device.failFrom("?PX", 2);
-    engine->PAR_Config(kModeRead);
+    engine->PAR_Config(WalkMode::Read);
 
     EXPECT_EQ(device.count("?PX"), 2);
     EXPECT_EQ(commErrors, 1);
@@ -153,19 +156,17 @@ TEST_F(Walk, AFailedBulkReadStopsTheBulkReadButTheWalkCloses) {
     EXPECT_EQ(hookOrder, (std::vector<int>{1, 2, 3}));
 }
 
-TEST_F(Walk, ModesThatBindNothingOnlyRunTheClosingSteps) {
+TEST_F(Walk, ModeNoneOnlyRunsTheClosingSteps) {
     connectDevice();
     int hooks = 0;
     engine->setWalkEndHooks({[&] { ++hooks; }, {}, {}});
     el("textBox_PAR_TEC1_Set_I").setText("abc");
     el("comboBox_PAR_TEC1_MODE").setSelectedIndex(2);
     el("textBox_PAR_DISP_DEF_TEXT1").setText("{1;1}");
-    for (int mode : {kModeNone, 3, 11, -1}) {
-        device.log.clear();
-        engine->PAR_Config(mode);
-        EXPECT_TRUE(device.log.empty()) << mode;
-    }
-    EXPECT_EQ(hooks, 4);
+    device.log.clear();
+    engine->PAR_Config(WalkMode::None);
+    EXPECT_TRUE(device.log.empty());
+    EXPECT_EQ(hooks, 1);
     EXPECT_EQ(el("textBox_PAR_TEC1_Set_I").text(), "abc");
     EXPECT_EQ(el("textBox_PAR_TEC1_Set_I").backColor(), ui::colors::Window);
     EXPECT_EQ(el("comboBox_PAR_TEC1_MODE").selectedIndex(), 2);
@@ -178,7 +179,7 @@ TEST_F(Walk, ValidationColoursEveryTextBoxOfTheCatalogue) {
     el("textBox_PAR_RS485_1_ADDRESS").setText("12");
     el("textBox_PAR_DISP_DEF_TEXT1").setText("{1;1}");
     device.log.clear();
-    engine->PAR_Config(kModeValidate);
+    engine->PAR_Config(WalkMode::Validate);
     EXPECT_TRUE(device.log.empty());
     EXPECT_EQ(el("textBox_PAR_TEC1_Set_I").backColor(), ui::colors::InvalidInput);
     EXPECT_EQ(el("textBox_PAR_RS485_1_ADDRESS").backColor(), ui::colors::Window);
@@ -192,9 +193,9 @@ TEST_F(Walk, StatusLineShowsTheOperationDuringTheWalkAndIsPutBack) {
     const int token = window.subscribe([&](const ui::Change& c) {
         if (c.element->name() == "label_status" && c.prop == ui::Prop::Text) seen.push_back(c.value.toString());
     });
-    engine->PAR_Config(kModeRead);
-    engine->PAR_Config(kModeWrite);
-    engine->PAR_Config(kModeValidate);
+    engine->PAR_Config(WalkMode::Read);
+    engine->PAR_Config(WalkMode::Write);
+    engine->PAR_Config(WalkMode::Validate);
     window.unsubscribe(token);
     EXPECT_EQ(seen, (std::vector<QString>{"Reading Parameter", "Idle", "Writing Parameter", "Idle"}));
 }
@@ -204,19 +205,19 @@ TEST_F(Walk, MonitorRefreshUpdatesTheErrorDescription) {
     const CatalogueRow* number = findRowByElement("label_CurrentErrorNumber");
     ASSERT_NE(number, nullptr);
     device.setIntLimits(number->identifier, number->instance, 0, 1000);
-    engine->PAR_Config(kModeLimits);
+    engine->PAR_Config(WalkMode::Limits);
     device.setInt(number->identifier, number->instance, 108);
-    engine->PAR_Config(kModeMonitor);
+    engine->PAR_Config(WalkMode::Monitor);
     EXPECT_EQ(el("label_CurrentErrorNumber").text(), "108");
     EXPECT_EQ(el("label_ErrorDescription").text(), monitor::GetErrorText(108));
     EXPECT_TRUE(el("label_ErrorDescription").text().startsWith("TEC Power Output Error:\nOutput Stage"));
 
     // Only the monitor refresh touches it.
     device.setInt(number->identifier, number->instance, 0);
-    engine->PAR_Config(kModeRead);
+    engine->PAR_Config(WalkMode::Read);
     EXPECT_EQ(el("label_CurrentErrorNumber").text(), "0");
     EXPECT_TRUE(el("label_ErrorDescription").text().startsWith("TEC Power Output Error"));
-    engine->PAR_Config(kModeMonitor);
+    engine->PAR_Config(WalkMode::Monitor);
     EXPECT_EQ(el("label_ErrorDescription").text(), "No Error");
 }
 
@@ -224,7 +225,7 @@ TEST_F(Walk, LoggerModeHandsEveryDisplayOnlyValueWithItsColumnName) {
     connectDevice();
     std::vector<std::pair<QString, QString>> values;
     engine->setMonitorValueSink([&](const QString& c, const QString& v) { values.emplace_back(c, v); });
-    engine->PAR_Config(kModeLogger);
+    engine->PAR_Config(WalkMode::Logger);
     ASSERT_EQ(values.size(), static_cast<std::size_t>(kDisplayOnlyNumericCount));
     EXPECT_EQ(values[0].first, "CH 1 Object Temperature");
     EXPECT_EQ(values[0].second, el("label_PAR_OBJ1_TEMPERATURE").raw());
@@ -237,14 +238,14 @@ TEST_F(Walk, AWalkStartedDuringAWalkIsRefused) {
     connectDevice();
     int inner = 0;
     engine->setWalkEndHooks({[&] {
-                                 if (inner++ == 0) engine->PAR_Config(kModeMonitor);
+                                 if (inner++ == 0) engine->PAR_Config(WalkMode::Monitor);
                              },
                              {}, {}});
     device.log.clear();
     engine->setMonitorValueSink([&](const QString&, const QString&) {
-        engine->PAR_Config(kModeMonitor);  // re-entry from inside a walk
+        engine->PAR_Config(WalkMode::Monitor);  // re-entry from inside a walk
     });
-    engine->PAR_Config(kModeLogger);
+    engine->PAR_Config(WalkMode::Logger);
     EXPECT_FALSE(engine->walking());
     EXPECT_EQ(device.bulkSizes(), (std::vector<std::size_t>{50, 50, 6})) << "only the hook's walk, after the end";
     EXPECT_FALSE(trace.empty());
@@ -257,8 +258,8 @@ TEST_F(Walk, DumpCollectsEnteredValuesButNoDisplayTexts) {
     el("textBox_PAR_RS485_1_ADDRESS").setText("12.9");
     el("comboBox_PAR_GPIO_CHANNEL2").selectText("Channel 2");
     el("textBox_PAR_DISP_DEF_TEXT1").setText("Hello");
-    engine->PAR_Config(kModeNone);
-    engine->PAR_Config(kModeDump);
+    engine->PAR_Config(WalkMode::None);
+    engine->PAR_Config(WalkMode::Dump);
     const CatalogueRow* address = rowBySeq(kDeviceAddressSeq);
     const CatalogueRow* channel = findRowByElement("comboBox_PAR_GPIO_CHANNEL2");
     ASSERT_EQ(lines.size(), 2u);
@@ -329,7 +330,7 @@ TEST_F(IniWalk, ImportSkipsTheFactoryBlockAlwaysAndTheCalibrationBlockOnlyForAno
         setDeviceSerial("1234");
         el("checkBox_ImportExpertSettings").setChecked(c.boxTicked);
         device.log.clear();
-        engine->PAR_Config(kModeIniImport);
+        engine->PAR_Config(WalkMode::IniImport);
 
         const std::set<int> imported = importedRows();
         for (const CatalogueRow& r : catalogue()) {
@@ -348,7 +349,7 @@ TEST_F(IniWalk, ExportWritesNumbersInTheInvariantFormatAndImportShowsThemInTheUs
     el("label_PAR_TEC1_Set_I").setText("1.25");
     el("label_PAR_TEC1_MODE").setText("Temperature Controller");
     el("label_PAR_DISP_DEF_TEXT1").setText("12.5 {1000;1;3;6}");
-    engine->PAR_Config(kModeIniExport);
+    engine->PAR_Config(WalkMode::IniExport);
     EXPECT_EQ(ini.read("SRV_PAR", "label_PAR_TEC1_Set_I"), QString("1.25"));
     EXPECT_EQ(ini.read("SRV_PAR", "label_PAR_TEC1_MODE"), QString("Temperature Controller"));
     EXPECT_EQ(ini.read("BIG_PAR", "label_PAR_DISP_DEF_TEXT1"), QString("12.5 {1000;1;3;6}"));
@@ -359,7 +360,7 @@ TEST_F(IniWalk, ExportWritesNumbersInTheInvariantFormatAndImportShowsThemInTheUs
     ini.write("SRV_PAR", "label_PAR_TEC1_Set_I", "2.5");
     ini.write("SRV_PAR", "label_PAR_TEC1_LIMIT_I", "not a number");
     ini.write("SRV_PAR", "label_PAR_TEC1_MODE", "No such entry");
-    engine->PAR_Config(kModeIniImport);
+    engine->PAR_Config(WalkMode::IniImport);
     EXPECT_EQ(el("textBox_PAR_TEC1_Set_I").text(), "2.5");
     EXPECT_EQ(el("textBox_PAR_TEC1_LIMIT_I").text(), "") << "an unparsable value leaves the field alone";
     EXPECT_EQ(el("comboBox_PAR_TEC1_MODE").selectedIndex(), -1);
@@ -395,9 +396,9 @@ TEST_F(GermanWalk, IniRoundTripKeepsTheInvariantFormatInTheFile) {
     InMemoryIniStore ini;
     engine->setIniStore(&ini);
     el("label_PAR_TEC1_Set_I").setText("1,25");
-    engine->PAR_Config(kModeIniExport);
+    engine->PAR_Config(WalkMode::IniExport);
     EXPECT_EQ(ini.read("SRV_PAR", "label_PAR_TEC1_Set_I"), QString("1.25"));
-    engine->PAR_Config(kModeIniImport);
+    engine->PAR_Config(WalkMode::IniImport);
     EXPECT_EQ(el("textBox_PAR_TEC1_Set_I").text(), "1,25");
 }
 
@@ -409,15 +410,54 @@ TEST_F(GermanWalk, WrittenValuesReadBackEqualAfterClamping) {
     connectDevice();
     el("textBox_PAR_TEC1_LIMIT_I").setText("12,75");
     el("textBox_PAR_RS485_1_ADDRESS").setText("2,5");
-    engine->PAR_Config(kModeNone);
-    engine->PAR_Config(kModeWrite);
+    engine->PAR_Config(WalkMode::None);
+    engine->PAR_Config(WalkMode::Write);
     EXPECT_EQ(el("label_PAR_TEC1_LIMIT_I").text(), "10");
     EXPECT_EQ(el("label_PAR_RS485_1_ADDRESS").text(), "2");
     el("label_PAR_TEC1_LIMIT_I").setText("?");
     el("label_PAR_RS485_1_ADDRESS").setText("?");
-    engine->PAR_Config(kModeRead);
+    engine->PAR_Config(WalkMode::Read);
     EXPECT_EQ(el("label_PAR_TEC1_LIMIT_I").text(), "10");
     EXPECT_EQ(el("label_PAR_RS485_1_ADDRESS").text(), "2");
+}
+
+}  // namespace
+}  // namespace kelvix::params
+
+namespace kelvix::params {
+namespace {
+
+// A window with every element the engine binds except `missing`.
+void buildWindowWithout(ui::WindowModel& window, std::string_view missing) {
+    const auto add = [&](ui::Kind kind, std::string_view name) {
+        if (name.empty() || name == missing || window.find(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()))))
+            return;
+        window.add(kind, QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+    };
+    for (std::string_view name : {"label_status", "label_CurrentErrorNumber", "label_ErrorDescription"})
+        add(ui::Kind::Label, name);
+    add(ui::Kind::CheckBox, "checkBox_ImportExpertSettings");
+    for (const CatalogueRow& r : catalogue()) {
+        add(ui::Kind::Label, r.valueLabel);
+        add(r.isDropDown() ? ui::Kind::ComboBox : ui::Kind::TextBox, r.input);
+    }
+}
+
+TEST(WalkConstruction, EveryBoundElementIsLookedUpWhenTheEngineIsBuilt) {
+    link::LinkState link;
+    testing::FakeParameterDevice device{link, {}};
+    {
+        ui::WindowModel complete;
+        buildWindowWithout(complete, {});
+        EXPECT_NO_THROW(BindingEngine(complete, device, link, {}, {}));
+    }
+    for (std::string_view missing : {rowBySeq(1)->valueLabel, rowBySeq(81)->input, rowBySeq(kDeviceAddressSeq)->input,
+                                     rowBySeq(kDisplayTextLastSeq)->input, std::string_view("label_status")}) {
+        SCOPED_TRACE(std::string(missing));
+        ui::WindowModel window;
+        buildWindowWithout(window, missing);
+        EXPECT_THROW(BindingEngine(window, device, link, {}, {}), std::logic_error);
+    }
 }
 
 }  // namespace

@@ -40,15 +40,30 @@ protected:
           box(window.add(ui::Kind::TextBox, "textBox_T", "MainCycle")),
           combo(window.add(ui::Kind::ComboBox, "comboBox_T", "MainCycle")) {}
 
+    // The binders on the test field: a row of their kind with these properties, bound to the
+    // fixture's label and input; true when the binder ended the walk.
+    bool numeric(WalkMode mode, double factor, int nbDeci, ui::Element* input) {
+        row = {.identifier = kId, .instance = kInst, .kind = FieldKind::Numeric, .factor = factor, .decimals = nbDeci};
+        return engine->PAR_TextB(mode, {&row, &label, input});
+    }
+    bool dropDown(WalkMode mode, int offset) {
+        row = {.identifier = kId, .instance = kInst, .kind = FieldKind::DropDown, .dropDownOffset = offset};
+        return engine->PAR_Combo(mode, {&row, &label, &combo});
+    }
+    bool displayText(WalkMode mode, std::uint32_t id16) {
+        row = {.identifier = id16, .instance = kInst, .kind = FieldKind::Text};
+        return engine->PAR_String(mode, {&row, &label, &box});
+    }
+
     // Mode 1 on the test field; true when the binder ended the walk.
     bool write(const sParLimits& lim, double factor, int nbDeci, const QString& typed) {
         engine->PAR_LimitStoreSaveNewLimit(kId, kInst, lim);
         box.setText(typed);
-        return engine->PAR_TextB(kModeWrite, kInst, kId, label, &box, factor, nbDeci);
+        return numeric(WalkMode::Write, factor, nbDeci, &box);
     }
     // The device's current value shown through the bulk read, as mode 0 does.
     void readBack(double factor, int nbDeci) {
-        ASSERT_FALSE(engine->PAR_TextB(kModeRead, kInst, kId, label, nullptr, factor, nbDeci));
+        ASSERT_FALSE(numeric(WalkMode::Read, factor, nbDeci, nullptr));
         engine->BulkParMultipleValues();
     }
 
@@ -79,6 +94,7 @@ protected:
     ui::Element& label;
     ui::Element& box;
     ui::Element& combo;
+    CatalogueRow row;
 };
 
 
@@ -163,7 +179,7 @@ TEST_F(Binders, ValidationColoursTextsOutsideTheLimitsOrNotANumber) {
         engine->PAR_LimitStoreSaveNewLimit(kId, kInst, c.lim);
         box.setText(c.text);
         box.setBackColor(c.before);
-        EXPECT_FALSE(engine->PAR_TextB(kModeValidate, kInst, kId, label, &box, c.factor, 0));
+        EXPECT_FALSE(numeric(WalkMode::Validate, c.factor, 0, &box));
         EXPECT_EQ(box.backColor(), c.after);
         EXPECT_EQ(box.text(), c.text);
     }
@@ -191,7 +207,7 @@ TEST_F(Binders, DumpValuesAreCutTowardsZeroAndClampedWhileWritesRound) {
         lines.clear();
         engine->PAR_LimitStoreSaveNewLimit(kId, kInst, c.lim);
         box.setText(c.text);
-        engine->PAR_TextB(kModeDump, kInst, kId, label, &box, 1, 0);
+        numeric(WalkMode::Dump, 1, 0, &box);
         if (c.value) {
             ASSERT_EQ(lines.size(), 1u);
             EXPECT_EQ(lines[0], std::make_pair(kId, *c.value));
@@ -244,20 +260,20 @@ TEST_F(Binders, DropDownShowsTheEntryOfTheDeviceValueAndWritesTheSelectedOne) {
     } cases[] = {{1, "A"}, {2, "B"}, {0, ""}, {3, "ERROR!"}, {-2147483647 - 1, "ERROR!"}};
     for (const Case& c : cases) {
         device.setInt(kId, kInst, c.value);
-        engine->PAR_Combo(kModeRead, kInst, kId, label, combo, offset);
+        dropDown(WalkMode::Read, offset);
         engine->BulkParMultipleValues();
         EXPECT_EQ(label.text(), c.text) << c.value;
         EXPECT_EQ(combo.selectedIndex(), -1) << "a read leaves the selection alone";
     }
 
     device.log.clear();
-    EXPECT_FALSE(engine->PAR_Combo(kModeWrite, kInst, kId, label, combo, offset));  // nothing selected
+    EXPECT_FALSE(dropDown(WalkMode::Write, offset));  // nothing selected
     combo.setSelectedIndex(0);
-    EXPECT_FALSE(engine->PAR_Combo(kModeWrite, kInst, kId, label, combo, offset));  // the empty entry
+    EXPECT_FALSE(dropDown(WalkMode::Write, offset));  // the empty entry
     EXPECT_TRUE(device.sets().empty());
 
     combo.selectText("B");
-    EXPECT_FALSE(engine->PAR_Combo(kModeWrite, kInst, kId, label, combo, offset));
+    EXPECT_FALSE(dropDown(WalkMode::Write, offset));
     ASSERT_EQ(device.sets().size(), 1u);
     EXPECT_EQ(device.sets()[0].value, 2);
     EXPECT_EQ(label.text(), "B");
@@ -265,14 +281,14 @@ TEST_F(Binders, DropDownShowsTheEntryOfTheDeviceValueAndWritesTheSelectedOne) {
 
     combo.selectText("A");
     device.failFrom("PS", 1);
-    EXPECT_TRUE(engine->PAR_Combo(kModeWrite, kInst, kId, label, combo, offset));
+    EXPECT_TRUE(dropDown(WalkMode::Write, offset));
     EXPECT_EQ(combo.selectedIndex(), 1) << "a failed write keeps the selection";
     EXPECT_EQ(label.text(), "B");
 }
 
 TEST_F(Binders, DropDownWithoutEntriesShowsError) {
     device.setInt(kId, kInst, 0);
-    engine->PAR_Combo(kModeRead, kInst, kId, label, combo, 0);
+    dropDown(WalkMode::Read, 0);
     engine->BulkParMultipleValues();
     EXPECT_EQ(label.text(), "ERROR!");
 }
@@ -283,14 +299,15 @@ class DisplayTexts : public Binders {
 protected:
     static constexpr std::uint32_t kText = 6024;
     std::vector<std::uint8_t> stored() { return device.texts[{kText, kInst}]; }
+    bool displayText(WalkMode mode) { return Binders::displayText(mode, kText); }
 };
 
 TEST_F(DisplayTexts, ReadShowsTheBytesUpToTheFirstZeroAsSingleByteCharacters) {
     device.texts[{kText, kInst}] = {'T', '=', 0xB0, 'C', 0, 'x', 'y'};
-    engine->PAR_String(kModeRead, kInst, kText, label, box);
+    displayText(WalkMode::Read);
     EXPECT_EQ(label.text(), QString::fromUtf8("T=°C"));
     device.failFrom("?VB", 1);
-    engine->PAR_String(kModeRead, kInst, kText, label, box);
+    displayText(WalkMode::Read);
     EXPECT_EQ(label.text(), "");
 }
 
@@ -312,7 +329,7 @@ TEST_F(DisplayTexts, WriteSendsValidTextsWithTheirZeroAndRefusesTheOthers) {
         device.texts.clear();
         label.setText("old");
         box.setText(c.typed);
-        EXPECT_FALSE(engine->PAR_String(kModeWrite, kInst, kText, label, box));
+        EXPECT_FALSE(displayText(WalkMode::Write));
         EXPECT_EQ(device.count("VB"), c.sent ? 1 : 0);
         if (c.sent) {
             const std::vector<std::uint8_t> bytes = stored();
@@ -330,7 +347,7 @@ TEST_F(DisplayTexts, WriteSendsValidTextsWithTheirZeroAndRefusesTheOthers) {
 TEST_F(DisplayTexts, AFailedWriteStillShowsTheTextAndNeverEndsTheWalk) {
     device.failFrom("VB", 1);
     box.setText("Hello");
-    EXPECT_FALSE(engine->PAR_String(kModeWrite, kInst, kText, label, box));
+    EXPECT_FALSE(displayText(WalkMode::Write));
     EXPECT_EQ(commErrors, 1);
     EXPECT_EQ(label.text(), "Hello");
     EXPECT_EQ(box.text(), "");
@@ -346,7 +363,7 @@ TEST_F(DisplayTexts, ValidationColoursInvalidTexts) {
     };
     for (const Case& c : cases) {
         box.setText(c.text);
-        engine->PAR_String(kModeValidate, kInst, kText, label, box);
+        displayText(WalkMode::Validate);
         EXPECT_EQ(box.backColor(), c.invalid ? ui::colors::InvalidInput : ui::colors::Window)
             << c.text.toStdString();
     }

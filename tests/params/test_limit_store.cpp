@@ -60,7 +60,7 @@ TEST_F(LimitStoreOverflow, RefusedPairsAreReportedOncePerWalkWithTheReadErrorTex
     // A whole limit walk into the full store: 274 new pairs refused, one message, one trace line each.
     dialogs.boxes.clear();
     trace.clear();
-    engine->PAR_Config(kModeLimits);
+    engine->PAR_Config(WalkMode::Limits);
     EXPECT_EQ(device.count("?PL"), kNumericCount);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_TRUE(dialogs.boxes[0].text.contains("274"));

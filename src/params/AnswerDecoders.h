@@ -1,0 +1,46 @@
+#pragma once
+// Decoders of the device's answer payloads. Each one reads fixed-width hex fields at fixed
+// positions; a character that is missing (the answer is shorter) or is not a hex digit
+// counts as 0, so every answer, however short or garbled, decodes to a value and nothing
+// can throw. Pure functions: the answer text in, the decoded value out.
+
+#include "params/ParameterAccess.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace kelvix::params::answer {
+
+// "?PR", "?VR": the 32-bit value in characters 0..7.
+std::int32_t value(std::string_view answer);
+
+// "?PL", "?VL": type (2), minimum (8), maximum (8).
+sParLimits limits(std::string_view answer);
+
+// "?PX": `count` values (at most 50) of 8 characters each, in the order of the request.
+BulkValues bulkValues(std::string_view answer, std::size_t count);
+
+// "?VB": length (4), two characters that carry nothing for us, then the bytes (2 each). The
+// length taken is the announced one, bounded by the 232-byte buffer and by the whole bytes
+// really present in the answer.
+ParBytes bytes(std::string_view answer);
+
+// "?DS": the device state (2).
+std::uint8_t deviceStatus(std::string_view answer);
+
+// "?IF": whether the first 20 characters of the answer are the expected identity. An answer
+// (or an expected text) shorter than 20 characters is not equal.
+inline constexpr std::size_t kIdentityLength = 20;
+bool identityEquals(std::string_view answer, std::string_view expected);
+
+// "?VI": firmware version (4, hundredths: 450 is 4.50) and build number (4).
+struct FirmwareVersion {
+    std::uint32_t version = 0;
+    std::uint32_t build = 0;
+
+    friend bool operator==(const FirmwareVersion&, const FirmwareVersion&) = default;
+};
+FirmwareVersion firmwareVersion(std::string_view answer);
+
+}  // namespace kelvix::params::answer
