@@ -115,6 +115,7 @@ void BindingEngine::PAR_Config(WalkMode mode) {
     if (mode == WalkMode::Read) status_.setText(QStringLiteral("Reading Parameter"));
     else if (mode == WalkMode::Write) status_.setText(QStringLiteral("Writing Parameter"));
     status_.redraw();
+    const QString statusOfWalk = status_.text();
 
     bulk_.clear();
     if (mode == WalkMode::Monitor) {
@@ -141,8 +142,12 @@ void BindingEngine::PAR_Config(WalkMode mode) {
 
     if (mode == WalkMode::Monitor) showErrorDescription();
 
-    status_.setText(statusBefore);
-    status_.redraw();
+    // The text from before the walk comes back only if the walk's own text is still shown: a
+    // text put there meanwhile (the link was lost) tells the truth and stays.
+    if (status_.text() == statusOfWalk) {
+        status_.setText(statusBefore);
+        status_.redraw();
+    }
 
     walking_ = false;
     finishLimitReport();
