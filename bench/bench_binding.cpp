@@ -19,7 +19,7 @@ using namespace kelvix;
 
 struct Setup {
     Setup() {
-        ui::buildMainWindow(window);
+        app::buildMainWindow(window);
         link.linkOpen = link.serviceComOk = true;
         device.loadCatalogueDefaults();
         engine = std::make_unique<params::BindingEngine>(window, device, link, [this] { link.dropLink(); },

@@ -72,7 +72,7 @@ private:
 
 struct Rig {
     Rig() {
-        ui::buildMainWindow(window);
+        app::buildMainWindow(window);
         sim::ServerOptions options;
         options.tcpPort = 0;
         server = std::make_unique<sim::SimServer>(device, options);

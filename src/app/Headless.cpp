@@ -72,7 +72,7 @@ int runHeadless(int argc, char** argv) {
     QObject::connect(&notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
 
     ui::WindowModel window;
-    ui::buildMainWindow(window);
+    app::buildMainWindow(window);
     HeadlessConsole console(stdout);
     console.attach(window);
 

@@ -2,7 +2,9 @@
 
 #include "params/CataloguePages.h"
 
-namespace kelvix::ui {
+namespace kelvix::app {
+
+using namespace ui;  // this file builds window elements throughout
 
 namespace {
 
@@ -181,7 +183,7 @@ void buildMainWindow(WindowModel& m) {
     addControlPage(m);
     addDebugPage(m);
     addPageControls(m);
-    addCatalogueFields(m);
+    params::addCatalogueFields(m);
 }
 
-}  // namespace kelvix::ui
+}  // namespace kelvix::app

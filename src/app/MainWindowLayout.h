@@ -4,11 +4,11 @@
 
 #include "ui/model/WindowModel.h"
 
-namespace kelvix::ui {
+namespace kelvix::app {
 
 // Names of the top-level tab pages, in the designed order.
 const QStringList& topLevelPages();
 
-void buildMainWindow(WindowModel& model);
+void buildMainWindow(ui::WindowModel& model);
 
-}  // namespace kelvix::ui
+}  // namespace kelvix::app

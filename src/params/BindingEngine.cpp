@@ -159,7 +159,7 @@ void BindingEngine::PAR_Config(WalkMode mode) {
 void BindingEngine::showErrorDescription() {
     const QString& number = errorNumber_.text();
     if (number != describedErrorNumber_) {
-        errorDescriptionText_ = monitor::ErrorDescriptionOf(number, format_.locale());
+        errorDescriptionText_ = params::ErrorDescriptionOf(number, format_.locale());
         describedErrorNumber_ = number;
     }
     errorDescription_.setText(errorDescriptionText_);

@@ -42,7 +42,7 @@ public:
     using CommErrorFn = std::function<void()>;
     using DebugMsgFn = std::function<void(const QString&)>;
 
-    // The window must already hold the catalogue's fields (ui::addCatalogueFields) and the
+    // The window must already hold the catalogue's fields (params::addCatalogueFields) and the
     // status line; a missing element is a programming error (std::logic_error).
     BindingEngine(ui::WindowModel& window, ParameterAccess& device, const link::LinkState& link, CommErrorFn CommError,
                   DebugMsgFn DebugMsg, QLocale locale = QLocale::system());

@@ -7,7 +7,9 @@
 #include <map>
 #include <vector>
 
-namespace kelvix::ui {
+namespace kelvix::params {
+
+using namespace ui;  // this file builds window elements throughout
 namespace {
 
 using params::CaptionLayout;
@@ -529,4 +531,4 @@ void addCatalogueFields(WindowModel& window) {
     }
 }
 
-}  // namespace kelvix::ui
+}  // namespace kelvix::params

@@ -9,20 +9,20 @@
 
 #include <string_view>
 
-namespace kelvix::ui {
+namespace kelvix::params {
 
 // Adds every catalogue field to a window whose frame and tab pages exist already
 // (buildMainWindow). Groups that the frame created already (same page, same caption) are
 // reused, as are elements that exist by name.
-void addCatalogueFields(WindowModel& window);
+void addCatalogueFields(ui::WindowModel& window);
 
 // The group box that holds a catalogue group: `occurrence` 1 is the second of two equally
 // captioned groups on one page. Nullptr when there is none.
-Element* findCatalogueGroup(const WindowModel& window, std::string_view tab, std::string_view caption,
+ui::Element* findCatalogueGroup(const ui::WindowModel& window, std::string_view tab, std::string_view caption,
                             int occurrence = 0);
 
 // Element names of the generated companions of a row (its value label's name in, name out).
 QString captionLabelName(std::string_view valueLabel);
 QString copyButtonName(std::string_view valueLabel);  // display texts: the "→" button
 
-}  // namespace kelvix::ui
+}  // namespace kelvix::params

@@ -4,7 +4,7 @@
 
 #include <iterator>
 
-namespace kelvix::monitor {
+namespace kelvix::params {
 namespace {
 
 struct ErrorEntry {
@@ -106,4 +106,4 @@ QString ErrorDescriptionOf(const QString& errorNumberText, const QLocale& locale
     return GetErrorText(ok ? number : 0);
 }
 
-}  // namespace kelvix::monitor
+}  // namespace kelvix::params

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace kelvix::monitor {
+namespace kelvix::params {
 
 // The description of an error number; "..." for numbers without an entry.
 QString GetErrorText(std::int32_t ErrorNumber);
@@ -15,4 +15,4 @@ QString GetErrorText(std::int32_t ErrorNumber);
 // a text that is no whole number counts as 0 ("No Error").
 QString ErrorDescriptionOf(const QString& errorNumberText, const QLocale& locale);
 
-}  // namespace kelvix::monitor
+}  // namespace kelvix::params

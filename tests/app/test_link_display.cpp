@@ -12,7 +12,7 @@ namespace {
 
 // The main window's elements, built before anything that looks them up.
 struct MainWindow {
-    MainWindow() { ui::buildMainWindow(window); }
+    MainWindow() { app::buildMainWindow(window); }
     ui::WindowModel window;
 };
 
@@ -59,7 +59,7 @@ TEST_F(LinkDisplay, TraceLinesGoToTheDebugTrace) {
 
 TEST(ConnectionSettingsTest, FollowEveryChangeOfTheirElementsAndMirrorTheServiceSwitch) {
     ui::WindowModel window;
-    ui::buildMainWindow(window);
+    app::buildMainWindow(window);
     link::LinkState state;
     ConnectionSettings settings(window, state);
 

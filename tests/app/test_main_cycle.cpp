@@ -24,7 +24,7 @@ public:
 class CycleOrder : public ::testing::Test {
 protected:
     CycleOrder() {
-        ui::buildMainWindow(window);
+        app::buildMainWindow(window);
         window.setDialogHost(&dialogs);
     }
 

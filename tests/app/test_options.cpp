@@ -29,7 +29,7 @@ class OptionParsing : public ::testing::TestWithParam<OptionCase> {};
 TEST_P(OptionParsing, AppliesExactlyTheExpectedEffects) {
     const OptionCase& c = GetParam();
     ui::WindowModel window;
-    ui::buildMainWindow(window);
+    app::buildMainWindow(window);
     window["comboBox_ServiceSoftware_Connection"].setSelectedIndex(0);
     ProgramOptions remote;
     link::LinkState link;

@@ -11,7 +11,7 @@ namespace {
 
 class Program : public ::testing::Test {
 protected:
-    Program() { ui::buildMainWindow(window); }
+    Program() { app::buildMainWindow(window); }
 
     Kelvix& start(const QStringList& options = {}, std::optional<TimerCaps> caps = TimerCaps{1, 1000000}) {
         auto fake = std::make_unique<test::FakeTimerPlatform>();
@@ -120,7 +120,7 @@ TEST_F(Program, RightLoginCodeByEnterAppendsTheThreeTabsOnce) {
     Kelvix& k = start();
     window["textBox_login"].setText("tupsa");
     k.mainCycle().keyDown("textBox_login", kKeyEnter);
-    QStringList expected = ui::topLevelPages().mid(0, 10);
+    QStringList expected = app::topLevelPages().mid(0, 10);
     expected << "tabPage_ZO" << "tabPage_Control" << "tabPage_Debug";
     EXPECT_EQ(tabRow(), expected);
     EXPECT_TRUE(k.mainCycle().loginLevelZO());

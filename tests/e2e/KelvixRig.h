@@ -20,7 +20,7 @@ class KelvixRig {
 public:
     explicit KelvixRig(sim::DeviceIdentity identity = {}, QLocale locale = QLocale(QLocale::English, QLocale::UnitedStates))
         : device(identity), locale_(locale) {
-        ui::buildMainWindow(window);
+        app::buildMainWindow(window);
     }
 
     ~KelvixRig() {

@@ -14,7 +14,7 @@ namespace {
 class StatusDisplay : public ::testing::Test {
 protected:
     explicit StatusDisplay(QLocale locale = QLocale(QLocale::English, QLocale::UnitedStates)) {
-        ui::buildMainWindow(window);
+        app::buildMainWindow(window);
         display = std::make_unique<DeviceStatusDisplay>(window, device, link, std::move(locale));
     }
     ui::Element& state() { return window["label_DriverStatus"]; }

@@ -27,7 +27,7 @@ public:
 class EngineFixture : public ::testing::Test {
 protected:
     explicit EngineFixture(QLocale locale = QLocale(QLocale::English, QLocale::UnitedStates)) {
-        ui::buildMainWindow(window);
+        app::buildMainWindow(window);
         window.setDialogHost(&dialogs);
         link.linkOpen = true;
         link.serviceComOk = true;

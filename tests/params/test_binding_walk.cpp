@@ -152,7 +152,7 @@ TEST_F(Walk, AFailedBulkReadStopsTheBulkReadButTheWalkCloses) {
     EXPECT_EQ(el("label_PAR_RS485_1_ADDRESS").text(), "kept");
     EXPECT_EQ(device.count("?VB"), 0) << "texts fail at once without a link";
     EXPECT_EQ(el("label_PAR_DISP_DEF_TEXT1").text(), "") << "a failed text read shows an empty text";
-    EXPECT_EQ(el("label_status").text(), "Connected") << "put back over the link error";
+    EXPECT_EQ(el("label_status").text(), "Communication error with Device") << "the link error is not covered up";
     EXPECT_EQ(hookOrder, (std::vector<int>{1, 2, 3}));
 }
 
@@ -209,7 +209,7 @@ TEST_F(Walk, MonitorRefreshUpdatesTheErrorDescription) {
     device.setInt(number->identifier, number->instance, 108);
     engine->PAR_Config(WalkMode::Monitor);
     EXPECT_EQ(el("label_CurrentErrorNumber").text(), "108");
-    EXPECT_EQ(el("label_ErrorDescription").text(), monitor::GetErrorText(108));
+    EXPECT_EQ(el("label_ErrorDescription").text(), params::GetErrorText(108));
     EXPECT_TRUE(el("label_ErrorDescription").text().startsWith("TEC Power Output Error:\nOutput Stage"));
 
     // Only the monitor refresh touches it.

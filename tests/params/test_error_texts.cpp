@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kelvix::monitor {
+namespace kelvix::params {
 namespace {
 
 TEST(GetErrorText, RangesAndSingleEntriesAndTheGapsBetween) {
@@ -57,4 +57,4 @@ TEST(ErrorDescription, TheShownNumberIsReadAsAWholeNumberOrCountsAsZero) {
 }
 
 }  // namespace
-}  // namespace kelvix::monitor
+}  // namespace kelvix::params

@@ -26,7 +26,7 @@ using test::pumpUntil;
 
 class WindowView : public ::testing::Test {
 protected:
-    WindowView() : input(engine), view((buildMainWindow(window), window), input) {
+    WindowView() : input(engine), view((app::buildMainWindow(window), window), input) {
         engine.start();
         engine.runBlocking([this] {
             app::KelvixPlatform platform;

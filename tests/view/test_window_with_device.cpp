@@ -30,7 +30,7 @@ namespace {
 using test::pumpUntil;
 
 WindowModel& built(WindowModel& w) {
-    buildMainWindow(w);
+    app::buildMainWindow(w);
     return w;
 }
 

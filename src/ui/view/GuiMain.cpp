@@ -22,7 +22,7 @@ int runWindow(int argc, char** argv) {
     app.setFont(font);
 
     WindowModel window;
-    buildMainWindow(window);
+    app::buildMainWindow(window);
 
     app::Engine engine;
     app::EngineInput input(engine);

@@ -11,8 +11,11 @@
 #include <map>
 #include <set>
 
-namespace kelvix::ui {
+namespace kelvix::params {
 namespace {
+
+using namespace ui;
+using app::buildMainWindow;
 
 QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
@@ -223,4 +226,4 @@ TEST_F(CataloguePages, DisplayTextsHaveCopyButtonsAndLineHeadings) {
 }
 
 }  // namespace
-}  // namespace kelvix::ui
+}  // namespace kelvix::params
