@@ -10,6 +10,7 @@
 // query) first brings the thermal model up to that time and publishes its values, so a
 // test that passes its own time points controls the simulated time completely.
 
+#include "AnswerMangler.h"
 #include "DeviceIdentity.h"
 #include "ParameterStore.h"
 #include "RequestParser.h"
@@ -78,6 +79,8 @@ struct FaultPlan {
     int closeConnection = 0;
     milliseconds delay{0};
     bool silent = false;
+    int manglePercent = 0;          // share of answers rewritten (AnswerMangler.h), 0..100
+    std::uint64_t mangleSeed = 1;
 };
 
 class SimDevice {
@@ -148,6 +151,10 @@ public:
     void splitReplies(int segments, int n);         // TCP: send each reply in pieces
     void mergeReplies(int n, MergeOrder order = MergeOrder::DuplicateAfter);
     void closeConnectionOnRequest(int n);           // TCP: close instead of replying
+    // Rewrites `percent` in 100 of the answers and error answers (acknowledgements stay
+    // intact) into malformed payloads framed with a correct CRC; the choice follows `seed`
+    // from this call on. 0 turns it off.
+    void mangleAnswers(int percent, std::uint64_t seed = 1);
     void setReplyDelay(milliseconds delay);
     void setSilent(bool silent);
     void clearFaults();
@@ -242,6 +249,7 @@ private:
     milliseconds flashBusyTime_{200};
     Clock::time_point flashBusyUntil_{};
     std::array<Clock::time_point, 2> selfCheckUntil_{};
+    AnswerMangler mangler_;
     std::string lastWire_;
     std::uint64_t requests_ = 0;
 };

@@ -107,6 +107,7 @@ TEST_P(Connection, ResetIsFollowedByRecoveryWithoutTheErrorText) {
     rig.start(optionsFor(GetParam()));
     ASSERT_TRUE(rig.cycleUntil([&] { return rig.connected(); }));
     const int boots = rig.device.bootCount();
+    rig.statuses.clear();
     rig.kelvix->flags().gbButton_Reset = true;
     rig.cycle();
     EXPECT_EQ(rig.countSeen("RS"), 1);
@@ -115,8 +116,11 @@ TEST_P(Connection, ResetIsFollowedByRecoveryWithoutTheErrorText) {
     std::int32_t value = 0;
     rig.kelvix->commands().PAR_Get(0x01020058, 1, value);
     EXPECT_NE(rig.status(), "Communication error with Device");
-    ASSERT_TRUE(rig.cycleUntil([&] { return rig.connected(); }, 200)) << rig.status().toStdString();
-    EXPECT_GT(rig.device.bootCount(), boots);
+    // The program keeps cycling through the device's silence (however many cycles that takes)
+    // and connects again once the device has restarted.
+    ASSERT_TRUE(rig.cycleUntil([&] { return rig.device.bootCount() > boots && rig.connected(); }))
+        << rig.status().toStdString();
+    EXPECT_FALSE(rig.statuses.contains("Communication error with Device")) << rig.statuses.join(" | ").toStdString();
     EXPECT_FALSE(rig.kelvix->linkState().RimoTCP_ResetIsPending);
     EXPECT_EQ(rig.status(), "Connected");
 }
