@@ -61,6 +61,11 @@ qint64 requestsHandled(quint16 controlPort) {
 }
 
 struct Simulator {
+    ~Simulator() {
+        process.terminate();
+        if (!process.waitForFinished(kGiveUpMs))
+            process.kill();
+    }
     QProcess process;
     QString host;        // Tcp: the loopback address it listens on
     QString ptyPath;     // Serial
@@ -154,8 +159,6 @@ TEST_P(MangledAnswersProcess, ProgramKeepsRunningAndConnectsAgainOnceTheAnswersA
     ASSERT_TRUE(kelvix.waitForFinished(kGiveUpMs));
     EXPECT_EQ(kelvix.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(kelvix.exitCode(), 0);
-    sim.process.terminate();
-    sim.process.waitForFinished(kGiveUpMs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, MangledAnswersProcess, ::testing::Values(Path::Tcp, Path::Serial),
