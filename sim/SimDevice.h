@@ -4,7 +4,8 @@
 // thermal model that feeds the measured values, its device state (including the silence
 // after a reset) and the fault plan. It does no I/O: front ends (SimServer) move the bytes
 // and follow the delivery hints of each reply. All public members may be called from any
-// thread.
+// thread: each takes the device's one lock, which a server's thread also holds while it
+// handles a request, so a test may steer a device that a running SimServer serves.
 //
 // Time: the device lives on the time points handed to it. Every request (and every state
 // query) first brings the thermal model up to that time and publishes its values, so a

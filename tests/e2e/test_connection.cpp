@@ -110,6 +110,8 @@ TEST_P(Connection, ResetIsFollowedByRecoveryWithoutTheErrorText) {
     rig.statuses.clear();
     rig.kelvix->flags().gbButton_Reset = true;
     rig.cycle();
+    // Nothing answers the reset before the check: wait until the simulator has read it.
+    KelvixRig::waitUntil([&] { return rig.countSeen("RS") >= 1; });
     EXPECT_EQ(rig.countSeen("RS"), 1);
     EXPECT_TRUE(rig.kelvix->linkState().RimoTCP_ResetIsPending);
     // The next request finds the device restarting: the link drops quietly.
