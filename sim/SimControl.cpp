@@ -90,6 +90,8 @@ std::string_view SimControl::help()
     return "commands (N: a count of replies or 'always', default 1):\n"
            "  drop [N] | corrupt [N] | stale [N] | plain [N] | merge [N] [before]\n"
            "  error CODE [N] | split SEGMENTS [N] | close-next [N] | delay MS | silent on|off | clear\n"
+           "  mangle PERCENT [SEED]       rewrite that share of the answers (cut short, one character,\n"
+           "                              non-hex characters, overlong; correct CRC); 0 turns it off\n"
            "  close                       close the TCP connection now\n"
            "  reset-silence MS | init-time MS | state CODE|auto | address N\n"
            "  get ID INST | set ID INST VALUE | get16 ID INST | set16 ID INST VALUE\n"
@@ -161,6 +163,14 @@ std::string SimControl::execute(std::string_view line)
             device_.setResetSilence(milliseconds(*ms));
         else
             device_.setInitTime(milliseconds(*ms));
+        return "ok";
+    }
+    if (cmd == "mangle") {
+        const auto percent = number(w, 1, 100);
+        const auto seed = w.size() > 2 ? number(w, 2) : std::optional<std::uint32_t>(1);
+        if (!percent || !seed || w.size() > 3)
+            return kBadArguments;
+        device_.mangleAnswers(static_cast<int>(*percent), *seed);
         return "ok";
     }
     if (cmd == "silent") {

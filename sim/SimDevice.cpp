@@ -3,6 +3,7 @@
 #include "link/FrameCodec.h"
 #include "link/HexCodec.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace kelvix::sim {
@@ -146,6 +147,10 @@ void SimDevice::buildWire(const Request& request, std::uint8_t address, Reply& r
         reply.kind = ReplyKind::Answer;
         reply.payload = "00";
         addNote(reply.note, "fault: plain answer");
+    }
+    if (reply.kind != ReplyKind::Ack) {
+        if (const auto mangled = mangler_.apply(reply.payload, faults_.manglePercent))
+            addNote(reply.note, "fault: mangled (" + std::string(manglingName(*mangled)) + ")");
     }
     std::uint16_t seq = request.sequenceNr;
     if (take(faults_.staleSequence)) {
@@ -425,6 +430,14 @@ void SimDevice::mergeReplies(int n, MergeOrder order)
 }
 
 void SimDevice::closeConnectionOnRequest(int n) { std::lock_guard lock(mutex_); faults_.closeConnection = n; }
+void SimDevice::mangleAnswers(int percent, std::uint64_t seed)
+{
+    std::lock_guard lock(mutex_);
+    faults_.manglePercent = std::clamp(percent, 0, 100);
+    faults_.mangleSeed = seed;
+    mangler_.reseed(seed);
+}
+
 void SimDevice::setReplyDelay(milliseconds delay) { std::lock_guard lock(mutex_); faults_.delay = delay; }
 void SimDevice::setSilent(bool silent) { std::lock_guard lock(mutex_); faults_.silent = silent; }
 void SimDevice::clearFaults() { std::lock_guard lock(mutex_); faults_ = FaultPlan{}; }

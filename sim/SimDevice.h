@@ -4,12 +4,14 @@
 // thermal model that feeds the measured values, its device state (including the silence
 // after a reset) and the fault plan. It does no I/O: front ends (SimServer) move the bytes
 // and follow the delivery hints of each reply. All public members may be called from any
-// thread.
+// thread: each takes the device's one lock, which a server's thread also holds while it
+// handles a request, so a test may steer a device that a running SimServer serves.
 //
 // Time: the device lives on the time points handed to it. Every request (and every state
 // query) first brings the thermal model up to that time and publishes its values, so a
 // test that passes its own time points controls the simulated time completely.
 
+#include "AnswerMangler.h"
 #include "DeviceIdentity.h"
 #include "ParameterStore.h"
 #include "RequestParser.h"
@@ -78,6 +80,8 @@ struct FaultPlan {
     int closeConnection = 0;
     milliseconds delay{0};
     bool silent = false;
+    int manglePercent = 0;          // share of answers rewritten (AnswerMangler.h), 0..100
+    std::uint64_t mangleSeed = 1;
 };
 
 class SimDevice {
@@ -148,6 +152,10 @@ public:
     void splitReplies(int segments, int n);         // TCP: send each reply in pieces
     void mergeReplies(int n, MergeOrder order = MergeOrder::DuplicateAfter);
     void closeConnectionOnRequest(int n);           // TCP: close instead of replying
+    // Rewrites `percent` in 100 of the answers and error answers (acknowledgements stay
+    // intact) into malformed payloads framed with a correct CRC; the choice follows `seed`
+    // from this call on. 0 turns it off.
+    void mangleAnswers(int percent, std::uint64_t seed = 1);
     void setReplyDelay(milliseconds delay);
     void setSilent(bool silent);
     void clearFaults();
@@ -242,6 +250,7 @@ private:
     milliseconds flashBusyTime_{200};
     Clock::time_point flashBusyUntil_{};
     std::array<Clock::time_point, 2> selfCheckUntil_{};
+    AnswerMangler mangler_;
     std::string lastWire_;
     std::uint64_t requests_ = 0;
 };

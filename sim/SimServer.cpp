@@ -20,9 +20,16 @@ namespace {
 
 constexpr std::size_t kMaxOutput = 1 << 20;   // per channel; a reader that never reads loses the rest
 
-// A listening socket on 127.0.0.1:port (0: any free port); returns the fd and the port.
-int listenOn(std::uint16_t port, std::uint16_t& boundPort, std::string* error)
+// A listening socket on host:port (0: any free port), host a loopback address; returns the fd
+// and the port.
+int listenOn(const std::string& host, std::uint16_t port, std::uint16_t& boundPort, std::string* error)
 {
+    in_addr address{};
+    if (inet_pton(AF_INET, host.c_str(), &address) != 1 || (ntohl(address.s_addr) >> 24) != 127) {
+        if (error)
+            *error = "not a loopback address: " + host;
+        return -1;
+    }
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         if (error)
@@ -34,12 +41,12 @@ int listenOn(std::uint16_t port, std::uint16_t& boundPort, std::string* error)
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_addr = address;
     socklen_t len = sizeof addr;
     if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 4) != 0
         || getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
         if (error)
-            *error = "listen on port " + std::to_string(port) + ": " + std::strerror(errno);
+            *error = "listen on " + host + ":" + std::to_string(port) + ": " + std::strerror(errno);
         ::close(fd);
         return -1;
     }
@@ -76,11 +83,11 @@ bool SimServer::start(std::string* error)
             *error = std::string("eventfd: ") + std::strerror(errno);
         return false;
     }
-    if (options_.tcpPort && (listenFd_ = listenOn(*options_.tcpPort, tcpPort_, error)) < 0) {
+    if (options_.tcpPort && (listenFd_ = listenOn(options_.tcpHost, *options_.tcpPort, tcpPort_, error)) < 0) {
         stop();
         return false;
     }
-    if (options_.controlPort && (controlListenFd_ = listenOn(*options_.controlPort, controlPort_, error)) < 0) {
+    if (options_.controlPort && (controlListenFd_ = listenOn("127.0.0.1", *options_.controlPort, controlPort_, error)) < 0) {
         stop();
         return false;
     }

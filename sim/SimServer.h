@@ -30,7 +30,9 @@
 namespace kelvix::sim {
 
 struct ServerOptions {
-    std::optional<std::uint16_t> tcpPort;       // listen on 127.0.0.1; 0 picks a free port
+    std::optional<std::uint16_t> tcpPort;       // listen on tcpHost; 0 picks a free port
+    std::string tcpHost = "127.0.0.1";          // a loopback address (127.0.0.0/8): several simulators
+                                                // can listen on the program's fixed device port
     bool pty = false;                           // open a pseudo-terminal
     std::optional<std::uint16_t> controlPort;   // line-based control port; 0 picks a free port
     milliseconds splitGap{20};                  // pause between the pieces of a split reply

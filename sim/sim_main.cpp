@@ -25,6 +25,7 @@ namespace {
 constexpr std::string_view kUsage =
     "usage: kelvix-sim [options]\n"
     "  --tcp PORT            listen on 127.0.0.1:PORT (default 50000 when --pty is not given; 0: any free port)\n"
+    "  --host ADDR           listen for the program on this loopback address (127.x.y.z, default 127.0.0.1)\n"
     "  --pty                 open a pseudo-terminal and print its path\n"
     "  --control PORT        line-based control port (0: any free port)\n"
     "  --address N           device address (default 0)\n"
@@ -38,7 +39,8 @@ constexpr std::string_view kUsage =
     "  --init-time MS        time the device reports Init after a reset (default 500)\n"
     "  --seed N              seed of the measurement noise (default 1; same seed, same values)\n"
     "  --trace FILE          one line per request and reply\n"
-    "  --fault COMMAND       a control command applied at start, e.g. --fault 'drop 2' (repeatable)\n";
+    "  --fault COMMAND       a control command applied at start, e.g. --fault 'drop 2',\n"
+    "                        --fault 'mangle 50 7' (repeatable; the commands: --control, then help)\n";
 
 int usageError(std::string_view message)
 {
@@ -107,6 +109,11 @@ int main(int argc, char** argv)
             if (!n)
                 return usageError(std::string(a) + " needs milliseconds");
             (a == "--reset-silence" ? resetSilence : initTime) = *n;
+        } else if (a == "--host") {
+            const auto v = value();
+            if (!v)
+                return usageError("--host needs a loopback address");
+            options.tcpHost = std::string(*v);
         } else if (a == "--id" || a == "--trace" || a == "--fault") {
             const auto v = value();
             if (!v)

@@ -33,7 +33,7 @@ void HeadlessConsole::attach(ui::WindowModel& window) {
             print(QStringLiteral("status"), change.value.toString());
         else if (change.prop == ui::Prop::AppendLine && name == QLatin1String("textBox_debug"))
             print(QStringLiteral("debug"), change.value.toString());
-        else if (change.prop == ui::Prop::Text && name == QLatin1String("MainCycle"))
+        else if (change.prop == ui::Prop::Text && name == QLatin1String("Form1"))
             print(QStringLiteral("title"), change.value.toString());
     });
     window.setDialogHost(this);

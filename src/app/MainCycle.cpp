@@ -107,7 +107,7 @@ void MainCycle::selectionChanged(const QString& element, int index) {
 
 void MainCycle::load(const QStringList& args) {
     steps_.BootloaderPresetHexFile();
-    ServiceSWName = window_["MainCycle"].text();
+    programTitle_ = window_["Form1"].text();
     window_["comboBox_ServiceSoftware_Connection"].selectText("USB");
     window_["comboBox_AutoTune_ThermalModelSpeed"].selectText("Fast Model");
     parseOptions(args, window_, options_, link_);
@@ -220,7 +220,7 @@ void MainCycle::ControlEvents() {
 }
 
 void MainCycle::ChangeSoftwareTitle() {
-    QString title = ServiceSWName;
+    QString title = programTitle_;
     title += QStringLiteral("          V ") + QString::asprintf("%0.2f", kSoftwareVersion);
     const QString addressPiece = QStringLiteral("   #") + window_["label_DeviceAddressForServiceCom"].text();
     if (link_.ethernetSelected) {
@@ -230,7 +230,7 @@ void MainCycle::ChangeSoftwareTitle() {
     } else if (link_.deviceAddress != 0) {
         title += QStringLiteral("          USB:") + addressPiece;
     }
-    window_["MainCycle"].setText(title);
+    window_["Form1"].setText(title);
 }
 
 void MainCycle::button_login_Click() {

@@ -57,7 +57,7 @@ public:
     const ProgramOptions& options() const { return options_; }
     bool loginLevelZO() const { return LoginLevelZO; }
     std::uint32_t timerResolution() const { return timerResolution_; }
-    const QString& serviceSWName() const { return ServiceSWName; }
+    const QString& programTitle() const { return programTitle_; }
 
     // Members other components read and write.
     QString AutoADC_Cal_Status;
@@ -80,7 +80,7 @@ private:
     ui::PeriodicTimer timer_SaveMoniData_{500};
 
     ProgramOptions options_;
-    QString ServiceSWName;
+    QString programTitle_;
     std::uint32_t timerResolution_ = kNoTimerResolution;
     bool autoRestartTimer_ = true;
     bool LoginLevelZO = false;

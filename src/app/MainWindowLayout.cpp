@@ -55,29 +55,29 @@ void addTabControl(WindowModel& m, const QString& name, const QString& parent, c
 }
 
 void addBottomControls(WindowModel& m) {
-    m.add(Kind::Label, "label_status", "MainCycle").at(3, 652, 734, 22);
-    m.add(Kind::Button, "button_ImportConfig", "MainCycle", "Import Config").at(740, 650, 88, 24);
-    m.add(Kind::Button, "button_ReadConfig", "MainCycle", "Read Config").at(830, 650, 88, 24).setEnabled(false);
+    m.add(Kind::Label, "label_status", "Form1").at(3, 652, 734, 22);
+    m.add(Kind::Button, "button_ImportConfig", "Form1", "Import Config").at(740, 650, 88, 24);
+    m.add(Kind::Button, "button_ReadConfig", "Form1", "Read Config").at(830, 650, 88, 24).setEnabled(false);
 
-    m.add(Kind::Label, "label_ConnectCaption", "MainCycle", "Connect: ").at(3, 686, 52, 20);
-    m.add(Kind::Panel, "panel_connect", "MainCycle").at(56, 684, 24, 24).setBackColor(colors::Red);
-    m.add(Kind::Label, "label_DriverStatusCaption", "MainCycle", "Device Status").at(88, 686, 76, 20);
-    m.add(Kind::Label, "label_DriverStatus", "MainCycle").at(166, 684, 64, 24).setBackColor(colors::Gray);
-    m.add(Kind::TextBox, "textBox_login", "MainCycle").at(236, 686, 70, 20).asPassword();
-    m.add(Kind::Button, "button_login", "MainCycle", "Login").at(308, 684, 48, 24);
+    m.add(Kind::Label, "label_ConnectCaption", "Form1", "Connect: ").at(3, 686, 52, 20);
+    m.add(Kind::Panel, "panel_connect", "Form1").at(56, 684, 24, 24).setBackColor(colors::Red);
+    m.add(Kind::Label, "label_DriverStatusCaption", "Form1", "Device Status").at(88, 686, 76, 20);
+    m.add(Kind::Label, "label_DriverStatus", "Form1").at(166, 684, 64, 24).setBackColor(colors::Gray);
+    m.add(Kind::TextBox, "textBox_login", "Form1").at(236, 686, 70, 20).asPassword();
+    m.add(Kind::Button, "button_login", "Form1", "Login").at(308, 684, 48, 24);
 
-    m.add(Kind::Label, "label_Bar_CH1", "MainCycle", "CH1").at(362, 678, 30, 15);
-    m.add(Kind::Label, "label_Bar_CH2", "MainCycle", "CH2").at(362, 695, 30, 15);
+    m.add(Kind::Label, "label_Bar_CH1", "Form1", "CH1").at(362, 678, 30, 15);
+    m.add(Kind::Label, "label_Bar_CH2", "Form1", "CH2").at(362, 695, 30, 15);
     const char* strip[] = {"label_Bar_ObjectTemp", "label_Bar_ActCurrent", "label_Bar_ActVoltage"};
     const char* stripText[] = {"Object T", "Act Current", "Act Voltage"};
     for (int ch = 1; ch <= 2; ++ch)
         for (int k = 0; k < 3; ++k)
-            m.add(Kind::Label, QString("%1%2").arg(strip[k]).arg(ch), "MainCycle", stripText[k])
+            m.add(Kind::Label, QString("%1%2").arg(strip[k]).arg(ch), "Form1", stripText[k])
                 .at(394 + k * 84, 678 + (ch - 1) * 17, 82, 15);
 
-    m.add(Kind::Button, "button_Reset", "MainCycle", "Reset TEC").at(650, 680, 86, 28);
-    m.add(Kind::Button, "button_ExportConfig", "MainCycle", "Export Config").at(740, 680, 88, 28).setEnabled(false);
-    m.add(Kind::Button, "button_WriteConfig", "MainCycle", "Write Config").at(830, 680, 88, 28).setEnabled(false);
+    m.add(Kind::Button, "button_Reset", "Form1", "Reset TEC").at(650, 680, 86, 28);
+    m.add(Kind::Button, "button_ExportConfig", "Form1", "Export Config").at(740, 680, 88, 28).setEnabled(false);
+    m.add(Kind::Button, "button_WriteConfig", "Form1", "Write Config").at(830, 680, 88, 28).setEnabled(false);
 }
 
 void addConnectionSettings(WindowModel& m) {
@@ -174,8 +174,8 @@ const QStringList& topLevelPages() {
 }
 
 void buildMainWindow(WindowModel& m) {
-    m.add(Kind::Window, "MainCycle", {}, "Kelvix ").at(0, 0, 922, 716);
-    addTabControl(m, "tabControl1", "MainCycle", kTopPages, {0, 0, 917, 649});
+    m.add(Kind::Window, "Form1", {}, "Kelvix ").at(0, 0, 922, 716);
+    addTabControl(m, "tabControl1", "Form1", kTopPages, {0, 0, 917, 649});
     addTabControl(m, "tabControl_Expert", "tabPage_Advanced", kExpertPages, {0, 0, 909, 620});
     addTabControl(m, "tabControl_GPIO", "tabPage_GPIO", kGpioPages, {0, 0, 900, 594});
     addBottomControls(m);

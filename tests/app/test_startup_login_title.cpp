@@ -25,7 +25,7 @@ protected:
     }
 
     QStringList tabRow() const { return window["tabControl1"].pages(); }
-    QString title() const { return window["MainCycle"].text(); }
+    QString title() const { return window["Form1"].text(); }
 
     ui::WindowModel window;
     test::FakeTimerPlatform* platform = nullptr;

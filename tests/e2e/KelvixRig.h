@@ -1,7 +1,7 @@
 #pragma once
 // The real program logic (no window, no engine thread) against the simulated controller
 // running in the same process, over TCP or over a pseudo-terminal. Main cycles are run by
-// hand; waits are shortened.
+// hand, until a state is reached or a generous time has passed; waits are shortened.
 
 #include "app/FakeTimerPlatform.h"
 #include "app/Kelvix.h"
@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 namespace kelvix::test {
 
@@ -21,6 +23,10 @@ public:
     explicit KelvixRig(sim::DeviceIdentity identity = {}, QLocale locale = QLocale(QLocale::English, QLocale::UnitedStates))
         : device(identity), locale_(locale) {
         app::buildMainWindow(window);
+        window.subscribe([this](const ui::Change& change) {
+            if (change.prop == ui::Prop::Text && change.element->name() == QLatin1String("label_status"))
+                statuses.push_back(change.value.toString());
+        });
     }
 
     ~KelvixRig() {
@@ -62,15 +68,38 @@ public:
 
     void cycle() { kelvix->mainCycle().CommunicationManagement(); }
 
-    // Runs main cycles until `done` holds; false after `maxCycles`.
+    // Safety net for waits: a broken program makes a test fail instead of hang. Waits are
+    // bounded by time, never by a count of cycles: a cycle can take anything from microseconds
+    // (nothing to do, a refused connection) to a timeout, and the simulator runs on its own
+    // thread and clock.
+    static constexpr std::chrono::milliseconds kGiveUp{20000};
+
+    // Runs main cycles until `done` holds; false when `giveUp` has passed.
     template <typename Pred>
-    bool cycleUntil(Pred done, int maxCycles = 60) {
-        for (int k = 0; k < maxCycles; ++k) {
-            if (done())
-                return true;
+    bool cycleUntil(Pred done, std::chrono::milliseconds giveUp = kGiveUp) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done()) {
+            if (clock.elapsed() > giveUp.count())
+                return false;
             cycle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the device's thread gets its turn
         }
-        return done();
+        return true;
+    }
+
+    // Waits (without running cycles) until `done` holds, e.g. a state of the simulated
+    // device; false when `giveUp` has passed.
+    template <typename Pred>
+    static bool waitUntil(Pred done, std::chrono::milliseconds giveUp = kGiveUp) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done()) {
+            if (clock.elapsed() > giveUp.count())
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
     }
 
     bool connected() const { return kelvix->linkState().serviceComOk; }
@@ -93,6 +122,7 @@ public:
     }
 
     ui::WindowModel window;
+    QStringList statuses;  // every status text shown, in order (the program's logic runs on this thread)
     sim::SimDevice device;
     std::unique_ptr<sim::SimServer> server;
     std::unique_ptr<app::Kelvix> kelvix;

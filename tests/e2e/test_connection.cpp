@@ -106,15 +106,21 @@ TEST_P(Connection, ResetIsFollowedByRecoveryWithoutTheErrorText) {
     rig.start(optionsFor(GetParam()));
     ASSERT_TRUE(rig.cycleUntil([&] { return rig.connected(); }));
     const int boots = rig.device.bootCount();
+    rig.statuses.clear();
     rig.kelvix->flags().button_Reset = true;
     rig.cycle();
+    // Nothing answers the reset before the check: wait until the simulator has read it.
+    KelvixRig::waitUntil([&] { return rig.countSeen("RS") >= 1; });
     EXPECT_EQ(rig.countSeen("RS"), 1);
     EXPECT_TRUE(rig.kelvix->linkState().resetPending);
     // The next request finds the device restarting: the link drops quietly.
     static_cast<void>(rig.kelvix->commands().PAR_Get(0x01020058, 1));
     EXPECT_NE(rig.status(), "Communication error with Device");
-    ASSERT_TRUE(rig.cycleUntil([&] { return rig.connected(); }, 200)) << rig.status().toStdString();
-    EXPECT_GT(rig.device.bootCount(), boots);
+    // The program keeps cycling through the device's silence (however many cycles that takes)
+    // and connects again once the device has restarted.
+    ASSERT_TRUE(rig.cycleUntil([&] { return rig.device.bootCount() > boots && rig.connected(); }))
+        << rig.status().toStdString();
+    EXPECT_FALSE(rig.statuses.contains("Communication error with Device")) << rig.statuses.join(" | ").toStdString();
     EXPECT_FALSE(rig.kelvix->linkState().resetPending);
     EXPECT_EQ(rig.status(), "Connected");
 }

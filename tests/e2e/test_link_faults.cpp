@@ -48,7 +48,11 @@ TEST_P(LinkFaults, RequestOutcomeTraceAndAttempts) {
         EXPECT_GE(at, 0) << "missing \"" << line.toStdString() << "\" in: " << trace.join(" | ").toStdString();
         from = at < 0 ? from : at + 1;
     }
-    EXPECT_EQ(rig.countSeen(c.set ? "PS" : "?PR"), c.framesSent);
+    // The simulator records a request on its own thread; an unanswered one may be recorded
+    // after the program gave up waiting for its reply.
+    const char* prefix = c.set ? "PS" : "?PR";
+    rig.waitUntil([&] { return rig.countSeen(prefix) >= c.framesSent; });
+    EXPECT_EQ(rig.countSeen(prefix), c.framesSent);
     EXPECT_EQ(rig.kelvix->linkState().linkOpen, c.linkUp) << rig.status().toStdString();
 }
 

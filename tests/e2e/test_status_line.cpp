@@ -21,7 +21,7 @@ TEST_P(StatusLine, NeverReadsConnectedWhileTheLinkIsDown) {
     rig.device.setSilent(true);
     // The main cycle finds out by itself (its monitor refresh fails); every cycle after that
     // must leave a status that does not claim a connection.
-    ASSERT_TRUE(rig.cycleUntil([&] { return !rig.kelvix->linkState().linkOpen; }, 20));
+    ASSERT_TRUE(rig.cycleUntil([&] { return !rig.kelvix->linkState().linkOpen; }));
     EXPECT_EQ(rig.status(), "Communication error with Device");
     for (int k = 0; k < 15; ++k) {
         rig.cycle();
@@ -30,7 +30,7 @@ TEST_P(StatusLine, NeverReadsConnectedWhileTheLinkIsDown) {
     }
 
     rig.device.setSilent(false);
-    ASSERT_TRUE(rig.cycleUntil([&] { return rig.connected(); }, 400)) << rig.status().toStdString();
+    ASSERT_TRUE(rig.cycleUntil([&] { return rig.connected(); })) << rig.status().toStdString();
     EXPECT_EQ(rig.status(), "Connected");
 }
 

@@ -36,9 +36,9 @@ class Binders : public EngineFixture {
 protected:
     explicit Binders(QLocale locale = QLocale(QLocale::English, QLocale::UnitedStates))
         : EngineFixture(std::move(locale)),
-          label(window.add(ui::Kind::Label, "label_T", "MainCycle", "?")),
-          box(window.add(ui::Kind::TextBox, "textBox_T", "MainCycle")),
-          combo(window.add(ui::Kind::ComboBox, "comboBox_T", "MainCycle")) {}
+          label(window.add(ui::Kind::Label, "label_T", "Form1", "?")),
+          box(window.add(ui::Kind::TextBox, "textBox_T", "Form1")),
+          combo(window.add(ui::Kind::ComboBox, "comboBox_T", "Form1")) {}
 
     // The binders on the test field: a row of their kind with these properties, bound to the
     // fixture's label and input; true when the binder ended the walk.

@@ -19,6 +19,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <algorithm>
@@ -324,4 +325,52 @@ TEST_F(SimServerTest, ControlPortAndTrace)
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.back().find("tcp %00/0042 ?IF -> answer 4790-TEC SW G01"), std::string::npos) << lines.back();
     EXPECT_NE(lines.back().find("fault: stale sequence nr"), std::string::npos) << lines.back();
+}
+
+// Tests steer a device while the server thread serves it: every outside call must go through
+// the device's lock (a ThreadSanitizer build checks that) and no request may go unanswered.
+TEST_F(SimServerTest, DeviceSteeredFromAnotherThreadWhileServingAnswersEveryRequest)
+{
+    start(tcpOnly());
+    const int fd = connect();
+    constexpr std::uint32_t kTargetTemp = 0x00020014;
+    std::atomic<bool> done{false};
+    std::atomic<int> steps{0};
+    std::thread steer([&] {
+        for (int i = 0; !done; ++i) {
+            device.mangleAnswers(i % 2 ? 40 : 0, static_cast<std::uint64_t>(i));
+            device.setResetSilence(std::chrono::milliseconds(100 + i % 5));
+            device.setStateOverride(i % 3 ? std::optional(DeviceState::Run) : std::nullopt);
+            device.forceValue(kTargetTemp, 1, static_cast<std::uint32_t>(i));
+            Environment env = device.environment();
+            env.ambient = 20.0 + i % 10;
+            device.setEnvironment(env);
+            (void)device.parameter(kTargetTemp, 1);
+            (void)device.bootCount();
+            (void)device.state();
+            (void)device.faults();
+            device.update();
+            ++steps;
+            std::this_thread::yield();
+        }
+    });
+    int answered = 0;
+    constexpr int kRequests = 300;
+    for (std::uint16_t seq = 1; seq <= kRequests; ++seq) {
+        ASSERT_TRUE(sendRequest(fd, "?DS", seq));
+        const auto r = receive(fd, 1);
+        answered += r.replies.size() == 1 && r.replies[0].sequenceNr == seq;
+    }
+    ASSERT_TRUE(eventually([&] { return steps.load() > 10; }));
+    done = true;
+    steer.join();
+    EXPECT_EQ(answered, kRequests);
+    EXPECT_EQ(device.requestsHandled(), static_cast<std::uint64_t>(kRequests));
+
+    device.clearFaults();
+    device.setStateOverride(std::nullopt);
+    ASSERT_TRUE(sendRequest(fd, "?IF", 1000));
+    const auto r = receive(fd, 1);
+    ASSERT_EQ(r.replies.size(), 1u);
+    EXPECT_EQ(r.replies[0].payload, "4790-TEC SW G01     ");
 }

@@ -58,7 +58,7 @@ QString qtFilter(const QString& filter) {
 
 MainWindowView::MainWindowView(WindowModel& model, UserInput& input) : input_(input), model_(model) {
     mirrors_.resize(model.elements().size());
-    const Element& window = model["MainCycle"];
+    const Element& window = model["Form1"];
     auto* client = new QWidget;
     client->setFixedSize(window.geometry().w, window.geometry().h);
     mirrors_[window.id()] = Mirror{window.name(), window.kind(), this, false};
