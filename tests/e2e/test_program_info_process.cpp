@@ -16,7 +16,7 @@ namespace {
 const QString kBinDir = QStringLiteral(KELVIX_BIN_DIR);
 constexpr int kGiveUpMs = 15000;  // safety net only
 
-struct Run {
+struct Outcome {
     int exitCode = -1;
     QProcess::ExitStatus status = QProcess::CrashExit;
     QString out;
@@ -33,11 +33,11 @@ QProcessEnvironment environmentWithoutDisplay(const QStringList& extra = {}) {
     return env;
 }
 
-Run runKelvix(const QStringList& args, const QProcessEnvironment& env) {
+Outcome runKelvix(const QStringList& args, const QProcessEnvironment& env) {
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(kBinDir + "/kelvix", args);
-    Run r;
+    Outcome r;
     if (!p.waitForFinished(kGiveUpMs)) {
         p.kill();
         p.waitForFinished(kGiveUpMs);
@@ -53,7 +53,7 @@ Run runKelvix(const QStringList& args, const QProcessEnvironment& env) {
 TEST(ProgramInfoProcess, HelpPrintsTheUsageWithoutADisplay) {
     for (const QString& flag : {QStringLiteral("--help"), QStringLiteral("-h")}) {
         SCOPED_TRACE(flag.toStdString());
-        const Run r = runKelvix({"/DevAddr", "3", flag}, environmentWithoutDisplay());
+        const Outcome r = runKelvix({"/DevAddr", "3", flag}, environmentWithoutDisplay());
         EXPECT_EQ(r.status, QProcess::NormalExit);
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_TRUE(r.out.startsWith("Usage: kelvix ")) << r.out.toStdString();
@@ -64,7 +64,7 @@ TEST(ProgramInfoProcess, HelpPrintsTheUsageWithoutADisplay) {
 }
 
 TEST(ProgramInfoProcess, VersionPrintsTheVersionOfTheWindowTitle) {
-    const Run r = runKelvix({"--version"}, environmentWithoutDisplay());
+    const Outcome r = runKelvix({"--version"}, environmentWithoutDisplay());
     EXPECT_EQ(r.status, QProcess::NormalExit);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, QStringLiteral("kelvix %1\n").arg(QString::asprintf("%0.2f", kelvix::app::kSoftwareVersion)));
@@ -84,7 +84,7 @@ TEST_P(NoDisplay, WindowEndsWithOneLineAndStatusTwo) {
     GTEST_SKIP() << "this build has no window: kelvix always runs headless";
 #endif
     const NoDisplayCase& c = GetParam();
-    const Run r = runKelvix(c.args, environmentWithoutDisplay(c.env));
+    const Outcome r = runKelvix(c.args, environmentWithoutDisplay(c.env));
     EXPECT_EQ(r.status, QProcess::NormalExit) << r.err.toStdString();
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
