@@ -3,6 +3,7 @@
 # commands of a build (default build/, or $BUILD_DIR; configured by scripts/build.sh).
 # Prints each finding once, then a count per check; exits 1 when there is any finding.
 #   scripts/tidy.sh [REGEX]    only the source files whose absolute path matches REGEX
+# TIDY_CHECKS=LIST changes the checks of .clang-tidy for one run (clang-tidy's -checks syntax).
 # Sources clang cannot compile are listed as not analysed (they do not fail the run).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -37,7 +38,9 @@ PY
 
 filter=${1:-"^$root/src/.*\\.cpp\$"}
 start=$(date +%s)
-run-clang-tidy -quiet -p "$work" -j "$(nproc)" "$filter" 2>&1 | sed 's/\x1b\[[0-9;]*m//g' >"$work/log" || true
+extra=()
+[ -n "${TIDY_CHECKS:-}" ] && extra=(-checks="$TIDY_CHECKS")
+run-clang-tidy -quiet -p "$work" -j "$(nproc)" "${extra[@]}" "$filter" 2>&1 | sed 's/\x1b\[[0-9;]*m//g' >"$work/log" || true
 seconds=$(($(date +%s) - start))
 
 # A header's findings come once per source that includes it: each is kept once.

@@ -108,10 +108,11 @@ INSTANTIATE_TEST_SUITE_P(Table, NoDisplay, ::testing::ValuesIn(kNoDisplayCases),
 TEST(ProgramInfoProcess, HeadlessRunsWithoutADisplay) {
     QProcess p;
     p.setProcessEnvironment(environmentWithoutDisplay());
-    p.start(kBinDir + "/kelvix", {"--headless", "/IP", "127.0.0.1", "/NoUSBDelay"});
+    p.start(kBinDir + "/kelvix", {"--headless", "/NoUSBDelay"});
     ASSERT_TRUE(p.waitForStarted(kGiveUpMs));
     while (!p.canReadLine() && p.state() == QProcess::Running)
-        p.waitForReadyRead(kGiveUpMs);
+        if (!p.waitForReadyRead(kGiveUpMs))
+            break;
     const QString first = QString::fromUtf8(p.readLine()).trimmed();
     ASSERT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
     const QRegularExpression stamped(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \w[\w ]*: )");
