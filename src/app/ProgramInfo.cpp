@@ -22,18 +22,21 @@ constexpr std::array<std::string_view, 7> kDisplaylessPlatforms = {
     "offscreen", "minimal", "minimalegl", "eglfs", "linuxfb", "vnc", "vkkhrdisplay",
 };
 
-bool isSet(const EnvLookup& env, const char* name) {
+bool isSet(const EnvLookup& env, const char* name)
+{
     const char* value = env(name);
     return value != nullptr && *value != '\0';
 }
 
-bool contains(std::span<const std::string_view> args, std::string_view word) {
+bool contains(std::span<const std::string_view> args, std::string_view word)
+{
     return std::find(args.begin(), args.end(), word) != args.end();
 }
 
 // The platform Qt will use as written by the user: the value of the last "-platform" (or
 // "--platform") argument, else QT_QPA_PLATFORM; empty when neither is given.
-std::string_view chosenPlatform(std::span<const std::string_view> args, const EnvLookup& env) {
+std::string_view chosenPlatform(std::span<const std::string_view> args, const EnvLookup& env)
+{
     std::string_view platform;
     for (std::size_t k = 0; k + 1 < args.size(); ++k)
         if (args[k] == "-platform" || args[k] == "--platform")
@@ -45,7 +48,8 @@ std::string_view chosenPlatform(std::span<const std::string_view> args, const En
     return platform;
 }
 
-void appendPadded(std::string& text, std::string_view left, std::string_view right) {
+void appendPadded(std::string& text, std::string_view left, std::string_view right)
+{
     constexpr std::size_t kColumn = 30;
     text += "  ";
     text += left;
@@ -56,9 +60,13 @@ void appendPadded(std::string& text, std::string_view left, std::string_view rig
 
 }  // namespace
 
-const char* programVersion() { return KELVIX_VERSION; }
+const char* programVersion()
+{
+    return KELVIX_VERSION;
+}
 
-std::string usageText(bool windowBuild) {
+std::string usageText(bool windowBuild)
+{
     std::string text =
         "Usage: kelvix [OPTION]...\n"
         "Service program for dual-channel thermo-electric cooler controllers.\n";
@@ -80,7 +88,8 @@ std::string usageText(bool windowBuild) {
     return text;
 }
 
-bool haveDisplay(std::span<const std::string_view> args, const EnvLookup& env) {
+bool haveDisplay(std::span<const std::string_view> args, const EnvLookup& env)
+{
     std::string_view platforms = chosenPlatform(args, env);
     while (!platforms.empty()) {
         const std::size_t end = platforms.find(';');
@@ -93,7 +102,8 @@ bool haveDisplay(std::span<const std::string_view> args, const EnvLookup& env) {
     return isSet(env, "DISPLAY") || isSet(env, "WAYLAND_DISPLAY");
 }
 
-std::optional<EarlyExit> earlyExit(std::span<const std::string_view> args, bool windowBuild, const EnvLookup& env) {
+std::optional<EarlyExit> earlyExit(std::span<const std::string_view> args, bool windowBuild, const EnvLookup& env)
+{
     for (const std::string_view arg : args) {
         if (arg == "--help" || arg == "-h")
             return EarlyExit{.code = 0, .out = usageText(windowBuild), .err = {}};
@@ -104,13 +114,15 @@ std::optional<EarlyExit> earlyExit(std::span<const std::string_view> args, bool 
         return EarlyExit{
             .code = 2,
             .out = {},
-            .err = "kelvix: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are not set); "
-                   "use --headless to run without a window\n",
+            .err =
+                "kelvix: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are not set); "
+                "use --headless to run without a window\n",
         };
     return std::nullopt;
 }
 
-std::optional<int> handleProgramInfo(int argc, char** argv, bool windowBuild) {
+std::optional<int> handleProgramInfo(int argc, char** argv, bool windowBuild)
+{
     std::vector<std::string_view> args;
     for (int k = 1; k < argc; ++k)
         args.emplace_back(argv[k]);

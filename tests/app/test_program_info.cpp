@@ -18,7 +18,8 @@ namespace {
 
 using Env = std::map<std::string, std::string>;
 
-EnvLookup lookupIn(const Env& env) {
+EnvLookup lookupIn(const Env& env)
+{
     return [&env](const char* name) -> const char* {
         const auto it = env.find(name);
         return it == env.end() ? nullptr : it->second.c_str();
@@ -34,7 +35,8 @@ struct DisplayCase {
 
 class DisplayCheck : public ::testing::TestWithParam<DisplayCase> {};
 
-TEST_P(DisplayCheck, FollowsTheEnvironmentAndThePlatformArgument) {
+TEST_P(DisplayCheck, FollowsTheEnvironmentAndThePlatformArgument)
+{
     const DisplayCase& c = GetParam();
     EXPECT_EQ(haveDisplay(c.args, lookupIn(c.env)), c.display);
 }
@@ -63,9 +65,13 @@ INSTANTIATE_TEST_SUITE_P(Table, DisplayCheck, ::testing::ValuesIn(kDisplayCases)
 const Env kNoDisplay = {};
 const Env kX11 = {{"DISPLAY", ":0"}};
 
-std::string versionLine() { return "kelvix " + QString::asprintf("%0.2f", kSoftwareVersion).toStdString() + "\n"; }
+std::string versionLine()
+{
+    return "kelvix " + QString::asprintf("%0.2f", kSoftwareVersion).toStdString() + "\n";
+}
 
-TEST(EarlyExit, HelpAndVersionWinWithoutADisplayAndTheFirstOneCounts) {
+TEST(EarlyExit, HelpAndVersionWinWithoutADisplayAndTheFirstOneCounts)
+{
     for (const bool windowBuild : {true, false}) {
         SCOPED_TRACE(windowBuild ? "window build" : "headless build");
         const std::vector<std::string_view> help = {"/DevAddr", "3", "--help"};
@@ -88,7 +94,8 @@ TEST(EarlyExit, HelpAndVersionWinWithoutADisplayAndTheFirstOneCounts) {
     }
 }
 
-TEST(EarlyExit, AMissingDisplayStopsOnlyAWindowThatWouldOpen) {
+TEST(EarlyExit, AMissingDisplayStopsOnlyAWindowThatWouldOpen)
+{
     const std::vector<std::string_view> plain = {"/IP", "192.0.2.1"};
     const auto stop = earlyExit(plain, true, lookupIn(kNoDisplay));
     ASSERT_TRUE(stop.has_value());
@@ -105,7 +112,8 @@ TEST(EarlyExit, AMissingDisplayStopsOnlyAWindowThatWouldOpen) {
 }
 
 // The lines of the usage text that describe an option (indented), keyed by their first word.
-std::map<std::string, std::string> optionLines(const std::string& usage) {
+std::map<std::string, std::string> optionLines(const std::string& usage)
+{
     std::map<std::string, std::string> lines;
     std::size_t start = 0;
     while (start < usage.size()) {
@@ -121,7 +129,8 @@ std::map<std::string, std::string> optionLines(const std::string& usage) {
     return lines;
 }
 
-TEST(Usage, ListsEveryOptionOnceWithItsValueAndAnExplanation) {
+TEST(Usage, ListsEveryOptionOnceWithItsValueAndAnExplanation)
+{
     const auto lines = optionLines(usageText(true));
     std::vector<std::string> expected = {"--headless", "-h", "--version"};
     for (const OptionHelp& option : slashOptions())
@@ -134,7 +143,8 @@ TEST(Usage, ListsEveryOptionOnceWithItsValueAndAnExplanation) {
     }
     for (const OptionHelp& option : slashOptions()) {
         const std::string& line = lines.at(option.name);
-        const std::string head = std::string("  ") + option.name + (option.value ? std::string(" ") + option.value : "");
+        const std::string head =
+            std::string("  ") + option.name + (option.value ? std::string(" ") + option.value : "");
         EXPECT_EQ(line.rfind(head + " ", 0), 0u) << line;
         EXPECT_NE(line.find(option.text), std::string::npos) << line;
     }
@@ -151,22 +161,28 @@ struct ParsedState {
     bool operator==(const ParsedState&) const = default;
 };
 
-ParsedState parse(const QStringList& options) {
+ParsedState parse(const QStringList& options)
+{
     ui::WindowModel window;
     ui::buildMainWindow(window);
     ProgramOptions remote;
     link::LinkState link;
     parseOptions(QStringList{"kelvix"} + options, window, remote, link);
     QStringList fields;
-    for (const char* name : {"textBox_Ethernet_IP", "textBox_DeviceAddressForServiceCom", "textBox_InitialComSpeed",
-                             "textBox_HiComSpeed"})
+    for (const char* name :
+         {"textBox_Ethernet_IP", "textBox_DeviceAddressForServiceCom", "textBox_InitialComSpeed", "textBox_HiComSpeed"})
         fields << window[name].text();
     fields << QString::number(window["comboBox_ServiceSoftware_Connection"].selectedIndex());
-    return {fields, remote.RimoTCP_Enabled, remote.RimoTCP_Port, link.RimoTCP_NoUSBDelay, link.QueryDummyBranchId,
+    return {fields,
+            remote.RimoTCP_Enabled,
+            remote.RimoTCP_Port,
+            link.RimoTCP_NoUSBDelay,
+            link.QueryDummyBranchId,
             remote.serialPorts};
 }
 
-TEST(Usage, EveryListedSlashOptionTakesEffectWithOrWithoutAValueAsListed) {
+TEST(Usage, EveryListedSlashOptionTakesEffectWithOrWithoutAValueAsListed)
+{
     const ParsedState untouched = parse({});
     for (const OptionHelp& option : slashOptions()) {
         SCOPED_TRACE(option.name);

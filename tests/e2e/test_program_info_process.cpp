@@ -24,7 +24,8 @@ struct Outcome {
 };
 
 // The environment of this test without any display, plus `extra`.
-QProcessEnvironment environmentWithoutDisplay(const QStringList& extra = {}) {
+QProcessEnvironment environmentWithoutDisplay(const QStringList& extra = {})
+{
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         env.remove(QString::fromLatin1(name));
@@ -33,7 +34,8 @@ QProcessEnvironment environmentWithoutDisplay(const QStringList& extra = {}) {
     return env;
 }
 
-Outcome runKelvix(const QStringList& args, const QProcessEnvironment& env) {
+Outcome runKelvix(const QStringList& args, const QProcessEnvironment& env)
+{
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(kBinDir + "/kelvix", args);
@@ -50,7 +52,8 @@ Outcome runKelvix(const QStringList& args, const QProcessEnvironment& env) {
     return r;
 }
 
-TEST(ProgramInfoProcess, HelpPrintsTheUsageWithoutADisplay) {
+TEST(ProgramInfoProcess, HelpPrintsTheUsageWithoutADisplay)
+{
     for (const QString& flag : {QStringLiteral("--help"), QStringLiteral("-h")}) {
         SCOPED_TRACE(flag.toStdString());
         const Outcome r = runKelvix({"/DevAddr", "3", flag}, environmentWithoutDisplay());
@@ -63,7 +66,8 @@ TEST(ProgramInfoProcess, HelpPrintsTheUsageWithoutADisplay) {
     }
 }
 
-TEST(ProgramInfoProcess, VersionPrintsTheVersionOfTheWindowTitle) {
+TEST(ProgramInfoProcess, VersionPrintsTheVersionOfTheWindowTitle)
+{
     const Outcome r = runKelvix({"--version"}, environmentWithoutDisplay());
     EXPECT_EQ(r.status, QProcess::NormalExit);
     EXPECT_EQ(r.exitCode, 0);
@@ -79,7 +83,8 @@ struct NoDisplayCase {
 
 class NoDisplay : public ::testing::TestWithParam<NoDisplayCase> {};
 
-TEST_P(NoDisplay, WindowEndsWithOneLineAndStatusTwo) {
+TEST_P(NoDisplay, WindowEndsWithOneLineAndStatusTwo)
+{
 #ifndef KELVIX_GUI
     GTEST_SKIP() << "this build has no window: kelvix always runs headless";
 #endif
@@ -105,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(Table, NoDisplay, ::testing::ValuesIn(kNoDisplayCases),
 
 // --headless needs no display: it runs as always (its first line is a stamped report, not the
 // no-display message) and stops on SIGTERM with status 0.
-TEST(ProgramInfoProcess, HeadlessRunsWithoutADisplay) {
+TEST(ProgramInfoProcess, HeadlessRunsWithoutADisplay)
+{
     QProcess p;
     p.setProcessEnvironment(environmentWithoutDisplay());
     p.start(kBinDir + "/kelvix", {"--headless", "/NoUSBDelay"});
