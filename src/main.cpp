@@ -1,6 +1,7 @@
 // Program entry: the window, or with --headless the same engine without one.
 
 #include "app/Headless.h"
+#include "app/ProgramInfo.h"
 
 #include <cstring>
 
@@ -9,6 +10,14 @@
 #endif
 
 int main(int argc, char** argv) {
+#ifdef KELVIX_GUI
+    constexpr bool windowBuild = true;
+#else
+    constexpr bool windowBuild = false;
+#endif
+    // --help, --version and a missing display end the program before Qt starts.
+    if (const auto exitCode = kelvix::app::handleProgramInfo(argc, argv, windowBuild))
+        return *exitCode;
     for (int k = 1; k < argc; ++k)
         if (std::strcmp(argv[k], "--headless") == 0)
             return kelvix::app::runHeadless(argc, argv);

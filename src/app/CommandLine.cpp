@@ -1,12 +1,39 @@
 #include "app/CommandLine.h"
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
+#include <stdexcept>
 
 namespace kelvix::app {
 
 namespace {
 
+constexpr OptionHelp kSlashOptions[] = {
+    {"/IP", "HOST", "connect over Ethernet to HOST (host name or IP address)"},
+    {"/DevAddr", "ADDR", "address of the device to talk to"},
+    {"/LoSpeed", "BAUD", "baud rate at which a USB device is first addressed"},
+    {"/HiSpeed", "BAUD", "baud rate used after identification"},
+    {"/Speed", "BAUD", "both baud rates"},
+    {"/RimoTCP_Interface", "PORT", "serve the remote-control text protocol on TCP port PORT"},
+    {"/NoUSBDelay", nullptr, "wait 1 ms instead of the normal delays between connection attempts"},
+    {"/DummyBranchID", nullptr, "also ask a USB device for its branch identifier"},
+    {"/Port", "PATH", "also scan the serial port PATH after the USB bridges (repeatable)"},
+};
+
+// The usage entry of an option of the parser's table; a parser option without one is a
+// programming error.
+const OptionHelp& helpFor(const char* name) {
+    const auto* it = std::find_if(std::begin(kSlashOptions), std::end(kSlashOptions),
+                                  [name](const OptionHelp& h) { return std::strcmp(h.name, name) == 0; });
+    if (it == std::end(kSlashOptions))
+        throw std::logic_error(std::string("option without a usage entry: ") + name);
+    return *it;
+}
+
 struct Option {
+    Option(const char* optionName, std::function<bool(const QString& value)> applyFn)
+        : name(optionName), takesValue(helpFor(optionName).value != nullptr), apply(std::move(applyFn)) {}
     const char* name;
     bool takesValue;
     // Applies the option; false when its value cannot be used (ends the round).
@@ -15,25 +42,27 @@ struct Option {
 
 }  // namespace
 
+std::span<const OptionHelp> slashOptions() { return kSlashOptions; }
+
 void parseOptions(const QStringList& args, ui::WindowModel& window, ProgramOptions& options,
                   link::LinkState& link) {
     const std::vector<Option> table = {
-        {"/IP", true,
+        {"/IP",
          [&](const QString& v) {
              window["textBox_Ethernet_IP"].setText(v);
              window["comboBox_ServiceSoftware_Connection"].setSelectedIndex(1);  // "Ethernet"
              return true;
          }},
-        {"/DevAddr", true, [&](const QString& v) { window["textBox_DeviceAddressForServiceCom"].setText(v); return true; }},
-        {"/LoSpeed", true, [&](const QString& v) { window["textBox_InitialComSpeed"].setText(v); return true; }},
-        {"/HiSpeed", true, [&](const QString& v) { window["textBox_HiComSpeed"].setText(v); return true; }},
-        {"/Speed", true,
+        {"/DevAddr", [&](const QString& v) { window["textBox_DeviceAddressForServiceCom"].setText(v); return true; }},
+        {"/LoSpeed", [&](const QString& v) { window["textBox_InitialComSpeed"].setText(v); return true; }},
+        {"/HiSpeed", [&](const QString& v) { window["textBox_HiComSpeed"].setText(v); return true; }},
+        {"/Speed",
          [&](const QString& v) {
              window["textBox_InitialComSpeed"].setText(v);
              window["textBox_HiComSpeed"].setText(v);
              return true;
          }},
-        {"/RimoTCP_Interface", true,
+        {"/RimoTCP_Interface",
          [&](const QString& v) {
              options.RimoTCP_Enabled = true;
              bool ok = false;
@@ -43,8 +72,8 @@ void parseOptions(const QStringList& args, ui::WindowModel& window, ProgramOptio
              options.RimoTCP_Port = port;
              return true;
          }},
-        {"/NoUSBDelay", false, [&](const QString&) { link.noScanDelay = true; return true; }},
-        {"/DummyBranchID", false, [&](const QString&) { link.queryBranchId = true; return true; }},
+        {"/NoUSBDelay", [&](const QString&) { link.noScanDelay = true; return true; }},
+        {"/DummyBranchID", [&](const QString&) { link.queryBranchId = true; return true; }},
     };
 
     for (qsizetype index = 1; index + 1 < args.size(); ++index)

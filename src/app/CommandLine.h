@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <span>
 
 namespace kelvix::app {
 
@@ -19,6 +20,16 @@ struct ProgramOptions {
     // RS485 adapter or the simulator's pseudo-terminal.
     QStringList serialPorts;
 };
+
+// One slash option as the usage text describes it.
+struct OptionHelp {
+    const char* name;
+    const char* value;  // what the value argument is; nullptr for an option without a value
+    const char* text;   // one line of explanation
+};
+
+// Every slash option parseOptions() accepts, in the order it tries them; "/Port" last.
+std::span<const OptionHelp> slashOptions();
 
 // Applies the options in `args` (whose first element is the program's own path) to the
 // connection fields of the window, the remote-server options and the link switches.
