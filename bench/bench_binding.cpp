@@ -4,9 +4,8 @@
 // (mode 8: every text box checked against its limits). The link's time is measured elsewhere.
 
 #include "../tests/params/FakeParameterDevice.h"
-#include "params/BindingEngine.h"
 #include "app/MainWindowLayout.h"
-
+#include "params/BindingEngine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,13 +17,14 @@ namespace {
 using namespace kelvix;
 
 struct Setup {
-    Setup() {
+    Setup()
+    {
         app::buildMainWindow(window);
         link.linkOpen = link.serviceComOk = true;
         device.loadCatalogueDefaults();
-        engine = std::make_unique<params::BindingEngine>(window, device, link, [this] { link.dropLink(); },
-                                                         [](const QString&) {},
-                                                         QLocale(QLocale::English, QLocale::UnitedStates));
+        engine = std::make_unique<params::BindingEngine>(
+            window, device, link, [this] { link.dropLink(); }, [](const QString&) {},
+            QLocale(QLocale::English, QLocale::UnitedStates));
         engine->PAR_Config(params::WalkMode::Limits);
         engine->PAR_Config(params::WalkMode::Read);
         // Half of the text boxes hold a typed value, as after an INI import.
@@ -40,18 +40,21 @@ struct Setup {
     std::unique_ptr<params::BindingEngine> engine;
 };
 
-void BM_MonitorRefreshWalk(benchmark::State& state) {
+void BM_MonitorRefreshWalk(benchmark::State& state)
+{
     Setup s;
     for (auto _ : state) {
         s.device.log.clear();
         s.engine->PAR_Config(params::WalkMode::Monitor);
     }
-    if (s.device.bulkSizes().size() != 3) state.SkipWithError("monitor refresh did not send three bulk reads");
+    if (s.device.bulkSizes().size() != 3)
+        state.SkipWithError("monitor refresh did not send three bulk reads");
 }
 BENCHMARK(BM_MonitorRefreshWalk)->Unit(benchmark::kMicrosecond);
 
 // Every display-only value differs from one cycle to the next: every label gets a new text.
-void BM_MonitorRefreshWalkChangingValues(benchmark::State& state) {
+void BM_MonitorRefreshWalkChangingValues(benchmark::State& state)
+{
     Setup s;
     auto other = s.device.values;
     int k = 0;
@@ -65,13 +68,16 @@ void BM_MonitorRefreshWalkChangingValues(benchmark::State& state) {
         s.device.log.clear();
         s.engine->PAR_Config(params::WalkMode::Monitor);
     }
-    if (s.device.bulkSizes().size() != 3) state.SkipWithError("monitor refresh did not send three bulk reads");
+    if (s.device.bulkSizes().size() != 3)
+        state.SkipWithError("monitor refresh did not send three bulk reads");
 }
 BENCHMARK(BM_MonitorRefreshWalkChangingValues)->Unit(benchmark::kMicrosecond);
 
-void BM_ValidationWalk(benchmark::State& state) {
+void BM_ValidationWalk(benchmark::State& state)
+{
     Setup s;
-    for (auto _ : state) s.engine->PAR_Config(params::WalkMode::Validate);
+    for (auto _ : state)
+        s.engine->PAR_Config(params::WalkMode::Validate);
 }
 BENCHMARK(BM_ValidationWalk)->Unit(benchmark::kMicrosecond);
 

@@ -19,7 +19,6 @@
 
 #include <benchmark/benchmark.h>
 
-
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -59,14 +58,16 @@ public:
 
     // TCP: listens on a free loopback port (port()). Pseudo-terminal: serves the master
     // side; the slave path is path().
-    Responder(Mode mode, Channel channel) : mode_(mode), channel_(channel) {
+    Responder(Mode mode, Channel channel) : mode_(mode), channel_(channel)
+    {
         if (channel == Channel::Tcp)
             listenOnLoopback();
         else
             openPseudoTerminal();
         thread_ = std::thread([this] { run(); });
     }
-    ~Responder() {
+    ~Responder()
+    {
         stop_ = true;
         thread_.join();
         for (int fd : {fd_, slave_, listen_})
@@ -79,7 +80,8 @@ public:
     int slave() const { return slave_; }
 
 private:
-    void listenOnLoopback() {
+    void listenOnLoopback()
+    {
         listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -90,7 +92,8 @@ private:
         ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
         port_ = ntohs(a.sin_port);
     }
-    void openPseudoTerminal() {
+    void openPseudoTerminal()
+    {
         fd_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         ::grantpt(fd_);
         ::unlockpt(fd_);
@@ -102,7 +105,8 @@ private:
         ::tcsetattr(slave_, TCSANOW, &t);
     }
 
-    void run() {
+    void run()
+    {
         if (listen_ >= 0) {
             pollfd p{listen_, POLLIN, 0};
             while (!stop_ && ::poll(&p, 1, 20) <= 0) {
@@ -158,11 +162,13 @@ struct LinkRig {
     link::LinkState state;
     std::unique_ptr<link::Link> link;
 
-    LinkRig() {
+    LinkRig()
+    {
         link = std::make_unique<link::Link>(state, observer);
         link->CommSetTimeout(link::STimeout::Normal);
     }
-    bool connectTcp(std::uint16_t port) {
+    bool connectTcp(std::uint16_t port)
+    {
         state.ethernetSelected = true;
         if (!link->eth().startConnect("127.0.0.1", port))
             return false;
@@ -171,7 +177,8 @@ struct LinkRig {
         state.linkOpen = link->eth().isConnected() && link->eth().drainInput();
         return state.linkOpen;
     }
-    bool openPort(const std::string& path) {
+    bool openPort(const std::string& path)
+    {
         state.ethernetSelected = false;
         link->usb().driver().addPort(path);
         const auto count = link->usb().deviceCount();
@@ -181,7 +188,8 @@ struct LinkRig {
         return state.linkOpen;
     }
     // Connects to a responder over its channel.
-    bool attach(const Responder& responder) {
+    bool attach(const Responder& responder)
+    {
         return responder.channel() == Channel::Tcp ? connectTcp(responder.port()) : openPort(responder.path());
     }
 };
@@ -280,14 +288,17 @@ public:
     explicit BareLine(Channel channel)
         : responder_(Responder::Mode::Blob, channel),
           fd_(channel == Channel::Tcp ? connectLoopback(responder_.port()) : responder_.slave()),
-          ownsFd_(channel == Channel::Tcp) {}
-    ~BareLine() {
+          ownsFd_(channel == Channel::Tcp)
+    {
+    }
+    ~BareLine()
+    {
         if (ownsFd_ && fd_ >= 0)
             ::close(fd_);
     }
     BareLine(const BareLine&) = delete;
     BareLine& operator=(const BareLine&) = delete;
-    int fd() const { return fd_; }   // -1: not reached
+    int fd() const { return fd_; }  // -1: not reached
 
 private:
     Responder responder_;
@@ -304,14 +315,16 @@ struct SimRig {
 
     explicit SimRig(Channel c) : server(device, options(c)), channel(c) {}
     // Starts the server and connects the rig to it.
-    bool attach(LinkRig& rig) {
+    bool attach(LinkRig& rig)
+    {
         if (!server.start())
             return false;
         return channel == Channel::Tcp ? rig.connectTcp(server.tcpPort()) : rig.openPort(server.ptyPath());
     }
 
 private:
-    static sim::ServerOptions options(Channel c) {
+    static sim::ServerOptions options(Channel c)
+    {
         sim::ServerOptions o;
         if (c == Channel::Tcp)
             o.tcpPort = 0;

@@ -7,12 +7,12 @@
 // the walks run back to back, so the simulator's values rarely move between two of them).
 
 #include "SimServer.h"
+#include "app/MainWindowLayout.h"
 #include "link/BridgeDriver.h"
 #include "link/EthTransport.h"
 #include "link/Link.h"
 #include "params/BindingEngine.h"
 #include "params/DeviceCommands.h"
-#include "app/MainWindowLayout.h"
 #include "ui/model/PeriodicTimer.h"
 
 #include <QThread>
@@ -34,35 +34,44 @@ public:
     double linkSeconds = 0;
 
     template <typename Fn>
-    auto timed(Fn fn) {
+    auto timed(Fn fn)
+    {
         const auto t0 = Clock::now();
         auto result = fn();
         linkSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
         return result;
     }
 
-    std::optional<std::int32_t> PAR_Get(std::uint32_t id, std::uint32_t inst) override {
+    std::optional<std::int32_t> PAR_Get(std::uint32_t id, std::uint32_t inst) override
+    {
         return timed([&] { return inner_.PAR_Get(id, inst); });
     }
-    params::CommandResult PAR_Set(std::uint32_t id, std::uint32_t inst, std::int32_t v) override {
+    params::CommandResult PAR_Set(std::uint32_t id, std::uint32_t inst, std::int32_t v) override
+    {
         return timed([&] { return inner_.PAR_Set(id, inst, v); });
     }
-    std::optional<params::sParLimits> PAR_GetLimit(std::uint32_t id, std::uint32_t inst) override {
+    std::optional<params::sParLimits> PAR_GetLimit(std::uint32_t id, std::uint32_t inst) override
+    {
         return timed([&] { return inner_.PAR_GetLimit(id, inst); });
     }
-    std::optional<params::BulkValues> PAR_GetMultiple(std::span<const params::ParRef> refs) override {
+    std::optional<params::BulkValues> PAR_GetMultiple(std::span<const params::ParRef> refs) override
+    {
         return timed([&] { return inner_.PAR_GetMultiple(refs); });
     }
-    std::optional<params::ParBytes> PAR_GetBytes(std::uint32_t id, std::uint32_t inst) override {
+    std::optional<params::ParBytes> PAR_GetBytes(std::uint32_t id, std::uint32_t inst) override
+    {
         return timed([&] { return inner_.PAR_GetBytes(id, inst); });
     }
-    params::CommandResult PAR_SetBytes(std::uint32_t id, std::uint32_t inst, std::span<const std::uint8_t> v) override {
+    params::CommandResult PAR_SetBytes(std::uint32_t id, std::uint32_t inst, std::span<const std::uint8_t> v) override
+    {
         return timed([&] { return inner_.PAR_SetBytes(id, inst, v); });
     }
-    std::optional<std::uint8_t> GetDeviceStatus() override {
+    std::optional<std::uint8_t> GetDeviceStatus() override
+    {
         return timed([&] { return inner_.GetDeviceStatus(); });
     }
-    params::CommandResult ResetTheDevice() override {
+    params::CommandResult ResetTheDevice() override
+    {
         return timed([&] { return inner_.ResetTheDevice(); });
     }
 
@@ -71,7 +80,8 @@ private:
 };
 
 struct Rig {
-    Rig() {
+    Rig()
+    {
         app::buildMainWindow(window);
         sim::ServerOptions options;
         options.tcpPort = 0;
@@ -86,11 +96,11 @@ struct Rig {
             QThread::msleep(5);
         state.linkOpen = state.serviceComOk = state.bootloaderComOk = true;
         link->CommSetTimeout(link::STimeout::Normal);
-        commands = std::make_unique<params::DeviceCommands>(*link,
-                                                             [] { return false; }, [](const QString&) {});
+        commands = std::make_unique<params::DeviceCommands>(
+            *link, [] { return false; }, [](const QString&) {});
         timed = std::make_unique<TimedAccess>(*commands);
-        engine = std::make_unique<params::BindingEngine>(window, *timed, state, [this] { link->CommError(); },
-                                                         [](const QString&) {}, QLocale(QLocale::English));
+        engine = std::make_unique<params::BindingEngine>(
+            window, *timed, state, [this] { link->CommError(); }, [](const QString&) {}, QLocale(QLocale::English));
         engine->PAR_Config(params::WalkMode::Limits);
         engine->PAR_Config(params::WalkMode::Read);
         ok = state.serviceComOk;
@@ -109,7 +119,8 @@ struct Rig {
     bool ok = false;
 };
 
-void runWalk(benchmark::State& state, params::WalkMode mode) {
+void runWalk(benchmark::State& state, params::WalkMode mode)
+{
     Rig rig;
     if (!rig.ok) {
         state.SkipWithError("could not connect to the simulator");
@@ -118,7 +129,8 @@ void runWalk(benchmark::State& state, params::WalkMode mode) {
     double total = 0;
     long updates = 0;  // label texts and raw values that changed: what the walk cannot skip
     rig.window.subscribe([&](const ui::Change& c) {
-        if (c.prop == ui::Prop::Text || c.prop == ui::Prop::Raw) ++updates;
+        if (c.prop == ui::Prop::Text || c.prop == ui::Prop::Raw)
+            ++updates;
     });
     rig.timed->linkSeconds = 0;
     for (auto _ : state) {
@@ -137,8 +149,14 @@ void runWalk(benchmark::State& state, params::WalkMode mode) {
     state.counters["own_pct"] = link > 0 ? 100.0 * own / link : 0;
 }
 
-void BM_MonitorRefreshOverTcp(benchmark::State& state) { runWalk(state, params::WalkMode::Monitor); }
-void BM_ValidationWalk(benchmark::State& state) { runWalk(state, params::WalkMode::Validate); }
+void BM_MonitorRefreshOverTcp(benchmark::State& state)
+{
+    runWalk(state, params::WalkMode::Monitor);
+}
+void BM_ValidationWalk(benchmark::State& state)
+{
+    runWalk(state, params::WalkMode::Validate);
+}
 
 BENCHMARK(BM_MonitorRefreshOverTcp)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ValidationWalk)->Unit(benchmark::kMicrosecond);

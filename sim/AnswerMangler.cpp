@@ -17,7 +17,7 @@ constexpr int kKinds = 4;
 bool canApply(Mangling kind, std::size_t size)
 {
     switch (kind) {
-    case Mangling::Truncated: return size >= 3;   // two characters kept, at least one cut
+    case Mangling::Truncated: return size >= 3;  // two characters kept, at least one cut
     case Mangling::Empty: return size >= 2;
     case Mangling::NonHex: return size >= 1;
     case Mangling::Overlong: return size < kMaxPayload;
@@ -69,11 +69,9 @@ Mangling AnswerMangler::rewrite(std::string& payload, Mangling kind)
     const std::size_t size = payload.size();
     switch (kind) {
     case Mangling::Truncated:
-        payload.resize(2 + below(size - 2));   // 2 .. size-1 characters
+        payload.resize(2 + below(size - 2));  // 2 .. size-1 characters
         break;
-    case Mangling::Empty:
-        payload.resize(1);
-        break;
+    case Mangling::Empty: payload.resize(1); break;
     case Mangling::NonHex: {
         const std::size_t count = 1 + below(std::min<std::size_t>(size, 4));
         const std::size_t first = below(size - count + 1);

@@ -16,10 +16,10 @@
 namespace kelvix::sim {
 
 enum class Mangling : std::uint8_t {
-    Truncated,   // a proper prefix of at least two characters
-    Empty,       // as empty as an answer frame allows: its first character only
-    NonHex,      // one to four characters replaced by characters that are no hex digits
-    Overlong,    // the payload followed by hex digits, up to the longest answer payload
+    Truncated,  // a proper prefix of at least two characters
+    Empty,      // as empty as an answer frame allows: its first character only
+    NonHex,     // one to four characters replaced by characters that are no hex digits
+    Overlong,   // the payload followed by hex digits, up to the longest answer payload
 };
 
 std::string_view manglingName(Mangling kind);

@@ -38,7 +38,7 @@ bool isIntegerRow(const CatalogueRow& row)
 {
     if (row.isDropDown())
         return true;
-    if (row.factor != 0 && std::abs(row.factor) < 1)   // hundredths, tenths
+    if (row.factor != 0 && std::abs(row.factor) < 1)  // hundredths, tenths
         return true;
     return row.decimals == 0;
 }
@@ -46,29 +46,50 @@ bool isIntegerRow(const CatalogueRow& row)
 Range byUnit(std::string_view unit, bool integer, bool displayOnly)
 {
     if (integer) {
-        if (unit == "us") return {0, 1000000, 0};
-        if (unit == "Ω") return {0, 10000000, 0};
-        if (unit == "%") return {0, 100, 0};
-        if (unit == "rpm") return {0, 20000, 0};
-        if (unit == "s") return {0, 86400, 0};
-        if (unit == "ms") return {-1, 60000, 0};
-        if (unit == "..") return {0, kIntMax, 0};
+        if (unit == "us")
+            return {0, 1000000, 0};
+        if (unit == "Ω")
+            return {0, 10000000, 0};
+        if (unit == "%")
+            return {0, 100, 0};
+        if (unit == "rpm")
+            return {0, 20000, 0};
+        if (unit == "s")
+            return {0, 86400, 0};
+        if (unit == "ms")
+            return {-1, 60000, 0};
+        if (unit == "..")
+            return {0, kIntMax, 0};
         return {0, 65535, 0};
     }
-    if (unit == "°C") return displayOnly ? Range{-273.15, 1000, 25} : Range{-100, 200, 25};
-    if (unit == "°C/s") return {0, 100, 10};
-    if (unit == "°C/°C") return {-10, 10, 1};
-    if (unit == "A") return {-20, 20, 0};
-    if (unit == "V") return displayOnly ? Range{-30, 30, 0} : Range{0, 30, 0};
-    if (unit == "%") return {-100, 100, 0};
-    if (unit == "%/°C" || unit == "%/rpm") return {0, 1000, 0};
-    if (unit == "s") return {0, 1000, 0};
-    if (unit == "Ω") return {0, 10000000, 0};
-    if (unit == "rpm") return {0, 20000, 0};
-    if (unit == "V/°C") return {-1, 1, 0.01};
-    if (unit == "Hz") return {0.001, 10, 0.1};   // the device reports the period in seconds
-    if (unit == "uA") return {0, 0.01, 0};       // the device reports amperes
-    if (unit == "..") return {0, 1, 0};
+    if (unit == "°C")
+        return displayOnly ? Range{-273.15, 1000, 25} : Range{-100, 200, 25};
+    if (unit == "°C/s")
+        return {0, 100, 10};
+    if (unit == "°C/°C")
+        return {-10, 10, 1};
+    if (unit == "A")
+        return {-20, 20, 0};
+    if (unit == "V")
+        return displayOnly ? Range{-30, 30, 0} : Range{0, 30, 0};
+    if (unit == "%")
+        return {-100, 100, 0};
+    if (unit == "%/°C" || unit == "%/rpm")
+        return {0, 1000, 0};
+    if (unit == "s")
+        return {0, 1000, 0};
+    if (unit == "Ω")
+        return {0, 10000000, 0};
+    if (unit == "rpm")
+        return {0, 20000, 0};
+    if (unit == "V/°C")
+        return {-1, 1, 0.01};
+    if (unit == "Hz")
+        return {0.001, 10, 0.1};  // the device reports the period in seconds
+    if (unit == "uA")
+        return {0, 0.01, 0};  // the device reports amperes
+    if (unit == "..")
+        return {0, 1, 0};
     return {-1000000, 1000000, 0};
 }
 
@@ -105,19 +126,25 @@ void refine(std::uint32_t id, std::uint8_t instance, const DeviceIdentity& ident
     case par::kDeviceAddress: return set(0, 254, identity.address);
     case par::kMaxOutputCurrent: return set(0, 100, DeviceSettings{}.maxOutputCurrent);
     case par::kOutputPowerLimit: return set(0, 10000, 200);
-    case 0x02020019: return set(0, 255, 0);                       // rack terminal
-    case 0x000300C0: return set(1200, 2000000, 57600);            // base baud rate
-    case 0x010100E9: case 0x010100EA: return set(0, 1, 0);        // hardware test error enables
-    case 0x000200AF: return set(-1, 60000, 1);                    // output stage limit error delay, ms
+    case 0x02020019: return set(0, 255, 0);             // rack terminal
+    case 0x000300C0: return set(1200, 2000000, 57600);  // base baud rate
+    case 0x010100E9:
+    case 0x010100EA: return set(0, 1, 0);  // hardware test error enables
+    case 0x000200AF:
+        return set(-1, 60000, 1);  // output stage limit error delay, ms
     // monitor values the model feeds
     case par::kObjectAdcRaw: return set(0, kObjectAdcFull, 0);
     case par::kSinkAdcRaw: return set(0, kSinkAdcFull, kSinkAdcFull);
     case par::kErrorNumber: return set(0, 255, 0);
     case par::kErrorInstance: return set(0, 255, 0);
-    case par::kMainCycleMax: case par::kMainCycleAvg: return set(0, 100000, 0);
+    case par::kMainCycleMax:
+    case par::kMainCycleAvg: return set(0, 100000, 0);
     case par::kGpioInputStates: return set(0, 255, 0);
-    case par::kSelfCheckRunning: case par::kSinkFilterReset: return set(0, 1, 0);
-    case par::kInputVoltage: case par::kMediumSupply: case par::kSupply3V3: return set(0, 60, 0);
+    case par::kSelfCheckRunning:
+    case par::kSinkFilterReset: return set(0, 1, 0);
+    case par::kInputVoltage:
+    case par::kMediumSupply:
+    case par::kSupply3V3: return set(0, 60, 0);
     case par::kOutputCurrentSum: return set(0, 40, 0);
     case par::kDeviceTempModeCurrent: return set(0, 100, 0);
     // output stage
@@ -157,7 +184,7 @@ void refine(std::uint32_t id, std::uint8_t instance, const DeviceIdentity& ident
     case par::kStabilityMaxTime: return set(0, 100000, ch.stabilityMaxTime);
     case par::kPgaGain: return value(obj.pgaGainCode);
     case par::kPgaBypass: return value(obj.pgaBypass ? 1 : 0);
-    case par::kCurrentSource: return value(chip == params::MeasurementChip::Ads1247 ? 6 : 7);   // 1000 / 1500 uA
+    case par::kCurrentSource: return value(chip == params::MeasurementChip::Ads1247 ? 6 : 7);  // 1000 / 1500 uA
     case par::kMeasurementType: return value(obj.voltageMeasurement ? 1 : 0);
     case par::kSensorType: return value(static_cast<int>(obj.conversion));
     case par::kObjectRs: return value(obj.rs);
@@ -178,23 +205,25 @@ void refine(std::uint32_t id, std::uint8_t instance, const DeviceIdentity& ident
     case par::kSinkUpperAdcErrorOff: return value(sink.upperAdcError ? 0 : 1);
     case par::kSinkRv: return value(sink.rv);
     case par::kSinkVps: {
-        const bool vps3 = identity.deviceType == 7390 || (identity.deviceType == 7370 && identity.hardwareVersion >= 300);
+        const bool vps3 =
+            identity.deviceType == 7390 || (identity.deviceType == 7370 && identity.hardwareVersion >= 300);
         return value(vps3 ? 3.0 : sink.vps);
     }
     case par::kSinkAdcOffset: return value(sink.adcOffset);
     case par::kSinkAdcGain: return set(-10, 10, sink.adcGain);
     // fans
     case par::kFanEnable: return value(ch.fanEnabled ? 1 : 0);
-    case par::kFanSource: return value(instance == 2 ? 2 : ch.fanSource);   // each channel its own sink
+    case par::kFanSource: return value(instance == 2 ? 2 : ch.fanSource);  // each channel its own sink
     case par::kFanTarget: return value(ch.fanTarget);
     case par::kFanKp: return value(ch.fanKp);
     case par::kFanTi: return value(ch.fanTi);
     case par::kFanSpeedMin: return value(ch.fanSpeedMin);
     case par::kFanSpeedMax: return value(ch.fanSpeedMax);
-    case 0x000200DD: return value(500);    // fan min speed start, rpm
-    case 0x000200DF: return value(300);    // fan min speed stop, rpm
-    case 0x00020097: return value(0.05);   // fan speed controller Kp, %/rpm
-    case 0x00020099: return value(1.0);    // fan speed controller Ti, s
+    case 0x000200DD: return value(500);   // fan min speed start, rpm
+    case 0x000200DF: return value(300);   // fan min speed stop, rpm
+    case 0x00020097: return value(0.05);  // fan speed controller Kp, %/rpm
+    case 0x00020099:
+        return value(1.0);  // fan speed controller Ti, s
     // GPIO target buttons, pump, alternative targets
     case 0x000200A4: return value(10);
     case 0x000200A6: return value(40);
@@ -209,7 +238,10 @@ void refine(std::uint32_t id, std::uint8_t instance, const DeviceIdentity& ident
     }
 }
 
-std::int32_t toInt(double v) { return static_cast<std::int32_t>(std::llround(std::clamp(v, -kIntMax - 1, kIntMax))); }
+std::int32_t toInt(double v)
+{
+    return static_cast<std::int32_t>(std::llround(std::clamp(v, -kIntMax - 1, kIntMax)));
+}
 
 std::span<const params::DropDownEntry> dropDownEntries(const CatalogueRow& row, params::MeasurementChip chip)
 {
@@ -227,9 +259,13 @@ std::span<const params::DropDownEntry> dropDownEntries(const CatalogueRow& row, 
 params::MeasurementChip measurementChip(std::int32_t deviceType, std::int32_t hardwareVersion)
 {
     switch (deviceType) {
-    case 7310: case 7330: case 7350: case 7380: return params::MeasurementChip::Ads1247;
+    case 7310:
+    case 7330:
+    case 7350:
+    case 7380: return params::MeasurementChip::Ads1247;
     case 7370: return hardwareVersion < 300 ? params::MeasurementChip::Ads1247 : params::MeasurementChip::Ads1220;
-    case 7320: case 7390: return params::MeasurementChip::Ads1220;
+    case 7320:
+    case 7390: return params::MeasurementChip::Ads1220;
     default: return params::MeasurementChip::Unknown;
     }
 }
@@ -243,8 +279,9 @@ Parameter parameterFor(const CatalogueRow& row, const DeviceIdentity& identity)
         if (entries.empty()) {
             r = {0, 0, 0};
         } else {
-            const auto [lo, hi] = std::minmax_element(entries.begin(), entries.end(),
-                [](const auto& a, const auto& b) { return a.deviceValue < b.deviceValue; });
+            const auto [lo, hi] = std::minmax_element(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+                return a.deviceValue < b.deviceValue;
+            });
             r = {static_cast<double>(lo->deviceValue), static_cast<double>(hi->deviceValue),
                  static_cast<double>(lo->deviceValue)};
         }
@@ -264,7 +301,7 @@ Parameter parameterFor(const CatalogueRow& row, const DeviceIdentity& identity)
 std::vector<Parameter> catalogueParameters(const DeviceIdentity& identity)
 {
     std::vector<Parameter> out;
-    std::map<std::uint64_t, std::size_t> index;   // (identifier, instance) -> position in out
+    std::map<std::uint64_t, std::size_t> index;  // (identifier, instance) -> position in out
     for (const CatalogueRow& row : params::catalogue()) {
         if (row.isText())
             continue;
@@ -274,7 +311,7 @@ std::vector<Parameter> catalogueParameters(const DeviceIdentity& identity)
         if (added)
             out.push_back(p);
         else
-            out[it->second].writable = out[it->second].writable || p.writable;   // one row with an input suffices
+            out[it->second].writable = out[it->second].writable || p.writable;  // one row with an input suffices
     }
     out.push_back(intParameter(par::kFlashStatus, 1, 0, 1, 0, false));
     for (std::uint8_t ch : {1, 2})
@@ -296,10 +333,14 @@ std::vector<DisplayText> displayTexts()
 {
     // Line 1 and 2 show the object temperatures; the alternative texts the error.
     return {
-        {par::kValDisplayDefaultText, 1, "CH1 {1000;1;2;6}\xB0""C"},
+        {par::kValDisplayDefaultText, 1,
+         "CH1 {1000;1;2;6}\xB0"
+         "C"},
         {par::kValDisplayAlternativeText, 1, "{ERRMSG}"},
         {par::kValDisplayStartupText, 1, "Kelvix"},
-        {par::kValDisplayDefaultText, 2, "CH2 {1000;2;2;6}\xB0""C"},
+        {par::kValDisplayDefaultText, 2,
+         "CH2 {1000;2;2;6}\xB0"
+         "C"},
         {par::kValDisplayAlternativeText, 2, "{ERRINF}"},
         {par::kValDisplayStartupText, 2, "Starting..."},
         {par::kValDisplayDefaultText, 3, ""},

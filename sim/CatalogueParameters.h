@@ -42,7 +42,7 @@ std::vector<Parameter> catalogueParameters(const DeviceIdentity& identity);
 std::vector<Parameter> valueParameters(const DeviceIdentity& identity);
 
 struct DisplayText {
-    std::uint32_t id = 0;   // 16-bit identifier
+    std::uint32_t id = 0;  // 16-bit identifier
     std::uint8_t instance = 1;
     std::string_view text;
 };

@@ -150,9 +150,9 @@ void SimDevice::advance(Clock::time_point now)
 {
     model_.setSettings(readModelSettings());
     if (now - modelTime_ > kMaxCatchUp)
-        modelTime_ = now - kMaxCatchUp;   // a long idle stretch: the model only lives its last hour
-    const auto watchdog = std::chrono::milliseconds(
-        static_cast<std::int64_t>(std::max(0.0, number(par::kWatchdogTimeout, 1, 0))) * 100);
+        modelTime_ = now - kMaxCatchUp;  // a long idle stretch: the model only lives its last hour
+    const auto watchdog =
+        std::chrono::milliseconds(static_cast<std::int64_t>(std::max(0.0, number(par::kWatchdogTimeout, 1, 0))) * 100);
 
     while (true) {
         if (silentUntil_ && modelTime_ >= *silentUntil_) {
@@ -178,7 +178,7 @@ void SimDevice::advance(Clock::time_point now)
         model_.advance(end - modelTime_);
         modelTime_ = end;
         if (deadline && modelTime_ >= *deadline)
-            model_.raiseError({183, 1, par::kWatchdogTimeout});   // nobody talked to the device in time
+            model_.raiseError({183, 1, par::kWatchdogTimeout});  // nobody talked to the device in time
     }
     if (silentUntil_ && now >= *silentUntil_)
         completeRestart(*silentUntil_);
@@ -281,7 +281,7 @@ void SimDevice::publish(Clock::time_point now)
     publishValue(par::kErrorParameter, 1, error ? static_cast<std::int32_t>(error->parameter) : 0);
     publishValue(par::kFlashStatus, 1, now < flashBusyUntil_ ? 1 : 0);
     publishValue(par::kGpioInputStates, 1, gpioInputStates());
-    publishValue(par::kSinkFilterReset, 1, 0);   // the device has consumed a written 1
+    publishValue(par::kSinkFilterReset, 1, 0);  // the device has consumed a written 1
 }
 
 // Pin levels: inputs read their pull resistor, outputs show their function's state.
@@ -295,19 +295,20 @@ std::uint32_t SimDevice::gpioInputStates() const
         const int channel = std::clamp(static_cast<int>(number(par::kGpioChannel, pin, 1)), 1, 2) - 1;
         bool level = false;
         if (hardware <= 2) {
-            level = hardware == 1;   // weak pull-up
+            level = hardware == 1;  // weak pull-up
         } else {
             bool active = false;
             const int stability = model_.channel(channel).stability;
             switch (function) {
-            case 2: active = !model_.error(); break;                     // TEC OK
-            case 3: case 7: active = stability == 2; break;              // Stable, Rmp/Stable
-            case 8: active = model_.outputActive(channel); break;        // TEC Run
+            case 2: active = !model_.error(); break;  // TEC OK
+            case 3:
+            case 7: active = stability == 2; break;                // Stable, Rmp/Stable
+            case 8: active = model_.outputActive(channel); break;  // TEC Run
             default: break;
             }
             level = active != negative;
             if (hardware == 4 && level)
-                level = false;   // open drain without pull-up floats low
+                level = false;  // open drain without pull-up floats low
         }
         if (level)
             bits |= 1u << (pin - 1);

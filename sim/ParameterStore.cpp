@@ -6,18 +6,27 @@
 
 namespace kelvix::sim {
 
-Parameter floatParameter(std::uint32_t id, std::uint8_t instance, float min, float max, float value,
-                         bool writable)
+Parameter floatParameter(std::uint32_t id, std::uint8_t instance, float min, float max, float value, bool writable)
 {
-    return {id, instance, ParType::Float, std::bit_cast<std::uint32_t>(min),
-            std::bit_cast<std::uint32_t>(max), std::bit_cast<std::uint32_t>(value), writable};
+    return {id,
+            instance,
+            ParType::Float,
+            std::bit_cast<std::uint32_t>(min),
+            std::bit_cast<std::uint32_t>(max),
+            std::bit_cast<std::uint32_t>(value),
+            writable};
 }
 
-Parameter intParameter(std::uint32_t id, std::uint8_t instance, std::int32_t min, std::int32_t max,
-                       std::int32_t value, bool writable)
+Parameter intParameter(std::uint32_t id, std::uint8_t instance, std::int32_t min, std::int32_t max, std::int32_t value,
+                       bool writable)
 {
-    return {id, instance, ParType::Int, static_cast<std::uint32_t>(min), static_cast<std::uint32_t>(max),
-            static_cast<std::uint32_t>(value), writable};
+    return {id,
+            instance,
+            ParType::Int,
+            static_cast<std::uint32_t>(min),
+            static_cast<std::uint32_t>(max),
+            static_cast<std::uint32_t>(value),
+            writable};
 }
 
 void ParameterStore::addParameter(const Parameter& parameter)
@@ -63,8 +72,7 @@ bool ParameterStore::force(std::uint32_t id, std::uint8_t instance, std::uint32_
     return true;
 }
 
-void ParameterStore::addBytes(std::uint32_t id, std::uint8_t instance, std::string_view initial,
-                              std::size_t capacity)
+void ParameterStore::addBytes(std::uint32_t id, std::uint8_t instance, std::string_view initial, std::size_t capacity)
 {
     ByteValue& v = bytes_[key(id, instance)];
     v.capacity = capacity;

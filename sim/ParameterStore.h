@@ -17,7 +17,7 @@ struct Parameter {
     std::uint32_t id = 0;
     std::uint8_t instance = 1;
     ParType type = ParType::Int;
-    std::uint32_t min = 0;     // raw 32 bits: a signed integer or a float bit pattern
+    std::uint32_t min = 0;  // raw 32 bits: a signed integer or a float bit pattern
     std::uint32_t max = 0;
     std::uint32_t value = 0;
     bool writable = true;
@@ -25,8 +25,8 @@ struct Parameter {
 
 Parameter floatParameter(std::uint32_t id, std::uint8_t instance, float min, float max, float value,
                          bool writable = true);
-Parameter intParameter(std::uint32_t id, std::uint8_t instance, std::int32_t min, std::int32_t max,
-                       std::int32_t value, bool writable = true);
+Parameter intParameter(std::uint32_t id, std::uint8_t instance, std::int32_t min, std::int32_t max, std::int32_t value,
+                       bool writable = true);
 
 enum class SetResult : std::uint8_t { Ok, NotAvailable, ReadOnly, OutOfRange };
 

@@ -17,7 +17,7 @@ struct Request {
     std::uint8_t address = 0;
     std::uint16_t sequenceNr = 0;
     std::string payload;
-    std::uint16_t crc = 0;   // the CRC the request carried; an acknowledgement echoes it
+    std::uint16_t crc = 0;  // the CRC the request carried; an acknowledgement echoes it
 
     bool isQuery() const { return !payload.empty() && payload[0] == '?'; }
 };

@@ -109,29 +109,21 @@ constexpr std::size_t kBigValueMax = 232;
 std::span<const SimDevice::CommandRow> SimDevice::commandTable()
 {
     static const CommandRow kCommands[] = {
-        {"?IF", &SimDevice::cmdIdentification},
-        {"?VI", &SimDevice::cmdVersionInfo},
-        {"?BI", &SimDevice::cmdBranchInfo},
-        {"CS", &SimDevice::cmdChangeSpeed},
-        {"?PR", &SimDevice::cmdParRead},
-        {"PS", &SimDevice::cmdParSet},
-        {"?PL", &SimDevice::cmdParLimits},
-        {"?PX", &SimDevice::cmdParBulk},
-        {"?VR", &SimDevice::cmdValueRead},
-        {"VS", &SimDevice::cmdValueSet},
-        {"?VL", &SimDevice::cmdValueLimits},
-        {"?VM", &SimDevice::cmdValueMeta},
-        {"?VB", &SimDevice::cmdBigRead},
-        {"VB", &SimDevice::cmdBigSet},
-        {"?DS", &SimDevice::cmdDeviceStatus},
-        {"?ID", &SimDevice::cmdUniqueId},
+        {"?IF", &SimDevice::cmdIdentification}, {"?VI", &SimDevice::cmdVersionInfo},
+        {"?BI", &SimDevice::cmdBranchInfo},     {"CS", &SimDevice::cmdChangeSpeed},
+        {"?PR", &SimDevice::cmdParRead},        {"PS", &SimDevice::cmdParSet},
+        {"?PL", &SimDevice::cmdParLimits},      {"?PX", &SimDevice::cmdParBulk},
+        {"?VR", &SimDevice::cmdValueRead},      {"VS", &SimDevice::cmdValueSet},
+        {"?VL", &SimDevice::cmdValueLimits},    {"?VM", &SimDevice::cmdValueMeta},
+        {"?VB", &SimDevice::cmdBigRead},        {"VB", &SimDevice::cmdBigSet},
+        {"?DS", &SimDevice::cmdDeviceStatus},   {"?ID", &SimDevice::cmdUniqueId},
         {"RS", &SimDevice::cmdReset},
     };
     return kCommands;
 }
 
-SimDevice::Outcome SimDevice::answerParameter(std::string_view args, std::size_t idDigits,
-                                               const ParameterStore& store, ParameterPayload payload)
+SimDevice::Outcome SimDevice::answerParameter(std::string_view args, std::size_t idDigits, const ParameterStore& store,
+                                              ParameterPayload payload)
 {
     Fields f(args);
     const Address a = readAddress(f, idDigits);
@@ -284,7 +276,7 @@ SimDevice::Outcome SimDevice::cmdBigSet(std::string_view args, const Request&, C
     const Address a = readAddress(f, kId16Digits);
     const std::uint32_t offset = f.hex(8);
     const std::uint32_t length = f.hex(4);
-    f.hex(2);   // flag
+    f.hex(2);  // flag
     if (f.remaining() != 2 * std::size_t{length})
         return refuse(DeviceError::MalformedRequest);
     std::vector<std::uint8_t> data(length);

@@ -215,7 +215,7 @@ std::string SimControl::execute(std::string_view line)
         if (!id || !instance || w.size() != (write ? 4u : 3u))
             return kBadArguments;
         const auto inst = static_cast<std::uint8_t>(*instance);
-        device_.update();   // measured values as of now
+        device_.update();  // measured values as of now
         auto p = wide ? device_.parameter(*id, inst) : device_.parameter16(*id, inst);
         if (!p)
             return "error no such parameter";

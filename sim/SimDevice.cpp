@@ -121,16 +121,10 @@ Reply SimDevice::encode(const Outcome& outcome)
     Reply reply;
     reply.kind = outcome.kind;
     switch (outcome.kind) {
-    case ReplyKind::None:
-        return reply;
-    case ReplyKind::Ack:
-        break;
-    case ReplyKind::Answer:
-        reply.payload = outcome.payload;
-        break;
-    case ReplyKind::ErrorAnswer:
-        reply.payload = errorPayload(static_cast<std::uint8_t>(outcome.error));
-        break;
+    case ReplyKind::None: return reply;
+    case ReplyKind::Ack: break;
+    case ReplyKind::Answer: reply.payload = outcome.payload; break;
+    case ReplyKind::ErrorAnswer: reply.payload = errorPayload(static_cast<std::uint8_t>(outcome.error)); break;
     }
     return reply;
 }
@@ -160,8 +154,7 @@ void SimDevice::buildWire(const Request& request, std::uint8_t address, Reply& r
     const bool corrupt = take(faults_.corruptCrc);
     link::BuiltFrame frame;
     if (reply.kind == ReplyKind::Ack) {
-        frame = link::BuildAckFrame(address, seq,
-                                    static_cast<std::uint16_t>(request.crc ^ (corrupt ? 0xFFFFu : 0u)));
+        frame = link::BuildAckFrame(address, seq, static_cast<std::uint16_t>(request.crc ^ (corrupt ? 0xFFFFu : 0u)));
     } else {
         frame = link::BuildAnswerFrame(address, seq, reply.payload);
         if (frame.ok() && corrupt)
@@ -403,10 +396,26 @@ bool SimDevice::forceValue16(std::uint32_t id, std::uint8_t instance, std::uint3
 
 // --- faults ------------------------------------------------------------------------------
 
-void SimDevice::dropReplies(int n) { std::lock_guard lock(mutex_); faults_.drop = n; }
-void SimDevice::corruptCrc(int n) { std::lock_guard lock(mutex_); faults_.corruptCrc = n; }
-void SimDevice::staleSequence(int n) { std::lock_guard lock(mutex_); faults_.staleSequence = n; }
-void SimDevice::answerSetsPlainly(int n) { std::lock_guard lock(mutex_); faults_.plainAnswerForSet = n; }
+void SimDevice::dropReplies(int n)
+{
+    std::lock_guard lock(mutex_);
+    faults_.drop = n;
+}
+void SimDevice::corruptCrc(int n)
+{
+    std::lock_guard lock(mutex_);
+    faults_.corruptCrc = n;
+}
+void SimDevice::staleSequence(int n)
+{
+    std::lock_guard lock(mutex_);
+    faults_.staleSequence = n;
+}
+void SimDevice::answerSetsPlainly(int n)
+{
+    std::lock_guard lock(mutex_);
+    faults_.plainAnswerForSet = n;
+}
 
 void SimDevice::errorAnswers(std::uint8_t code, int n)
 {
@@ -429,7 +438,11 @@ void SimDevice::mergeReplies(int n, MergeOrder order)
     faults_.mergeOrder = order;
 }
 
-void SimDevice::closeConnectionOnRequest(int n) { std::lock_guard lock(mutex_); faults_.closeConnection = n; }
+void SimDevice::closeConnectionOnRequest(int n)
+{
+    std::lock_guard lock(mutex_);
+    faults_.closeConnection = n;
+}
 void SimDevice::mangleAnswers(int percent, std::uint64_t seed)
 {
     std::lock_guard lock(mutex_);
@@ -438,9 +451,21 @@ void SimDevice::mangleAnswers(int percent, std::uint64_t seed)
     mangler_.reseed(seed);
 }
 
-void SimDevice::setReplyDelay(milliseconds delay) { std::lock_guard lock(mutex_); faults_.delay = delay; }
-void SimDevice::setSilent(bool silent) { std::lock_guard lock(mutex_); faults_.silent = silent; }
-void SimDevice::clearFaults() { std::lock_guard lock(mutex_); faults_ = FaultPlan{}; }
+void SimDevice::setReplyDelay(milliseconds delay)
+{
+    std::lock_guard lock(mutex_);
+    faults_.delay = delay;
+}
+void SimDevice::setSilent(bool silent)
+{
+    std::lock_guard lock(mutex_);
+    faults_.silent = silent;
+}
+void SimDevice::clearFaults()
+{
+    std::lock_guard lock(mutex_);
+    faults_ = FaultPlan{};
+}
 
 FaultPlan SimDevice::faults() const
 {

@@ -50,11 +50,11 @@ enum class CloseMode : std::uint8_t { Keep, Instead, AfterReply };
 
 struct Reply {
     ReplyKind kind = ReplyKind::None;
-    std::string payload;   // Answer: its payload; ErrorAnswer: "+XX"; otherwise empty
-    std::string wire;      // the bytes to send, faults applied; empty: send nothing
-    std::string note;      // why nothing is sent / which faults were applied (for traces)
+    std::string payload;  // Answer: its payload; ErrorAnswer: "+XX"; otherwise empty
+    std::string wire;     // the bytes to send, faults applied; empty: send nothing
+    std::string note;     // why nothing is sent / which faults were applied (for traces)
     milliseconds delay{0};
-    int segments = 1;      // > 1: send the wire bytes in this many pieces, apart in time
+    int segments = 1;  // > 1: send the wire bytes in this many pieces, apart in time
     CloseMode close = CloseMode::Keep;
 };
 
@@ -62,8 +62,8 @@ struct Reply {
 inline constexpr int kAlways = -1;
 
 enum class MergeOrder : std::uint8_t {
-    DuplicateAfter,   // the reply, then a copy of it, in one segment
-    StaleBefore,      // the previous reply frame, then the reply, in one segment
+    DuplicateAfter,  // the reply, then a copy of it, in one segment
+    StaleBefore,     // the previous reply frame, then the reply, in one segment
 };
 
 struct FaultPlan {
@@ -80,7 +80,7 @@ struct FaultPlan {
     int closeConnection = 0;
     milliseconds delay{0};
     bool silent = false;
-    int manglePercent = 0;          // share of answers rewritten (AnswerMangler.h), 0..100
+    int manglePercent = 0;  // share of answers rewritten (AnswerMangler.h), 0..100
     std::uint64_t mangleSeed = 1;
 };
 
@@ -122,7 +122,7 @@ public:
     // request and every query taking a time point does this on its own.
     void update(Clock::time_point now = Clock::now());
     Environment environment() const;
-    void setEnvironment(const Environment& environment);   // ambient, supply, wired sensors
+    void setEnvironment(const Environment& environment);  // ambient, supply, wired sensors
     void setSeed(std::uint64_t seed);
     // The latched error (number, instance, parameter), brought up to `now`.
     std::optional<ModelError> deviceError(Clock::time_point now = Clock::now());
@@ -134,8 +134,8 @@ public:
     // --- parameters ---
     // Adds a parameter or replaces the one with the same identifier and instance. A value
     // the thermal model feeds (ParameterIds.h) is overwritten by the model on every request.
-    void addParameter(const Parameter& parameter);     // 32-bit identifiers
-    void addParameter16(const Parameter& parameter);   // 16-bit identifiers
+    void addParameter(const Parameter& parameter);    // 32-bit identifiers
+    void addParameter16(const Parameter& parameter);  // 16-bit identifiers
     void addBytes16(std::uint32_t id, std::uint8_t instance, std::string_view initial, std::size_t capacity = 232);
     std::optional<Parameter> parameter(std::uint32_t id, std::uint8_t instance) const;
     std::optional<Parameter> parameter16(std::uint32_t id, std::uint8_t instance) const;
@@ -147,11 +147,11 @@ public:
     void dropReplies(int n);
     void corruptCrc(int n);
     void staleSequence(int n);
-    void answerSetsPlainly(int n);                  // a plain answer where an ack belongs
-    void errorAnswers(std::uint8_t code, int n);    // refuse the next n requests with this code
-    void splitReplies(int segments, int n);         // TCP: send each reply in pieces
+    void answerSetsPlainly(int n);                // a plain answer where an ack belongs
+    void errorAnswers(std::uint8_t code, int n);  // refuse the next n requests with this code
+    void splitReplies(int segments, int n);       // TCP: send each reply in pieces
     void mergeReplies(int n, MergeOrder order = MergeOrder::DuplicateAfter);
-    void closeConnectionOnRequest(int n);           // TCP: close instead of replying
+    void closeConnectionOnRequest(int n);  // TCP: close instead of replying
     // Rewrites `percent` in 100 of the answers and error answers (acknowledgements stay
     // intact) into malformed payloads framed with a correct CRC; the choice follows `seed`
     // from this call on. 0 turns it off.
@@ -166,10 +166,10 @@ public:
 
 private:
     struct Outcome {
-        ReplyKind kind = ReplyKind::None;   // None: processed, nothing to answer
-        std::string payload;                // Answer
-        DeviceError error = DeviceError::UnknownCommand;   // ErrorAnswer
-        bool closeAfter = false;            // the device restarts after this reply
+        ReplyKind kind = ReplyKind::None;                 // None: processed, nothing to answer
+        std::string payload;                              // Answer
+        DeviceError error = DeviceError::UnknownCommand;  // ErrorAnswer
+        bool closeAfter = false;                          // the device restarts after this reply
     };
     static Outcome ack() { return {ReplyKind::Ack, {}, {}, false}; }
     static Outcome answer(std::string payload) { return {ReplyKind::Answer, std::move(payload), {}, false}; }
@@ -246,7 +246,7 @@ private:
     Clock::time_point startedAt_{};
     ThermalModel model_;
     Clock::time_point modelTime_{};
-    std::optional<Clock::time_point> lastRequest_;   // for the communication watchdog
+    std::optional<Clock::time_point> lastRequest_;  // for the communication watchdog
     milliseconds flashBusyTime_{200};
     Clock::time_point flashBusyUntil_{};
     std::array<Clock::time_point, 2> selfCheckUntil_{};

@@ -2,10 +2,7 @@
 
 #include "LineSpeed.h"
 
-#include <algorithm>
 #include <arpa/inet.h>
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -13,12 +10,15 @@
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace kelvix::sim {
 
 namespace {
 
-constexpr std::size_t kMaxOutput = 1 << 20;   // per channel; a reader that never reads loses the rest
+constexpr std::size_t kMaxOutput = 1 << 20;  // per channel; a reader that never reads loses the rest
 
 // A listening socket on host:port (0: any free port), host a loopback address; returns the fd
 // and the port.
@@ -43,8 +43,8 @@ int listenOn(const std::string& host, std::uint16_t port, std::uint16_t& boundPo
     addr.sin_port = htons(port);
     addr.sin_addr = address;
     socklen_t len = sizeof addr;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 4) != 0
-        || getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 4) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
         if (error)
             *error = "listen on " + host + ":" + std::to_string(port) + ": " + std::strerror(errno);
         ::close(fd);
@@ -87,7 +87,8 @@ bool SimServer::start(std::string* error)
         stop();
         return false;
     }
-    if (options_.controlPort && (controlListenFd_ = listenOn("127.0.0.1", *options_.controlPort, controlPort_, error)) < 0) {
+    if (options_.controlPort &&
+        (controlListenFd_ = listenOn("127.0.0.1", *options_.controlPort, controlPort_, error)) < 0) {
         stop();
         return false;
     }
@@ -246,8 +247,8 @@ void SimServer::readChannel(Port port)
         const auto line = getLineSpeed(pty_.slaveFd());
         const std::uint32_t speed = device_.lineSpeed();
         if (line && *line != speed) {
-            const std::string note = "ignored " + std::to_string(n) + " bytes sent at " + std::to_string(*line)
-                                     + " baud, device listens at " + std::to_string(speed);
+            const std::string note = "ignored " + std::to_string(n) + " bytes sent at " + std::to_string(*line) +
+                                     " baud, device listens at " + std::to_string(speed);
             trace(port, nullptr, nullptr, note);
             return;
         }
@@ -261,7 +262,7 @@ void SimServer::readChannel(Port port)
         trace(port, &*request, &reply, {});
         schedule(port, reply, now);
         if (port == Port::Tcp && tcp_.fd < 0)
-            return;   // the reply closed the connection
+            return;  // the reply closed the connection
     }
 }
 
@@ -288,13 +289,14 @@ void SimServer::schedule(Port port, const Reply& reply, Clock::time_point now)
 
 void SimServer::deliverDue(Clock::time_point now)
 {
-    std::stable_sort(pending_.begin(), pending_.end(), [](const Pending& a, const Pending& b) { return a.due < b.due; });
+    std::stable_sort(pending_.begin(), pending_.end(),
+                     [](const Pending& a, const Pending& b) { return a.due < b.due; });
     std::size_t done = 0;
     for (; done < pending_.size() && pending_[done].due <= now; ++done) {
         Pending& p = pending_[done];
         Channel& ch = channel(p.port);
         if (ch.fd < 0 || ch.generation != p.generation)
-            continue;   // the connection it was meant for is gone
+            continue;  // the connection it was meant for is gone
         if (ch.out.size() + p.bytes.size() <= kMaxOutput)
             ch.out += p.bytes;
         ch.closeWhenFlushed = ch.closeWhenFlushed || p.closeAfter;
@@ -313,7 +315,7 @@ void SimServer::flush(Channel& ch, Port port)
                 continue;
             if (errno != EAGAIN && port == Port::Tcp)
                 closeTcp();
-            return;   // EAGAIN: wait for POLLOUT
+            return;  // EAGAIN: wait for POLLOUT
         }
         ch.out.erase(0, static_cast<std::size_t>(n));
     }
@@ -346,7 +348,7 @@ void SimServer::serveControl(ControlClient& client, bool readable)
     while (!client.out.empty()) {
         const ssize_t w = send(client.fd, client.out.data(), client.out.size(), MSG_NOSIGNAL);
         if (w <= 0)
-            break;   // EAGAIN: POLLOUT brings us back
+            break;  // EAGAIN: POLLOUT brings us back
         client.out.erase(0, static_cast<std::size_t>(w));
     }
 }

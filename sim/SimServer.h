@@ -30,14 +30,14 @@
 namespace kelvix::sim {
 
 struct ServerOptions {
-    std::optional<std::uint16_t> tcpPort;       // listen on tcpHost; 0 picks a free port
-    std::string tcpHost = "127.0.0.1";          // a loopback address (127.0.0.0/8): several simulators
-                                                // can listen on the program's fixed device port
-    bool pty = false;                           // open a pseudo-terminal
-    std::optional<std::uint16_t> controlPort;   // line-based control port; 0 picks a free port
-    milliseconds splitGap{20};                  // pause between the pieces of a split reply
-    bool checkLineSpeed = false;                // pty: ignore bytes the program sends at another speed
-    std::function<void(const TraceEntry&)> trace;   // called on the server thread
+    std::optional<std::uint16_t> tcpPort;          // listen on tcpHost; 0 picks a free port
+    std::string tcpHost = "127.0.0.1";             // a loopback address (127.0.0.0/8): several simulators
+                                                   // can listen on the program's fixed device port
+    bool pty = false;                              // open a pseudo-terminal
+    std::optional<std::uint16_t> controlPort;      // line-based control port; 0 picks a free port
+    milliseconds splitGap{20};                     // pause between the pieces of a split reply
+    bool checkLineSpeed = false;                   // pty: ignore bytes the program sends at another speed
+    std::function<void(const TraceEntry&)> trace;  // called on the server thread
 };
 
 class SimServer {

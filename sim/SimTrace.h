@@ -11,8 +11,8 @@ namespace kelvix::sim {
 
 struct TraceEntry {
     std::chrono::system_clock::time_point time;
-    std::string_view port;   // "tcp", "pty"
-    const Request* request = nullptr;   // nullptr: bytes that formed no request (note says why)
+    std::string_view port;             // "tcp", "pty"
+    const Request* request = nullptr;  // nullptr: bytes that formed no request (note says why)
     const Reply* reply = nullptr;
     std::string_view note;
 };

@@ -4,8 +4,8 @@
 #include "ThermalModel.h"
 
 #include <algorithm>
-#include <cmath>
 #include <array>
+#include <cmath>
 
 namespace kelvix::sim {
 
@@ -23,11 +23,25 @@ constexpr double kVoltageNoise = 0.002;  // V
 
 // Signal numbers for the noise generator (per channel: + 16 * channel index).
 enum Signal : std::uint32_t {
-    kSigObject = 1, kSigSink, kSigCurrent, kSigVoltage, kSigFan, kSigAvdd, kSigIrs,
-    kSigDeviceTemp = 100, kSigInput, kSigMedium, kSig3V3, kSigCycleMax, kSigCycleAvg,
+    kSigObject = 1,
+    kSigSink,
+    kSigCurrent,
+    kSigVoltage,
+    kSigFan,
+    kSigAvdd,
+    kSigIrs,
+    kSigDeviceTemp = 100,
+    kSigInput,
+    kSigMedium,
+    kSig3V3,
+    kSigCycleMax,
+    kSigCycleAvg,
 };
 
-std::uint32_t sig(Signal s, int index) { return static_cast<std::uint32_t>(s) + 16u * static_cast<std::uint32_t>(index); }
+std::uint32_t sig(Signal s, int index)
+{
+    return static_cast<std::uint32_t>(s) + 16u * static_cast<std::uint32_t>(index);
+}
 
 // Gains the PGA may use: one fixed gain, or the ranges an automatic setting switches between
 // (ascending).
@@ -133,7 +147,7 @@ ThermalModel::SinkChain ThermalModel::measureSink(int index, double trueTemperat
     const SinkMeasurementSettings& m = settings_.channels[static_cast<std::size_t>(index)].sink;
     SinkChain k;
     const double r = environment_.sinkSensors[static_cast<std::size_t>(index)].resistanceAt(trueTemperature);
-    const double ratio = m.rv > 0 ? r / (r + m.rv) : 1.0;   // divider from Vps; the ADC runs from Vps too
+    const double ratio = m.rv > 0 ? r / (r + m.rv) : 1.0;  // divider from Vps; the ADC runs from Vps too
     k.adc = counts(ratio * kSinkAdcFull, kSinkAdcFull);
     k.ohms = sinkOhmsAt((k.adc - m.adcOffset) * m.adcGain, m.rv);
     k.sensorTemperature = m.ntc.temperatureAt(k.ohms);
@@ -179,7 +193,7 @@ ChannelReadings ThermalModel::channel(int index) const
     }
     r.controlVariable = c.controlVariable;
     const ChannelSettings& command = driving(index);
-    r.modelCurrent = !active ? 0.0
+    r.modelCurrent = !active                        ? 0.0
                      : temperatureControlled(index) ? c.controlVariable / 100.0 * s.currentLimit
                                                     : command.setCurrent;
     r.pidLowerLimit = c.pidLower;

@@ -14,14 +14,14 @@ namespace kelvix::sim {
 namespace {
 
 // Plant constants.
-constexpr double kObjectTau = 20.0;        // s, object thermal time constant
-constexpr double kSinkTau = 90.0;          // s
-constexpr double kDeviceTau = 180.0;       // s
-constexpr double kFanTau = 2.0;            // s, fan spin-up
-constexpr double kSinkRth = 1.2;           // K/W without fan
-constexpr double kResistorKPerW = 4.0;     // object heating of the resistor load, K/W
-constexpr double kTecOhms = 1.5;           // Peltier element resistance
-constexpr double kSeebeck = 0.05;          // V/K
+constexpr double kObjectTau = 20.0;     // s, object thermal time constant
+constexpr double kSinkTau = 90.0;       // s
+constexpr double kDeviceTau = 180.0;    // s
+constexpr double kFanTau = 2.0;         // s, fan spin-up
+constexpr double kSinkRth = 1.2;        // K/W without fan
+constexpr double kResistorKPerW = 4.0;  // object heating of the resistor load, K/W
+constexpr double kTecOhms = 1.5;        // Peltier element resistance
+constexpr double kSeebeck = 0.05;       // V/K
 constexpr double kDeviceIdleWatts = 1.5;
 constexpr double kDeviceKPerW = 4.0;
 constexpr double kStageLossFraction = 0.08;
@@ -33,14 +33,17 @@ constexpr double kInputHigh38 = 39.0;
 constexpr double kMediumLow = 9.0, kMediumHigh = 11.0;
 constexpr double k3V3Low = 3.0, k3V3High = 3.6;
 
-double factor(double tau, double dt) { return 1.0 - std::exp(-dt / tau); }
+double factor(double tau, double dt)
+{
+    return 1.0 - std::exp(-dt / tau);
+}
 
 int controlPeriodSteps(int controlSpeed)
 {
     switch (controlSpeed) {
-    case 1: return 1;     // 80 Hz/90 Hz: every step (the model steps at 100 Hz)
-    case 2: return 100;   // 1 Hz
-    default: return 10;   // 10 Hz
+    case 1: return 1;    // 80 Hz/90 Hz: every step (the model steps at 100 Hz)
+    case 2: return 100;  // 1 Hz
+    default: return 10;  // 10 Hz
     }
 }
 
@@ -118,7 +121,10 @@ const ChannelSettings& ThermalModel::driving(int index) const
     return settings_.channels[static_cast<std::size_t>(index)];
 }
 
-bool ThermalModel::temperatureControlled(int index) const { return driving(index).controlInput == 2; }
+bool ThermalModel::temperatureControlled(int index) const
+{
+    return driving(index).controlInput == 2;
+}
 
 double ThermalModel::deviceCurrentLimit() const
 {
@@ -126,11 +132,20 @@ double ThermalModel::deviceCurrentLimit() const
     return settings_.device.extendedTemperatureMode ? 0.7 * rated : rated;
 }
 
-double ThermalModel::maxDeviceTemperature() const { return settings_.device.extendedTemperatureMode ? 95.0 : 80.0; }
+double ThermalModel::maxDeviceTemperature() const
+{
+    return settings_.device.extendedTemperatureMode ? 95.0 : 80.0;
+}
 
-double ThermalModel::inputVoltage() const { return environment_.inputVoltage; }
+double ThermalModel::inputVoltage() const
+{
+    return environment_.inputVoltage;
+}
 
-double ThermalModel::mediumSupply() const { return std::clamp(inputVoltage() - 0.8, 0.0, 10.0); }
+double ThermalModel::mediumSupply() const
+{
+    return std::clamp(inputVoltage() - 0.8, 0.0, 10.0);
+}
 
 void ThermalModel::step()
 {
@@ -148,15 +163,15 @@ void ThermalModel::step()
         fan(i, dt);
         track(i, active[i], measured[i], dt);
     }
-    const double stage = std::abs(channels_[0].voltage * channels_[0].current)
-                         + std::abs(channels_[1].voltage * channels_[1].current);
+    const double stage =
+        std::abs(channels_[0].voltage * channels_[0].current) + std::abs(channels_[1].voltage * channels_[1].current);
     const double deviceEq = environment_.ambient + kDeviceKPerW * (kDeviceIdleWatts + kStageLossFraction * stage);
     deviceTemp_ += (deviceEq - deviceTemp_) * factor(kDeviceTau, dt);
 
     if (error_ && settings_.device.autoResetDelay > 0) {
         errorAge_ += dt;
         if (errorAge_ >= settings_.device.autoResetDelay)
-            clearError();   // the supervision below raises it again while its cause lasts
+            clearError();  // the supervision below raises it again while its cause lasts
     }
     ++steps_;
     supervise();
@@ -249,10 +264,10 @@ void ThermalModel::drive(int index, bool active)
     if (!controlled && command.setVoltage > 0)
         uLimit = std::min(uLimit, command.setVoltage);
 
-    if (s.modelization == 2) {   // heating resistor: one current direction only
+    if (s.modelization == 2) {  // heating resistor: one current direction only
         const double iMax = std::min(iLimit, std::max(0.0, s.resistorImax));
-        double i = controlled ? std::max(0.0, c.controlVariable) / 100.0 * iMax
-                              : std::clamp(command.setCurrent, 0.0, iMax);
+        double i =
+            controlled ? std::max(0.0, c.controlVariable) / 100.0 * iMax : std::clamp(command.setCurrent, 0.0, iMax);
         if (s.resistorOhms > 0)
             i = std::min(i, uLimit / s.resistorOhms);
         c.current = i;
@@ -306,7 +321,7 @@ void ThermalModel::plant(int index, double dt)
         delta = kResistorKPerW * power;
     } else if (s.peltierImax > 0) {
         const double x = iCool / s.peltierImax;
-        delta = s.peltierDtMax * (x * x - 2.0 * x);   // -dTmax at Imax cooling
+        delta = s.peltierDtMax * (x * x - 2.0 * x);  // -dTmax at Imax cooling
     }
     const double ambient = environment_.ambient;
     const double objectEq = 0.5 * (c.sinkTemp + ambient) + delta;
@@ -444,8 +459,8 @@ void ThermalModel::supervise()
 
 double ThermalModel::noise(std::uint32_t signal) const
 {
-    std::uint64_t z = seed_ * 0x9E3779B97F4A7C15ull + steps_ * 0xBF58476D1CE4E5B9ull
-                      + std::uint64_t{signal} * 0x94D049BB133111EBull;
+    std::uint64_t z =
+        seed_ * 0x9E3779B97F4A7C15ull + steps_ * 0xBF58476D1CE4E5B9ull + std::uint64_t{signal} * 0x94D049BB133111EBull;
     z ^= z >> 30;
     z *= 0xBF58476D1CE4E5B9ull;
     z ^= z >> 27;

@@ -21,37 +21,37 @@ namespace kelvix::sim {
 
 // How a channel's object temperature is measured (the device's configuration of its ADC).
 struct ObjectMeasurementSettings {
-    SensorKind conversion = SensorKind::Pt100;   // how the firmware converts the reading
-    bool voltageMeasurement = false;             // "Measurement Type": resistance or voltage
-    int pgaGainCode = 3;                         // drop-down value: 1, 2, 4, ... 128, "1 or 8", "1 or 8 or 32"
+    SensorKind conversion = SensorKind::Pt100;  // how the firmware converts the reading
+    bool voltageMeasurement = false;            // "Measurement Type": resistance or voltage
+    int pgaGainCode = 3;                        // drop-down value: 1, 2, 4, ... 128, "1 or 8", "1 or 8 or 32"
     bool pgaBypass = false;
-    double sourceAmps = 1.5e-3;                  // excitation current of the selected current source
-    double rs = 1500.0;                          // reference resistor, Ω
-    double rp = 0.0;                             // parallel resistor, Ω (0: none)
-    double adcOffset = 0.0;                      // calibration, counts
+    double sourceAmps = 1.5e-3;  // excitation current of the selected current source
+    double rs = 1500.0;          // reference resistor, Ω
+    double rp = 0.0;             // parallel resistor, Ω (0: none)
+    double adcOffset = 0.0;      // calibration, counts
     double adcGain = 1.0;
     NtcCurve ntc = NtcCurve::fromBeta(10000.0, 3950.0);
     VoltageSensor voltage{};
-    double offset = 0.0;                         // °C, applied after conversion
+    double offset = 0.0;  // °C, applied after conversion
     double gain = 1.0;
 };
 
 struct SinkMeasurementSettings {
     NtcCurve ntc = NtcCurve::fromBeta(10000.0, 3950.0, {0.0, 25.0, 75.0});
-    double rv = 5600.0;        // divider resistor, Ω
-    double vps = 3.3;          // divider supply, V
+    double rv = 5600.0;  // divider resistor, Ω
+    double vps = 3.3;    // divider supply, V
     double adcOffset = 0.0;
     double adcGain = 1.0;
     double offset = 0.0;
     double gain = 1.0;
-    bool fixed = false;        // "Fixed Value": report fixedTemperature instead of the measurement
+    bool fixed = false;  // "Fixed Value": report fixedTemperature instead of the measurement
     double fixedTemperature = 25.0;
     bool upperAdcError = true;
 };
 
 struct ChannelSettings {
-    int outputEnable = 0;      // 0 static off, 1 static on, 2 live off/on (on), 3 HW enable (no pin: off)
-    int controlInput = 2;      // 0 static current/voltage, 1 live current/voltage, 2 temperature controller
+    int outputEnable = 0;  // 0 static off, 1 static on, 2 live off/on (on), 3 HW enable (no pin: off)
+    int controlInput = 2;  // 0 static current/voltage, 1 live current/voltage, 2 temperature controller
     double setCurrent = 0.0;
     double setVoltage = 0.0;
     double currentLimit = 2.0;
@@ -60,12 +60,12 @@ struct ChannelSettings {
     double voltageErrorThreshold = 9.0;
     double target = 25.0;
     double proximityWidth = 1.0;
-    double coarseRamp = 1.0;   // °C/s; 0: the nominal temperature jumps to the target
-    double kp = 10.0;          // %/°C
-    double ti = 30.0;          // s; 0: no integral part
-    double td = 0.0;           // s
-    double dDamping = 0.5;     // 0..1, PT1 filter of the D part
-    int modelization = 0;      // 0 Peltier full control, 1 heat only / cool only, 2 resistor heat only
+    double coarseRamp = 1.0;  // °C/s; 0: the nominal temperature jumps to the target
+    double kp = 10.0;         // %/°C
+    double ti = 30.0;         // s; 0: no integral part
+    double td = 0.0;          // s
+    double dDamping = 0.5;    // 0..1, PT1 filter of the D part
+    int modelization = 0;     // 0 Peltier full control, 1 heat only / cool only, 2 resistor heat only
     double peltierImax = 3.0;
     double peltierDtMax = 60.0;
     bool positiveCurrentHeats = false;
@@ -81,21 +81,21 @@ struct ChannelSettings {
     double sinkMaxRate = 10.0;
     double stabilityDeviation = 0.1;
     double stabilityMinTime = 5.0;
-    double stabilityMaxTime = 0.0;   // s; 0: no limit
-    int controlSpeed = 0;            // 0 10 Hz, 1 80 Hz, 2 1 Hz
+    double stabilityMaxTime = 0.0;  // s; 0: no limit
+    int controlSpeed = 0;           // 0 10 Hz, 1 80 Hz, 2 1 Hz
     bool fanEnabled = true;
-    int fanSource = 0;               // 0 CH1 sink, 1 CH1 object, 2 CH2 sink, 3 CH2 object, 4 device
+    int fanSource = 0;  // 0 CH1 sink, 1 CH1 object, 2 CH2 sink, 3 CH2 object, 4 device
     double fanTarget = 30.0;
     double fanKp = 10.0;
     double fanTi = 60.0;
-    double fanSpeedMin = 1000.0;     // rpm at 0 % cooling power
-    double fanSpeedMax = 4000.0;     // rpm at 100 %
+    double fanSpeedMin = 1000.0;  // rpm at 0 % cooling power
+    double fanSpeedMax = 4000.0;  // rpm at 100 %
     ObjectMeasurementSettings object{};
     SinkMeasurementSettings sink{};
 };
 
 struct DeviceSettings {
-    int generalMode = 0;             // 0 single, 1 parallel individual loads, 2 parallel common load
+    int generalMode = 0;  // 0 single, 1 parallel individual loads, 2 parallel common load
     bool extendedTemperatureMode = false;
     double maxOutputCurrent = 10.0;  // factory rating, A
     bool wideInputRange = false;     // input voltage range 38 V instead of 27 V
@@ -132,7 +132,7 @@ struct ChannelReadings {
     double uA = 0, iA = 0, uB = 0, iB = 0, relativePwm = 0, absolutePwmA = 0, absolutePwmB = 0, symmetry = 0;
     double fanCoolingPower = 0, fanSpeed = 0;
     double controlPeriod = 0.1;
-    int stability = 0;   // 0 controller off, 1 settling, 2 stable
+    int stability = 0;  // 0 controller off, 1 settling, 2 stable
     double selfCheckAvdd = 0, selfCheckIrs = 0, selfCheckVref = 0;
 };
 
@@ -145,14 +145,14 @@ struct DeviceReadings {
 struct ModelError {
     int number = 0;
     int instance = 0;
-    std::uint32_t parameter = 0;   // the parameter whose value crossed its limit
+    std::uint32_t parameter = 0;  // the parameter whose value crossed its limit
 };
 
 // Measurement range limits of the ADCs, in counts.
-inline constexpr std::int32_t kObjectAdcFull = 8388607;   // 23 bit
+inline constexpr std::int32_t kObjectAdcFull = 8388607;  // 23 bit
 inline constexpr std::int32_t kObjectAdcLow = 500000;
 inline constexpr std::int32_t kObjectAdcHigh = 8350000;
-inline constexpr std::int32_t kSinkAdcFull = 4095;        // 12 bit
+inline constexpr std::int32_t kSinkAdcFull = 4095;  // 12 bit
 inline constexpr std::int32_t kSinkAdcLow = 40;
 inline constexpr std::int32_t kSinkAdcHigh = 4050;
 
@@ -182,7 +182,7 @@ public:
     // (and with it the noise sequence) starts again.
     void powerUp();
 
-    ChannelReadings channel(int index) const;   // index 0 or 1
+    ChannelReadings channel(int index) const;  // index 0 or 1
     DeviceReadings device() const;
 
     // The channel's enable setting asks for the output (parallel modes: channel 1's setting).
@@ -192,7 +192,11 @@ public:
 
     const std::optional<ModelError>& error() const { return error_; }
     void raiseError(const ModelError& error);
-    void clearError() { error_.reset(); errorAge_ = 0; }
+    void clearError()
+    {
+        error_.reset();
+        errorAge_ = 0;
+    }
 
     std::uint64_t steps() const { return steps_; }
     double seconds() const { return static_cast<double>(steps_) * kStepSeconds; }
@@ -207,10 +211,10 @@ private:
         double integral = 0;
         double derivative = 0;
         double lastMeasured = 0;
-        double controlVariable = 0;   // %, positive heats
-        double coolingCurrent = 0;    // A through the Peltier element, positive cools
-        double current = 0;           // A at the output terminals
-        double voltage = 0;           // V at the output terminals
+        double controlVariable = 0;  // %, positive heats
+        double coolingCurrent = 0;   // A through the Peltier element, positive cools
+        double current = 0;          // A at the output terminals
+        double voltage = 0;          // V at the output terminals
         double pidLower = -100, pidUpper = 100;
         int controlCountdown = 0;
         bool wasControlling = false;
@@ -224,7 +228,7 @@ private:
     };
 
     struct ObjectChain {
-        double physical = 0;   // sensor signal: Ω or V
+        double physical = 0;  // sensor signal: Ω or V
         std::int32_t adc = 0;
         double ohms = 0, volts = 0;
         double sensorTemperature = 0;
@@ -255,7 +259,7 @@ private:
     double mediumSupply() const;
     double maxDeviceTemperature() const;
     double deviceCurrentLimit() const;
-    double noise(std::uint32_t signal) const;   // uniform in [-1, 1)
+    double noise(std::uint32_t signal) const;  // uniform in [-1, 1)
 
     ModelSettings settings_{};
     Environment environment_{};

@@ -92,8 +92,9 @@ int main(int argc, char** argv)
             const auto n = number(65535);
             if (!n)
                 return usageError(std::string(a) + " needs 0..65535");
-            (a == "--version" ? identity.version : a == "--build" ? identity.build : identity.branch)
-                = static_cast<std::uint16_t>(*n);
+            (a == "--version" ? identity.version
+             : a == "--build" ? identity.build
+                              : identity.branch) = static_cast<std::uint16_t>(*n);
         } else if (a == "--speed") {
             const auto n = number(100000000);
             if (!n || *n == 0)

@@ -9,7 +9,8 @@
 #include "ui/view/GuiMain.h"
 #endif
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
 #ifdef KELVIX_GUI
     constexpr bool windowBuild = true;
 #else

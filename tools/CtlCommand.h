@@ -24,7 +24,7 @@ using Handler = int (*)(Args args, Streams& io);
 
 struct Command {
     std::string_view name;
-    std::string_view usage;     // lines after "kelvixctl ", one per form
+    std::string_view usage;  // lines after "kelvixctl ", one per form
     Handler run;
 };
 

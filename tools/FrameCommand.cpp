@@ -85,8 +85,8 @@ int encode(Args args, Streams& io)
         const auto crc = link::parseUnsigned(p[3], 0xFFFF);
         if (!crc)
             return usage(io, "CRC must be 0..65535");
-        frame = link::BuildAckFrame(static_cast<std::uint8_t>(*address),
-                                    static_cast<std::uint16_t>(*seq), static_cast<std::uint16_t>(*crc));
+        frame = link::BuildAckFrame(static_cast<std::uint8_t>(*address), static_cast<std::uint16_t>(*seq),
+                                    static_cast<std::uint16_t>(*crc));
     } else {
         std::string payload(p[3]);
         if (flags.escaped) {
@@ -99,8 +99,8 @@ int encode(Args args, Streams& io)
         const auto type = link::parseFrameType(p[0]);
         if (!answer && !type)
             return usage(io, "TYPE must be '#', '%', control, service, '!', answer or ack");
-        frame = answer ? link::BuildAnswerFrame(static_cast<std::uint8_t>(*address),
-                                                static_cast<std::uint16_t>(*seq), payload)
+        frame = answer ? link::BuildAnswerFrame(static_cast<std::uint8_t>(*address), static_cast<std::uint16_t>(*seq),
+                                                payload)
                        : link::BuildRequestFrame(*type, static_cast<std::uint8_t>(*address), payload,
                                                  static_cast<std::uint16_t>(*seq));
         if (frame.status == link::FrameBuild::PayloadTooLong) {

@@ -30,7 +30,8 @@ struct ActionFlags {
     bool button_SinkFilterReset_Start = false;
 
     // Tests and clears a flag: true when the consumer has work to do.
-    static bool take(bool& flag) {
+    static bool take(bool& flag)
+    {
         const bool was = flag;
         flag = false;
         return was;

@@ -23,7 +23,8 @@ constexpr OptionHelp kSlashOptions[] = {
 
 // The usage entry of an option of the parser's table; a parser option without one is a
 // programming error.
-const OptionHelp& helpFor(const char* name) {
+const OptionHelp& helpFor(const char* name)
+{
     const auto* it = std::find_if(std::begin(kSlashOptions), std::end(kSlashOptions),
                                   [name](const OptionHelp& h) { return std::strcmp(h.name, name) == 0; });
     if (it == std::end(kSlashOptions))
@@ -33,7 +34,9 @@ const OptionHelp& helpFor(const char* name) {
 
 struct Option {
     Option(const char* optionName, std::function<bool(const QString& value)> applyFn)
-        : name(optionName), takesValue(helpFor(optionName).value != nullptr), apply(std::move(applyFn)) {}
+        : name(optionName), takesValue(helpFor(optionName).value != nullptr), apply(std::move(applyFn))
+    {
+    }
     const char* name;
     bool takesValue;
     // Applies the option; false when its value cannot be used (ends the round).
@@ -42,10 +45,13 @@ struct Option {
 
 }  // namespace
 
-std::span<const OptionHelp> slashOptions() { return kSlashOptions; }
+std::span<const OptionHelp> slashOptions()
+{
+    return kSlashOptions;
+}
 
-void parseOptions(const QStringList& args, ui::WindowModel& window, ProgramOptions& options,
-                  link::LinkState& link) {
+void parseOptions(const QStringList& args, ui::WindowModel& window, ProgramOptions& options, link::LinkState& link)
+{
     const std::vector<Option> table = {
         {"/IP",
          [&](const QString& v) {
@@ -53,9 +59,21 @@ void parseOptions(const QStringList& args, ui::WindowModel& window, ProgramOptio
              window["comboBox_ServiceSoftware_Connection"].setSelectedIndex(1);  // "Ethernet"
              return true;
          }},
-        {"/DevAddr", [&](const QString& v) { window["textBox_DeviceAddressForServiceCom"].setText(v); return true; }},
-        {"/LoSpeed", [&](const QString& v) { window["textBox_InitialComSpeed"].setText(v); return true; }},
-        {"/HiSpeed", [&](const QString& v) { window["textBox_HiComSpeed"].setText(v); return true; }},
+        {"/DevAddr",
+         [&](const QString& v) {
+             window["textBox_DeviceAddressForServiceCom"].setText(v);
+             return true;
+         }},
+        {"/LoSpeed",
+         [&](const QString& v) {
+             window["textBox_InitialComSpeed"].setText(v);
+             return true;
+         }},
+        {"/HiSpeed",
+         [&](const QString& v) {
+             window["textBox_HiComSpeed"].setText(v);
+             return true;
+         }},
         {"/Speed",
          [&](const QString& v) {
              window["textBox_InitialComSpeed"].setText(v);
@@ -72,8 +90,16 @@ void parseOptions(const QStringList& args, ui::WindowModel& window, ProgramOptio
              options.RimoTCP_Port = port;
              return true;
          }},
-        {"/NoUSBDelay", [&](const QString&) { link.noScanDelay = true; return true; }},
-        {"/DummyBranchID", [&](const QString&) { link.queryBranchId = true; return true; }},
+        {"/NoUSBDelay",
+         [&](const QString&) {
+             link.noScanDelay = true;
+             return true;
+         }},
+        {"/DummyBranchID",
+         [&](const QString&) {
+             link.queryBranchId = true;
+             return true;
+         }},
     };
 
     for (qsizetype index = 1; index + 1 < args.size(); ++index)

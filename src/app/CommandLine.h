@@ -39,7 +39,6 @@ std::span<const OptionHelp> slashOptions();
 // index to its value, and the comparisons still left in that round test the value argument.
 // A failure (missing value, port not 0..65535) ends the round; its earlier effects stay.
 // "/Port PATH" is read in a pass of its own and takes no part in the rounds.
-void parseOptions(const QStringList& args, ui::WindowModel& window, ProgramOptions& options,
-                  link::LinkState& link);
+void parseOptions(const QStringList& args, ui::WindowModel& window, ProgramOptions& options, link::LinkState& link);
 
 }  // namespace kelvix::app

@@ -19,7 +19,8 @@ using link::UsbTransport;
 
 namespace pl = params::payload;
 
-VersionClass classifyVersion(std::uint32_t v) {
+VersionClass classifyVersion(std::uint32_t v)
+{
     if (v >= 500 && v <= 509)
         return VersionClass::Supported;
     if (v >= 70 && v <= 499)
@@ -27,12 +28,14 @@ VersionClass classifyVersion(std::uint32_t v) {
     return v < 70 ? VersionClass::TooOld : VersionClass::TooNew;
 }
 
-QString versionMessage(VersionClass c, std::uint32_t v) {
+QString versionMessage(VersionClass c, std::uint32_t v)
+{
     const QString version = QString::asprintf("%02.2f", link::Round(v / 100.0, 2));
     switch (c) {
     case VersionClass::Updatable:
-        return QStringLiteral("The Device Firmware V %1 is too old. Please update the Device Firmware by using this "
-                              "Software or use an older Service Software version!")
+        return QStringLiteral(
+                   "The Device Firmware V %1 is too old. Please update the Device Firmware by using this "
+                   "Software or use an older Service Software version!")
             .arg(version);
     case VersionClass::TooOld:
         return QStringLiteral("The Device Firmware V %1 is too old. Please use an older Service Software version!")
@@ -40,8 +43,7 @@ QString versionMessage(VersionClass c, std::uint32_t v) {
     case VersionClass::TooNew:
         return QStringLiteral("The Device Firmware V %1 is too new. Please use an newer Service Software version!")
             .arg(version);
-    case VersionClass::Supported:
-        break;
+    case VersionClass::Supported: break;
     }
     return {};
 }
@@ -64,17 +66,22 @@ ConnectionManager::ConnectionManager(ui::WindowModel& window, link::Link& link, 
       firmwareVersion_(window["label_uc_Version"]),
       buildNumber_(window["label_uc_BuildNumber"]),
       exportConfig_(window["button_ExportConfig"]),
-      createDumpFile_(window["button_create_zoparFile"]) {}
+      createDumpFile_(window["button_create_zoparFile"])
+{
+}
 
-void ConnectionManager::indicator(ui::Rgb c) {
+void ConnectionManager::indicator(ui::Rgb c)
+{
     indicator_.setBackColor(c);
 }
 
-void ConnectionManager::status(const QString& text) {
+void ConnectionManager::status(const QString& text)
+{
     status_.setText(text);
 }
 
-void ConnectionManager::statusAndTrace(const QString& text) {
+void ConnectionManager::statusAndTrace(const QString& text)
+{
     status(text);
     link_.trace(text);
 }
@@ -82,7 +89,8 @@ void ConnectionManager::statusAndTrace(const QString& text) {
 // ---------------------------------------------------------------------------------------------
 // Identification, shared by both interfaces
 
-ConnectionManager::Identification ConnectionManager::identify() {
+ConnectionManager::Identification ConnectionManager::identify()
+{
     link_.parser().USB_FrameReceived = false;
     const link::Answer answer = link_.Service_Query(params::payload::IF());
     if (!answer)
@@ -93,7 +101,8 @@ ConnectionManager::Identification ConnectionManager::identify() {
     return {Identification::Outcome::Identified, QString::fromLatin1(link_.answer())};
 }
 
-std::optional<params::answer::FirmwareVersion> ConnectionManager::readVersion() {
+std::optional<params::answer::FirmwareVersion> ConnectionManager::readVersion()
+{
     const link::Answer answer = link_.Service_Query(params::payload::VI());
     if (!answer)
         return std::nullopt;
@@ -103,7 +112,8 @@ std::optional<params::answer::FirmwareVersion> ConnectionManager::readVersion() 
 // ---------------------------------------------------------------------------------------------
 // Connection settings
 
-void ConnectionManager::ChangeServiceCommunication() {
+void ConnectionManager::ChangeServiceCommunication()
+{
     timer_com_.disable();
 
     const QString addressText = settings_.addressText;
@@ -143,7 +153,8 @@ void ConnectionManager::ChangeServiceCommunication() {
     applicationArguments_.setText(arguments);
 
     timer_com_.enable();
-    QString text = state_.ethernetSelected ? QStringLiteral("Connecting Ehernet: ...") : QStringLiteral("Scanning USB: ...");
+    QString text =
+        state_.ethernetSelected ? QStringLiteral("Connecting Ehernet: ...") : QStringLiteral("Scanning USB: ...");
     if (addressRejected)
         text += QStringLiteral("   Device address \"%1\" is not a number, address %2 kept").arg(addressText, address);
     status(text);
@@ -165,7 +176,8 @@ void ConnectionManager::ChangeServiceCommunication() {
 //   Connected:    flag cleared -> Identify (reset pending, same device) or OpenDevice (300 ms)
 //   UpdateOnly:   bootloader flag cleared -> OpenDevice (500 ms)
 
-void ConnectionManager::readSpeeds() {
+void ConnectionManager::readSpeeds()
+{
     bool okLo = false, okHi = false;
     const std::uint32_t lo = settings_.initialSpeedText.toUInt(&okLo);
     const std::uint32_t hi = settings_.highSpeedText.toUInt(&okHi);
@@ -178,7 +190,8 @@ void ConnectionManager::readSpeeds() {
     }
 }
 
-void ConnectionManager::USB_ComManagement() {
+void ConnectionManager::USB_ComManagement()
+{
     readSpeeds();
     UsbTransport& usb = link_.usb();
 
@@ -233,12 +246,8 @@ void ConnectionManager::USB_ComManagement() {
         state_.linkOpen = true;
         link_.CommSetTimeout(STimeout::Short);
         break;
-    case Identify:
-        usbIdentify();
-        break;
-    case CheckVersion:
-        usbCheckVersion();
-        break;
+    case Identify: usbIdentify(); break;
+    case CheckVersion: usbCheckVersion(); break;
     case Connected:
         if (state_.serviceComOk && state_.bootloaderComOk)
             break;
@@ -265,7 +274,8 @@ void ConnectionManager::USB_ComManagement() {
     }
 }
 
-void ConnectionManager::usbIdentify() {
+void ConnectionManager::usbIdentify()
+{
     if (settings_.addressAssignment) {
         usbState_ = AddressAssignment;
         indicator(ui::colors::Lime);
@@ -296,9 +306,10 @@ void ConnectionManager::usbIdentify() {
         switch (id.outcome) {
         case Identification::Outcome::NoAnswer:
             state_.dropLink();
-            statusAndTrace(QString::asprintf("Scanning USB: %d/%d Current Device:  No Answer! (Device Address does "
-                                             "not match or device is powered off)",
-                                             index, count));
+            statusAndTrace(
+                QString::asprintf("Scanning USB: %d/%d Current Device:  No Answer! (Device Address does "
+                                  "not match or device is powered off)",
+                                  index, count));
             usbState_ = NextDevice;
             break;
         case Identification::Outcome::WrongIdentity:
@@ -319,7 +330,8 @@ void ConnectionManager::usbIdentify() {
     link_.usb().attempts = 3;
 }
 
-bool ConnectionManager::switchToHighSpeed() {
+bool ConnectionManager::switchToHighSpeed()
+{
     if (initialSpeed_ == highSpeed_)
         return true;
     if (link_.Service_Set(link::kBroadcastAddress, pl::CS(highSpeed_)) != link::SetResult::Acknowledged)
@@ -328,7 +340,8 @@ bool ConnectionManager::switchToHighSpeed() {
     return true;
 }
 
-void ConnectionManager::usbCheckVersion() {
+void ConnectionManager::usbCheckVersion()
+{
     timer_com_.setInterval(state_.noScanDelay ? 10 : 100);
     link_.CommSetTimeout(STimeout::Normal);
     const std::optional<params::answer::FirmwareVersion> firmware = readVersion();
@@ -386,7 +399,8 @@ void ConnectionManager::usbCheckVersion() {
 //   CheckVersion: 500..509 -> Connected; 70..499 -> UpdateOnly; others stay
 //   Connected / UpdateOnly: a flag cleared -> Connect (500 ms)
 
-void ConnectionManager::ETH_ComManagement() {
+void ConnectionManager::ETH_ComManagement()
+{
     EthTransport& eth = link_.eth();
     switch (ethState_) {
     case EthConnect:
@@ -416,12 +430,8 @@ void ConnectionManager::ETH_ComManagement() {
         ethState_ = EthIdentify;
         link_.CommSetTimeout(STimeout::Normal);
         break;
-    case EthIdentify:
-        ethIdentify();
-        break;
-    case EthCheckVersion:
-        ethCheckVersion();
-        break;
+    case EthIdentify: ethIdentify(); break;
+    case EthCheckVersion: ethCheckVersion(); break;
     case EthConnected:
         if (!(state_.serviceComOk && state_.bootloaderComOk)) {
             timer_com_.setInterval(500);
@@ -437,7 +447,8 @@ void ConnectionManager::ETH_ComManagement() {
     }
 }
 
-void ConnectionManager::ethIdentify() {
+void ConnectionManager::ethIdentify()
+{
     if (settings_.serviceComDisabled) {
         ethState_ = EthConnected;
         state_.serviceComOk = state_.bootloaderComOk = true;
@@ -463,7 +474,8 @@ void ConnectionManager::ethIdentify() {
     }
 }
 
-void ConnectionManager::ethCheckVersion() {
+void ConnectionManager::ethCheckVersion()
+{
     const std::optional<params::answer::FirmwareVersion> firmware = readVersion();
     if (!firmware) {
         ethState_ = EthConnect;
@@ -483,26 +495,27 @@ void ConnectionManager::ethCheckVersion() {
         state_.bootloaderComOk = true;
         break;
     case VersionClass::TooOld:
-    case VersionClass::TooNew:
-        showUnsupportedVersion(c, v);
-        break;
+    case VersionClass::TooNew: showUnsupportedVersion(c, v); break;
     }
 }
 
 // ---------------------------------------------------------------------------------------------
 
-void ConnectionManager::startService() {
+void ConnectionManager::startService()
+{
     state_.serviceComOk = state_.bootloaderComOk = true;
     link_.sleep(100);
     initialise_service();
 }
 
-void ConnectionManager::showUnsupportedVersion(VersionClass c, std::uint32_t v) {
+void ConnectionManager::showUnsupportedVersion(VersionClass c, std::uint32_t v)
+{
     status(versionMessage(c, v));
     indicator(c == VersionClass::Updatable ? ui::colors::Orange : ui::colors::Black);
 }
 
-void ConnectionManager::initialise_service() {
+void ConnectionManager::initialise_service()
+{
     indicator(ui::colors::Lime);
     status(QStringLiteral("Connected"));
     if (hooks_.ExpObjectRCurrent_Run)
@@ -520,7 +533,8 @@ void ConnectionManager::initialise_service() {
     state_.resetPending = false;
 }
 
-void ConnectionManager::AskIfDeviceAddressShouldBeChangedInRCKSituation() {
+void ConnectionManager::AskIfDeviceAddressShouldBeChangedInRCKSituation()
+{
     const auto integerOf = [this](const char* name, bool& ok) -> qlonglong {
         const ui::Element* e = window_.find(name);
         ok = false;

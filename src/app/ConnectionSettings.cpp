@@ -11,7 +11,8 @@ ConnectionSettings::ConnectionSettings(ui::WindowModel& window, link::LinkState&
       initialSpeed_(window["textBox_InitialComSpeed"]),
       highSpeed_(window["textBox_HiComSpeed"]),
       serviceComDisabled_(window["checkBox_DisableSericeCom"]),
-      addressAssignment_(window["checkBox_Enable_SetAddress"]) {
+      addressAssignment_(window["checkBox_Enable_SetAddress"])
+{
     read();
     subscription_ = window_.subscribe([this](const ui::Change& change) {
         const ui::Element* e = change.element;
@@ -21,11 +22,13 @@ ConnectionSettings::ConnectionSettings(ui::WindowModel& window, link::LinkState&
     });
 }
 
-ConnectionSettings::~ConnectionSettings() {
+ConnectionSettings::~ConnectionSettings()
+{
     window_.unsubscribe(subscription_);
 }
 
-void ConnectionSettings::read() {
+void ConnectionSettings::read()
+{
     addressText = address_.text();
     interfaceText = interface_.selectedText();
     hostText = host_.text();

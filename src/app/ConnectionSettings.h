@@ -20,11 +20,11 @@ public:
     ConnectionSettings(const ConnectionSettings&) = delete;
     ConnectionSettings& operator=(const ConnectionSettings&) = delete;
 
-    QString addressText;        // textBox_DeviceAddressForServiceCom
-    QString interfaceText;      // comboBox_ServiceSoftware_Connection: "USB" or "Ethernet"
-    QString hostText;           // textBox_Ethernet_IP
-    QString initialSpeedText;   // textBox_InitialComSpeed
-    QString highSpeedText;      // textBox_HiComSpeed
+    QString addressText;              // textBox_DeviceAddressForServiceCom
+    QString interfaceText;            // comboBox_ServiceSoftware_Connection: "USB" or "Ethernet"
+    QString hostText;                 // textBox_Ethernet_IP
+    QString initialSpeedText;         // textBox_InitialComSpeed
+    QString highSpeedText;            // textBox_HiComSpeed
     bool serviceComDisabled = false;  // checkBox_DisableSericeCom
     bool addressAssignment = false;   // checkBox_Enable_SetAddress
 

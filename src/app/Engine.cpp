@@ -8,21 +8,25 @@
 
 namespace kelvix::app {
 
-Engine::Engine() : context_(new QObject) {
+Engine::Engine() : context_(new QObject)
+{
     thread_.setObjectName(QStringLiteral("engine"));
     context_->moveToThread(&thread_);
     QObject::connect(&thread_, &QThread::finished, context_, &QObject::deleteLater);
 }
 
-Engine::~Engine() {
+Engine::~Engine()
+{
     stop();
 }
 
-void Engine::start() {
+void Engine::start()
+{
     thread_.start();
 }
 
-void Engine::stop() {
+void Engine::stop()
+{
     if (!thread_.isRunning())
         return;
     thread_.requestInterruption();  // ends a dialog wait that is still open
@@ -30,11 +34,13 @@ void Engine::stop() {
     thread_.wait();
 }
 
-void Engine::post(std::function<void()> work) {
+void Engine::post(std::function<void()> work)
+{
     QMetaObject::invokeMethod(context_, std::move(work), Qt::QueuedConnection);
 }
 
-void Engine::runBlocking(std::function<void()> work) {
+void Engine::runBlocking(std::function<void()> work)
+{
     if (onEngineThread()) {
         work();
         return;
@@ -42,19 +48,23 @@ void Engine::runBlocking(std::function<void()> work) {
     QMetaObject::invokeMethod(context_, std::move(work), Qt::BlockingQueuedConnection);
 }
 
-bool Engine::onEngineThread() const {
+bool Engine::onEngineThread() const
+{
     return QThread::currentThread() == &thread_;
 }
 
 RemoteDialogHost::RemoteDialogHost(Engine& engine, AskMessage askMessage, AskFile askFile)
-    : engine_(engine), askMessage_(std::move(askMessage)), askFile_(std::move(askFile)) {}
+    : engine_(engine), askMessage_(std::move(askMessage)), askFile_(std::move(askFile))
+{
+}
 
 namespace {
 
 // Waits in a nested event loop of the calling (engine) thread until the reply arrives.
 // Timers and posted work of the engine keep running meanwhile.
 template <typename Result, typename Ask, typename Request>
-Result waitForReply(Engine& engine, const Ask& ask, const Request& request, Result fallback) {
+Result waitForReply(Engine& engine, const Ask& ask, const Request& request, Result fallback)
+{
     if (!ask)
         return fallback;
     struct Wait {
@@ -81,12 +91,14 @@ Result waitForReply(Engine& engine, const Ask& ask, const Request& request, Resu
 
 }  // namespace
 
-ui::DialogResult RemoteDialogHost::messageBox(const ui::MessageBoxRequest& request) {
+ui::DialogResult RemoteDialogHost::messageBox(const ui::MessageBoxRequest& request)
+{
     const auto fallback = request.buttons == ui::Buttons::YesNo ? ui::DialogResult::No : ui::DialogResult::OK;
     return waitForReply<ui::DialogResult>(engine_, askMessage_, request, fallback);
 }
 
-std::optional<QString> RemoteDialogHost::fileDialog(const ui::FileDialogRequest& request) {
+std::optional<QString> RemoteDialogHost::fileDialog(const ui::FileDialogRequest& request)
+{
     return waitForReply<std::optional<QString>>(engine_, askFile_, request, std::nullopt);
 }
 

@@ -23,8 +23,8 @@ public:
     void start();
     void stop();  // ends the event loop and joins the thread
 
-    void post(std::function<void()> work);            // runs later on the engine thread
-    void runBlocking(std::function<void()> work);     // runs on the engine thread and waits for it
+    void post(std::function<void()> work);         // runs later on the engine thread
+    void runBlocking(std::function<void()> work);  // runs on the engine thread and waits for it
     bool onEngineThread() const;
     QObject* context() const { return context_; }
 

@@ -17,25 +17,31 @@ public:
     // Set on the engine thread once the logic exists; input before that is dropped.
     void setMainCycle(MainCycle* form) { mainCycle_.store(form); }
 
-    void click(const QString& element) override {
+    void click(const QString& element) override
+    {
         post([element](MainCycle& f) { f.click(element); });
     }
-    void keyDown(const QString& element, int keyCode) override {
+    void keyDown(const QString& element, int keyCode) override
+    {
         post([element, keyCode](MainCycle& f) { f.keyDown(element, keyCode); });
     }
-    void textEdited(const QString& element, const QString& text) override {
+    void textEdited(const QString& element, const QString& text) override
+    {
         post([element, text](MainCycle& f) { f.textEdited(element, text); });
     }
-    void checkedChanged(const QString& element, bool checked) override {
+    void checkedChanged(const QString& element, bool checked) override
+    {
         post([element, checked](MainCycle& f) { f.checkedChanged(element, checked); });
     }
-    void selectionChanged(const QString& element, int index) override {
+    void selectionChanged(const QString& element, int index) override
+    {
         post([element, index](MainCycle& f) { f.selectionChanged(element, index); });
     }
 
 private:
     template <typename Fn>
-    void post(Fn fn) {
+    void post(Fn fn)
+    {
         engine_.post([this, fn] {
             if (MainCycle* f = mainCycle_.load())
                 fn(*f);

@@ -2,8 +2,8 @@
 
 #include "app/Engine.h"
 #include "app/Kelvix.h"
-#include "app/Settings.h"
 #include "app/MainWindowLayout.h"
+#include "app/Settings.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -18,7 +18,8 @@ namespace kelvix::app {
 
 HeadlessConsole::HeadlessConsole(std::FILE* out) : out_(out) {}
 
-void HeadlessConsole::print(const QString& kind, const QString& text) {
+void HeadlessConsole::print(const QString& kind, const QString& text)
+{
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
     QString line = text;
     line.replace(QLatin1Char('\n'), QLatin1String("\\n"));
@@ -26,7 +27,8 @@ void HeadlessConsole::print(const QString& kind, const QString& text) {
     std::fflush(out_);
 }
 
-void HeadlessConsole::attach(ui::WindowModel& window) {
+void HeadlessConsole::attach(ui::WindowModel& window)
+{
     window.subscribe([this](const ui::Change& change) {
         const QString& name = change.element->name();
         if (change.prop == ui::Prop::Text && name == QLatin1String("label_status"))
@@ -39,14 +41,16 @@ void HeadlessConsole::attach(ui::WindowModel& window) {
     window.setDialogHost(this);
 }
 
-ui::DialogResult HeadlessConsole::messageBox(const ui::MessageBoxRequest& request) {
+ui::DialogResult HeadlessConsole::messageBox(const ui::MessageBoxRequest& request)
+{
     const bool question = request.buttons == ui::Buttons::YesNo;
-    print(QStringLiteral("message"), QStringLiteral("[%1] %2 -> %3").arg(request.caption, request.text,
-                                                                         question ? "No" : "OK"));
+    print(QStringLiteral("message"),
+          QStringLiteral("[%1] %2 -> %3").arg(request.caption, request.text, question ? "No" : "OK"));
     return question ? ui::DialogResult::No : ui::DialogResult::OK;
 }
 
-std::optional<QString> HeadlessConsole::fileDialog(const ui::FileDialogRequest& request) {
+std::optional<QString> HeadlessConsole::fileDialog(const ui::FileDialogRequest& request)
+{
     print(QStringLiteral("file dialog"), QStringLiteral("%1 -> Cancel").arg(request.dialogName));
     return std::nullopt;
 }
@@ -55,14 +59,16 @@ namespace {
 
 int signalPipe[2] = {-1, -1};
 
-void onSignal(int) {
+void onSignal(int)
+{
     const char c = 1;
     [[maybe_unused]] const auto n = ::write(signalPipe[1], &c, 1);
 }
 
 }  // namespace
 
-int runHeadless(int argc, char** argv) {
+int runHeadless(int argc, char** argv)
+{
     QCoreApplication app(argc, argv);
     if (::pipe(signalPipe) != 0)
         return 1;

@@ -27,24 +27,29 @@ Kelvix::Kelvix(ui::WindowModel& window, KelvixSettings settings, KelvixPlatform 
                       .SetAddressFeature = {},
                   }),
       locale_(platform.locale.value_or(QLocale())),
-      binding_(window, commands_, state_, [this] { link_.CommError(); }, [this](const QString& t) { trace_.DebugMsg(t); },
-               locale_),
-      status_(window, commands_, state_, locale_) {
+      binding_(
+          window, commands_, state_, [this] { link_.CommError(); }, [this](const QString& t) { trace_.DebugMsg(t); },
+          locale_),
+      status_(window, commands_, state_, locale_)
+{
     linkDisplay_.setRetryWait([this] { return link_.retryWaitMs(); });
 }
 
 Kelvix::~Kelvix() = default;
 
-void Kelvix::load(const QStringList& args) {
+void Kelvix::load(const QStringList& args)
+{
     connection_.setProgramName(args.isEmpty() ? QString() : QFileInfo(args.front()).fileName());
     mainCycle_.load(args);
 }
 
-void Kelvix::closing() {
+void Kelvix::closing()
+{
     mainCycle_.closing();
 }
 
-void Kelvix::ChangeServiceCommunication() {
+void Kelvix::ChangeServiceCommunication()
+{
     // Serial ports named on the command line join the scan once, before the first connection.
     if (!portsAdded_) {
         portsAdded_ = true;
@@ -54,44 +59,54 @@ void Kelvix::ChangeServiceCommunication() {
     connection_.ChangeServiceCommunication();
 }
 
-void Kelvix::closeUsbDevice() {
+void Kelvix::closeUsbDevice()
+{
     link_.usb().closeAfterFailure();
 }
 
-void Kelvix::ETH_ComManagement() {
+void Kelvix::ETH_ComManagement()
+{
     connection_.ETH_ComManagement();
 }
 
-void Kelvix::USB_ComManagement() {
+void Kelvix::USB_ComManagement()
+{
     connection_.USB_ComManagement();
 }
 
-void Kelvix::CommSetTimeout(link::STimeout profile) {
+void Kelvix::CommSetTimeout(link::STimeout profile)
+{
     link_.CommSetTimeout(profile);
 }
 
-void Kelvix::PAR_Config(params::WalkMode mode) {
+void Kelvix::PAR_Config(params::WalkMode mode)
+{
     binding_.PAR_Config(mode);
 }
 
-void Kelvix::PAR_LimitStoreInitialize() {
+void Kelvix::PAR_LimitStoreInitialize()
+{
     binding_.PAR_LimitStoreInitialize();
 }
 
-void Kelvix::SetStateInfo() {
+void Kelvix::SetStateInfo()
+{
     status_.SetStateInfo();
 }
 
-void Kelvix::CalculateMonitorCHxActualOutputPower() {
+void Kelvix::CalculateMonitorCHxActualOutputPower()
+{
     status_.CalculateMonitorCHxActualOutputPower();
 }
 
-void Kelvix::ResetTheDevice() {
+void Kelvix::ResetTheDevice()
+{
     // A failed reset has already run CommError; the connection manager takes it from there.
     static_cast<void>(commands_.ResetTheDevice());
 }
 
-void Kelvix::AskIfDeviceAddressShouldBeChangedInRCKSituation() {
+void Kelvix::AskIfDeviceAddressShouldBeChangedInRCKSituation()
+{
     connection_.AskIfDeviceAddressShouldBeChangedInRCKSituation();
 }
 

@@ -3,13 +3,13 @@
 // cycle's entry points forwarded to their owners. Lives on the engine thread.
 
 #include "app/ActionFlags.h"
-#include "app/CycleSteps.h"
-#include "app/DebugTrace.h"
-#include "app/MainCycle.h"
-#include "app/TimerResolution.h"
 #include "app/ConnectionManager.h"
 #include "app/ConnectionSettings.h"
+#include "app/CycleSteps.h"
+#include "app/DebugTrace.h"
 #include "app/LinkFailureDisplay.h"
+#include "app/MainCycle.h"
+#include "app/TimerResolution.h"
 #include "link/BridgeDriver.h"
 #include "link/Link.h"
 #include "link/LinkState.h"

@@ -9,14 +9,18 @@ LinkFailureDisplay::LinkFailureDisplay(ui::WindowModel& window, ui::PeriodicTime
       status_(window["label_status"]),
       indicator_(window["panel_connect"]),
       objectTemp1_(window["label_Bar_ObjectTemp1"]),
-      objectTemp2_(window["label_Bar_ObjectTemp2"]) {}
+      objectTemp2_(window["label_Bar_ObjectTemp2"])
+{
+}
 
-void LinkFailureDisplay::ResetGraphicalElementsUponComError() {
+void LinkFailureDisplay::ResetGraphicalElementsUponComError()
+{
     objectTemp1_.setBackColor(ui::colors::Control);
     objectTemp2_.setBackColor(ui::colors::Control);
 }
 
-void LinkFailureDisplay::linkLost(link::LinkLoss loss) {
+void LinkFailureDisplay::linkLost(link::LinkLoss loss)
+{
     ResetGraphicalElementsUponComError();
     if (loss == link::LinkLoss::ResetExpected)
         return;
@@ -25,7 +29,8 @@ void LinkFailureDisplay::linkLost(link::LinkLoss loss) {
     timer_com_.setInterval(retryWaitMs_ ? retryWaitMs_() : 2000);
 }
 
-void LinkFailureDisplay::trace(const QString& line) {
+void LinkFailureDisplay::trace(const QString& line)
+{
     if (debugTrace_)
         debugTrace_(line);
 }

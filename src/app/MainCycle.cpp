@@ -3,20 +3,22 @@
 namespace kelvix::app {
 
 MainCycle::MainCycle(ui::WindowModel& window, link::LinkState& link, ActionFlags& flags, CycleSteps& steps,
-             TimerPlatform& timerPlatform, QString accessCode)
+                     TimerPlatform& timerPlatform, QString accessCode)
     : window_(window),
       link_(link),
       flags_(flags),
       steps_(steps),
       timerPlatform_(timerPlatform),
-      accessCode_(std::move(accessCode)) {
+      accessCode_(std::move(accessCode))
+{
     timer_com_.onTick([this] { CommunicationManagement(); });
     timer_ChartRun_.onTick([this] { steps_.GraphFunctions_Run(); });
     timer_SaveMoniData_.onTick([this] { steps_.CSV_SaveMonitorData_Run(); });
     registerFlagButtons();
 }
 
-void MainCycle::registerFlagButtons() {
+void MainCycle::registerFlagButtons()
+{
     // Buttons that need the device only raise a flag; the main cycle does the work.
     const std::pair<const char*, bool ActionFlags::*> flagButtons[] = {
         {"button_ReadConfig", &ActionFlags::button_ReadConfig_Clicked},
@@ -53,11 +55,13 @@ void MainCycle::registerFlagButtons() {
     registerClick("button_login", [this] { button_login_Click(); });
 }
 
-void MainCycle::registerClick(const QString& element, std::function<void()> handler) {
+void MainCycle::registerClick(const QString& element, std::function<void()> handler)
+{
     clickHandlers_[element] = std::move(handler);
 }
 
-void MainCycle::click(const QString& element) {
+void MainCycle::click(const QString& element)
+{
     const ui::Element* e = window_.find(element);
     if (e && !e->enabled())
         return;  // a disabled control cannot be clicked
@@ -66,7 +70,8 @@ void MainCycle::click(const QString& element) {
         it->second();
 }
 
-void MainCycle::keyDown(const QString& element, int keyCode) {
+void MainCycle::keyDown(const QString& element, int keyCode)
+{
     const ui::Element* e = window_.find(element);
     if (e && !e->enabled())
         return;
@@ -74,38 +79,44 @@ void MainCycle::keyDown(const QString& element, int keyCode) {
         button_login_Click();
 }
 
-void MainCycle::registerChange(const QString& element, std::function<void()> handler) {
+void MainCycle::registerChange(const QString& element, std::function<void()> handler)
+{
     changeHandlers_[element] = std::move(handler);
 }
 
-void MainCycle::changed(const QString& element) {
+void MainCycle::changed(const QString& element)
+{
     auto it = changeHandlers_.find(element);
     if (it != changeHandlers_.end())
         it->second();
 }
 
-void MainCycle::textEdited(const QString& element, const QString& text) {
+void MainCycle::textEdited(const QString& element, const QString& text)
+{
     if (ui::Element* e = window_.find(element)) {
         e->setText(text, ui::Origin::View);
         changed(element);
     }
 }
 
-void MainCycle::checkedChanged(const QString& element, bool checked) {
+void MainCycle::checkedChanged(const QString& element, bool checked)
+{
     if (ui::Element* e = window_.find(element)) {
         e->setChecked(checked, ui::Origin::View);
         changed(element);
     }
 }
 
-void MainCycle::selectionChanged(const QString& element, int index) {
+void MainCycle::selectionChanged(const QString& element, int index)
+{
     if (ui::Element* e = window_.find(element)) {
         e->setSelectedIndex(index, ui::Origin::View);
         changed(element);
     }
 }
 
-void MainCycle::load(const QStringList& args) {
+void MainCycle::load(const QStringList& args)
+{
     steps_.BootloaderPresetHexFile();
     programTitle_ = window_["Form1"].text();
     window_["comboBox_ServiceSoftware_Connection"].selectText("USB");
@@ -126,7 +137,8 @@ void MainCycle::load(const QStringList& args) {
     timer_SaveMoniData_.enable();
 }
 
-void MainCycle::closing() {
+void MainCycle::closing()
+{
     timer_com_.disable();
     timer_ChartRun_.disable();
     timer_SaveMoniData_.disable();
@@ -137,7 +149,8 @@ void MainCycle::closing() {
     steps_.closeUsbDevice();
 }
 
-void MainCycle::CommunicationManagement() {
+void MainCycle::CommunicationManagement()
+{
     if (inCycle_)
         return;  // a cycle never starts while another one runs (a nested dialog loop may tick)
     inCycle_ = true;
@@ -186,7 +199,8 @@ void MainCycle::CommunicationManagement() {
     inCycle_ = false;
 }
 
-void MainCycle::ServiceEvents() {
+void MainCycle::ServiceEvents()
+{
     if (ActionFlags::take(flags_.button_ReadConfig_Clicked)) {
         steps_.PAR_Config(params::WalkMode::Read);
         if (!link_.serviceComOk)
@@ -200,7 +214,8 @@ void MainCycle::ServiceEvents() {
     }
 }
 
-void MainCycle::ControlEvents() {
+void MainCycle::ControlEvents()
+{
     // The generic-tool requests run in this order; a failure leaves the later ones pending.
     const std::pair<bool ActionFlags::*, bool (CycleSteps::*)()> route[] = {
         {&ActionFlags::button_ReadParameter, &CycleSteps::Control_ReadParameter},
@@ -219,7 +234,8 @@ void MainCycle::ControlEvents() {
         steps_.Send_zopar_FileString();
 }
 
-void MainCycle::ChangeSoftwareTitle() {
+void MainCycle::ChangeSoftwareTitle()
+{
     QString title = programTitle_;
     title += QStringLiteral("          V ") + QString::asprintf("%0.2f", kSoftwareVersion);
     const QString addressPiece = QStringLiteral("   #") + window_["label_DeviceAddressForServiceCom"].text();
@@ -233,13 +249,15 @@ void MainCycle::ChangeSoftwareTitle() {
     window_["Form1"].setText(title);
 }
 
-void MainCycle::button_login_Click() {
+void MainCycle::button_login_Click()
+{
     ui::Element& box = window_["textBox_login"];
     if (box.text() == accessCode_ && !LoginLevelZO) {
         ui::Element& tabs = window_["tabControl1"];
         for (const char* page : {"tabPage_ZO", "tabPage_Control", "tabPage_Debug"})
             tabs.appendPage(page);
-        for (const char* group : {"groupBox_TEC1_DriverDebugVal", "groupBox_TEC2_DriverDebugVal", "groupBox_SystemDebugValues"})
+        for (const char* group :
+             {"groupBox_TEC1_DriverDebugVal", "groupBox_TEC2_DriverDebugVal", "groupBox_SystemDebugValues"})
             window_[group].setVisible(true);
         LoginLevelZO = true;
         window_["button_login"].setEnabled(false);

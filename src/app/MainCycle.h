@@ -26,7 +26,7 @@ inline constexpr int kKeyEnter = 13;
 class MainCycle {
 public:
     MainCycle(ui::WindowModel& window, link::LinkState& link, ActionFlags& flags, CycleSteps& steps,
-          TimerPlatform& timerPlatform, QString accessCode);
+              TimerPlatform& timerPlatform, QString accessCode);
 
     // The window's load event: the start-up sequence. `args` starts with the program path.
     void load(const QStringList& args);

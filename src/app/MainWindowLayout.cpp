@@ -46,7 +46,8 @@ constexpr Page kGpioPages[] = {
 };
 
 template <std::size_t N>
-void addTabControl(WindowModel& m, const QString& name, const QString& parent, const Page (&pages)[N], Rect r) {
+void addTabControl(WindowModel& m, const QString& name, const QString& parent, const Page (&pages)[N], Rect r)
+{
     Element& tabs = m.add(Kind::TabControl, name, parent).at(r.x, r.y, r.w, r.h);
     for (const Page& p : pages) {
         m.add(Kind::TabPage, p.name, name, p.text);
@@ -54,7 +55,8 @@ void addTabControl(WindowModel& m, const QString& name, const QString& parent, c
     }
 }
 
-void addBottomControls(WindowModel& m) {
+void addBottomControls(WindowModel& m)
+{
     m.add(Kind::Label, "label_status", "Form1").at(3, 652, 734, 22);
     m.add(Kind::Button, "button_ImportConfig", "Form1", "Import Config").at(740, 650, 88, 24);
     m.add(Kind::Button, "button_ReadConfig", "Form1", "Read Config").at(830, 650, 88, 24).setEnabled(false);
@@ -80,7 +82,8 @@ void addBottomControls(WindowModel& m) {
     m.add(Kind::Button, "button_WriteConfig", "Form1", "Write Config").at(830, 680, 88, 28).setEnabled(false);
 }
 
-void addConnectionSettings(WindowModel& m) {
+void addConnectionSettings(WindowModel& m)
+{
     const QString g = "groupBox_ServiceCommunicationSettings";
     m.add(Kind::GroupBox, g, "tabPage_Maintenance", "Service Communication Settings").at(6, 6, 296, 250);
     m.add(Kind::Label, "label_ServiceSoftware_ConnectionCaption", g, "Interface").at(6, 22, 120, 20);
@@ -99,22 +102,28 @@ void addConnectionSettings(WindowModel& m) {
     args.setReadOnly(true);
 
     const QString a = "groupBox_SetAddress";
-    m.add(Kind::GroupBox, a, "tabPage_Maintenance", "Set Device Address based on Serial Number and Type").at(6, 262, 296, 200);
-    m.add(Kind::CheckBox, "checkBox_Enable_SetAddress", a, "Enable (Disables all Service SW Functions)").at(6, 20, 280, 20);
+    m.add(Kind::GroupBox, a, "tabPage_Maintenance", "Set Device Address based on Serial Number and Type")
+        .at(6, 262, 296, 200);
+    m.add(Kind::CheckBox, "checkBox_Enable_SetAddress", a, "Enable (Disables all Service SW Functions)")
+        .at(6, 20, 280, 20);
 
-    m.add(Kind::GroupBox, "groupBox_MonitorDataLogger", "tabPage_Maintenance", "Monitor Data Logger").at(308, 6, 296, 250);
-    m.add(Kind::GroupBox, "groupBox_RealTimeDataLogger", "tabPage_Maintenance", "Real Time Data logger").at(308, 262, 296, 200);
+    m.add(Kind::GroupBox, "groupBox_MonitorDataLogger", "tabPage_Maintenance", "Monitor Data Logger")
+        .at(308, 6, 296, 250);
+    m.add(Kind::GroupBox, "groupBox_RealTimeDataLogger", "tabPage_Maintenance", "Real Time Data logger")
+        .at(308, 262, 296, 200);
     m.add(Kind::GroupBox, "groupBox_BootLoader", "tabPage_Maintenance", "Device Boot Loader").at(610, 6, 296, 250);
     const QString z = "groupBox_CreateZopar";
     m.add(Kind::GroupBox, z, "tabPage_Maintenance", "Create *.zopar File (for Settings Dump)").at(610, 262, 296, 120);
     m.add(Kind::Button, "button_create_zoparFile", z, "Create File").at(6, 20, 120, 26).setEnabled(false);
     const QString s = "groupBox_SendZopar";
-    m.add(Kind::GroupBox, s, "tabPage_Maintenance", "Send *.zopar String (Single Setting Download)").at(610, 388, 296, 120);
+    m.add(Kind::GroupBox, s, "tabPage_Maintenance", "Send *.zopar String (Single Setting Download)")
+        .at(610, 388, 296, 120);
     m.add(Kind::TextBox, "textBox_zopar_String", s).at(6, 20, 284, 20);
     m.add(Kind::Button, "button_Send_zopar_String", s, "Send String").at(6, 46, 120, 26).setEnabled(false);
 }
 
-void addControlPage(WindowModel& m) {
+void addControlPage(WindowModel& m)
+{
     const QString g = "groupBox_GetAndSetCommands";
     m.add(Kind::GroupBox, g, "tabPage_Control", "Get and Set Commands").at(6, 6, 409, 600);
     m.add(Kind::Button, "button_ResetDevice", g, "RS Reset Device").at(6, 20, 120, 26);
@@ -130,15 +139,23 @@ void addControlPage(WindowModel& m) {
     m.add(Kind::CheckBox, "checkBox_DisableSericeCom", r, "Disable Service Communication").at(6, 74, 250, 20);
 }
 
-void addDebugPage(WindowModel& m) {
+void addDebugPage(WindowModel& m)
+{
     m.add(Kind::GroupBox, "groupBox_LogSystem", "tabPage_Debug", "Log System").at(6, 6, 296, 120);
-    m.add(Kind::GroupBox, "groupBox_TEC1_DriverDebugVal", "tabPage_Debug", "CH1 Debug Values").at(6, 132, 296, 200).setVisible(false);
-    m.add(Kind::GroupBox, "groupBox_TEC2_DriverDebugVal", "tabPage_Debug", "CH2 Debug Values").at(6, 338, 296, 200).setVisible(false);
+    m.add(Kind::GroupBox, "groupBox_TEC1_DriverDebugVal", "tabPage_Debug", "CH1 Debug Values")
+        .at(6, 132, 296, 200)
+        .setVisible(false);
+    m.add(Kind::GroupBox, "groupBox_TEC2_DriverDebugVal", "tabPage_Debug", "CH2 Debug Values")
+        .at(6, 338, 296, 200)
+        .setVisible(false);
     Element& trace = m.add(Kind::CheckBox, "checkBox_EnableDebugOutput", "tabPage_Debug", "checkBox_EnableDebugOutput");
     trace.at(6, 596, 250, 20).setChecked(true);
-    m.add(Kind::GroupBox, "groupBox_SystemDebugValues", "tabPage_Debug", "System Debug Values").at(308, 6, 296, 200).setVisible(false);
+    m.add(Kind::GroupBox, "groupBox_SystemDebugValues", "tabPage_Debug", "System Debug Values")
+        .at(308, 6, 296, 200)
+        .setVisible(false);
     m.add(Kind::GroupBox, "groupBox_TimeBase", "tabPage_Debug", "Time Base").at(308, 212, 296, 100);
-    m.add(Kind::GroupBox, "groupBox_CH3CH4Sink", "tabPage_Debug", "CH3 and CH4 Sink Measurement").at(308, 318, 296, 140);
+    m.add(Kind::GroupBox, "groupBox_CH3CH4Sink", "tabPage_Debug", "CH3 and CH4 Sink Measurement")
+        .at(308, 318, 296, 140);
     const QString c = "groupBox_ComInternals";
     m.add(Kind::GroupBox, c, "tabPage_Debug", "Com Internals").at(308, 464, 296, 100);
     m.add(Kind::Label, "label_ComBranchIdCaption", c, "Branch ID").at(6, 22, 120, 20);
@@ -146,24 +163,31 @@ void addDebugPage(WindowModel& m) {
     m.add(Kind::TextBox, "textBox_debug", "tabPage_Debug").at(610, 6, 296, 610).asMultiLine().setReadOnly(true);
 }
 
-void addPageControls(WindowModel& m) {
+void addPageControls(WindowModel& m)
+{
     const QString t = "groupBox_PidAutoTuning";
     m.add(Kind::GroupBox, t, "tabPage_AutoTuning", "PID Auto Tuning").at(6, 6, 296, 610);
     m.add(Kind::ComboBox, "comboBox_AutoTune_TEC_Instance", t).at(6, 20, 100, 22).setItems({"CH 1", "CH 2"});
-    m.add(Kind::ComboBox, "comboBox_AutoTune_ThermalModelSpeed", t).at(112, 20, 120, 22).setItems({"Fast Model", "Slow Model"});
+    m.add(Kind::ComboBox, "comboBox_AutoTune_ThermalModelSpeed", t)
+        .at(112, 20, 120, 22)
+        .setItems({"Fast Model", "Slow Model"});
 
     m.add(Kind::Button, "button_FastChartLoadData", "tabPage_FastChart", "Load Data").at(775, 300, 120, 26);
-    m.add(Kind::ComboBox, "comboBox_FastChartNrOfPoints", "tabPage_FastChart").at(775, 330, 120, 22)
+    m.add(Kind::ComboBox, "comboBox_FastChartNrOfPoints", "tabPage_FastChart")
+        .at(775, 330, 120, 22)
         .setItems({"100", "500", "1000", "2000", "4000", "10000"});
-    m.add(Kind::Label, "label_FastChart_PointsInCache", "tabPage_FastChart", "Points in cache: 0").at(775, 356, 130, 20);
+    m.add(Kind::Label, "label_FastChart_PointsInCache", "tabPage_FastChart", "Points in cache: 0")
+        .at(775, 356, 130, 20);
 
-    m.add(Kind::LinkLabel, "linkLabel_DisplayShowInstructions", "tabPage_Display", "Show Display Format String Instructions")
+    m.add(Kind::LinkLabel, "linkLabel_DisplayShowInstructions", "tabPage_Display",
+          "Show Display Format String Instructions")
         .at(6, 590, 260, 20);
 }
 
 }  // namespace
 
-const QStringList& topLevelPages() {
+const QStringList& topLevelPages()
+{
     static const QStringList pages = [] {
         QStringList out;
         for (const Page& p : kTopPages)
@@ -173,7 +197,8 @@ const QStringList& topLevelPages() {
     return pages;
 }
 
-void buildMainWindow(WindowModel& m) {
+void buildMainWindow(WindowModel& m)
+{
     m.add(Kind::Window, "Form1", {}, "Kelvix ").at(0, 0, 922, 716);
     addTabControl(m, "tabControl1", "Form1", kTopPages, {0, 0, 917, 649});
     addTabControl(m, "tabControl_Expert", "tabPage_Advanced", kExpertPages, {0, 0, 909, 620});

@@ -4,7 +4,8 @@
 
 namespace kelvix::app {
 
-KelvixSettings loadSettings() {
+KelvixSettings loadSettings()
+{
     KelvixSettings settings;
     QSettings stored(QStringLiteral("Kelvix"), QStringLiteral("kelvix"));
     settings.accessCode = stored.value(QStringLiteral("login/accessCode"), settings.accessCode).toString();

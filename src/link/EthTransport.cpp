@@ -138,8 +138,7 @@ void EthTransport::close()
     connected_ = false;
 }
 
-EthTransport::ReadResult EthTransport::readWithTimeout(char* buffer, std::size_t size, std::size_t& got,
-                                                       int timeoutMs)
+EthTransport::ReadResult EthTransport::readWithTimeout(char* buffer, std::size_t size, std::size_t& got, int timeoutMs)
 {
     got = 0;
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));

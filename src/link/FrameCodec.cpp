@@ -18,8 +18,8 @@ void putHeader(BuiltFrame& frame, char type, std::uint8_t address, std::uint16_t
     frame.length = 7;
 }
 
-BuiltFrame buildWithCrc(char type, std::uint8_t address, std::uint16_t sequenceNr,
-                        std::string_view payload, std::size_t maxPayload)
+BuiltFrame buildWithCrc(char type, std::uint8_t address, std::uint16_t sequenceNr, std::string_view payload,
+                        std::size_t maxPayload)
 {
     BuiltFrame frame;
     if (payload.size() > maxPayload) {
@@ -38,8 +38,7 @@ BuiltFrame buildWithCrc(char type, std::uint8_t address, std::uint16_t sequenceN
 
 }  // namespace
 
-BuiltFrame BuildRequestFrame(char type, std::uint8_t address, std::string_view payload,
-                             std::uint16_t sequenceNr)
+BuiltFrame BuildRequestFrame(char type, std::uint8_t address, std::string_view payload, std::uint16_t sequenceNr)
 {
     return buildWithCrc(type, address, sequenceNr, payload, kMaxRequestPayload);
 }
@@ -90,7 +89,7 @@ bool FrameParser::endOfFrame()
         USB_AckSequenceNr = HexToUi(frame, 3);
         USB_AckChecksum = HexToUi(frame, 7);
         USB_AckReceived = true;
-        return true;   // the count stays at 11
+        return true;  // the count stays at 11
     }
     if (count_ >= kAckLength + 1) {
         const std::uint16_t computed = crc16(frame.substr(0, count_ - 4));

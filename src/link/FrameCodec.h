@@ -23,18 +23,18 @@ inline constexpr char kReplyFrame = '!';
 inline constexpr char kFrameEnd = '\r';
 inline constexpr std::uint8_t kBroadcastAddress = 255;
 
-inline constexpr std::size_t kFrameBufferSize = 600;   // receive buffer and request work buffer
-inline constexpr std::size_t kFrameOverhead = 12;      // type, address, sequence nr, CRC, CR
-inline constexpr std::size_t kAckLength = 11;          // acknowledgement, without its CR
+inline constexpr std::size_t kFrameBufferSize = 600;  // receive buffer and request work buffer
+inline constexpr std::size_t kFrameOverhead = 12;     // type, address, sequence nr, CRC, CR
+inline constexpr std::size_t kAckLength = 11;         // acknowledgement, without its CR
 // A request is built in a 600-character buffer that also holds a NUL after the CR.
 inline constexpr std::size_t kMaxRequestPayload = kFrameBufferSize - kFrameOverhead - 1;  // 587
 // An answer is received up to 600 characters including "!" and the CRC.
-inline constexpr std::size_t kMaxAnswerPayload = kFrameBufferSize - (kFrameOverhead - 1); // 589
+inline constexpr std::size_t kMaxAnswerPayload = kFrameBufferSize - (kFrameOverhead - 1);  // 589
 
 enum class FrameBuild : std::uint8_t {
     Ok,
-    PayloadTooLong,   // nothing was built
-    EmptyPayload,     // an answer needs at least one payload character
+    PayloadTooLong,  // nothing was built
+    EmptyPayload,    // an answer needs at least one payload character
 };
 
 // A built frame: the bytes that go on the wire (CR included) and the CRC it carries
@@ -50,12 +50,10 @@ struct BuiltFrame {
 };
 
 // Request frame: type "#" or "%", payload at most kMaxRequestPayload characters.
-BuiltFrame BuildRequestFrame(char type, std::uint8_t address, std::string_view payload,
-                             std::uint16_t sequenceNr);
+BuiltFrame BuildRequestFrame(char type, std::uint8_t address, std::string_view payload, std::uint16_t sequenceNr);
 
 // Answer frame as the device sends it: payload 1 to kMaxAnswerPayload characters.
-BuiltFrame BuildAnswerFrame(std::uint8_t address, std::uint16_t sequenceNr,
-                            std::string_view payload);
+BuiltFrame BuildAnswerFrame(std::uint8_t address, std::uint16_t sequenceNr, std::string_view payload);
 
 // Acknowledgement as the device sends it, echoing the CRC of the request it confirms.
 BuiltFrame BuildAckFrame(std::uint8_t address, std::uint16_t sequenceNr, std::uint16_t echoedCrc);
@@ -84,7 +82,7 @@ public:
     bool USB_FrameReceived = false;
     std::uint8_t USB_FrameAdress = 0;
     std::uint32_t USB_FrameSequenceNr = 0;
-    std::array<char, kFrameBufferSize> USB_FrameData{};   // payload followed by a NUL
+    std::array<char, kFrameBufferSize> USB_FrameData{};  // payload followed by a NUL
 
     // Acknowledge slot
     bool USB_AckReceived = false;

@@ -47,15 +47,14 @@ std::optional<std::string> unescapeBytes(std::string_view text)
         case '0': out += '\0'; break;
         case '\\': out += '\\'; break;
         case 'x': {
-            if (i + 2 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i + 1]))
-                || !std::isxdigit(static_cast<unsigned char>(text[i + 2])))
+            if (i + 2 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i + 1])) ||
+                !std::isxdigit(static_cast<unsigned char>(text[i + 2])))
                 return std::nullopt;
             out += static_cast<char>(HEXtoChar(text[i + 1], text[i + 2]));
             i += 2;
             break;
         }
-        default:
-            return std::nullopt;
+        default: return std::nullopt;
         }
     }
     return out;

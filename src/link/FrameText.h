@@ -30,11 +30,11 @@ struct DecodedReply {
     enum class Kind : std::uint8_t { Answer, Ack } kind = Kind::Answer;
     std::uint8_t address = 0;
     std::uint16_t sequenceNr = 0;
-    std::string payload;         // answers only
-    std::uint16_t echoedCrc = 0; // acknowledgements only
+    std::string payload;          // answers only
+    std::uint16_t echoedCrc = 0;  // acknowledgements only
 
     bool isErrorAnswer() const { return kind == Kind::Answer && !payload.empty() && payload[0] == '+'; }
-    std::uint8_t errorCode() const;   // the two hex digits after "+"
+    std::uint8_t errorCode() const;  // the two hex digits after "+"
 };
 
 // Feeds all bytes through a FrameParser and returns every reply it decoded, in order.

@@ -91,8 +91,7 @@ float HexToFloat(std::string_view text, std::size_t pos)
     return std::bit_cast<float>(readDigits(text, pos, 8));
 }
 
-std::size_t HexToUcArray(std::span<std::uint8_t> dest, std::string_view text, std::size_t n,
-                         std::size_t pos)
+std::size_t HexToUcArray(std::span<std::uint8_t> dest, std::string_view text, std::size_t n, std::size_t pos)
 {
     const std::size_t count = std::min(n, dest.size());
     for (std::size_t i = 0; i < count; ++i)
@@ -100,10 +99,22 @@ std::size_t HexToUcArray(std::span<std::uint8_t> dest, std::string_view text, st
     return count;
 }
 
-bool AddDigitHex(std::span<char> dest, std::uint8_t v) { return writeSpan(dest, v & 0xFu, 1); }
-bool AddUcHex(std::span<char> dest, std::uint8_t v) { return writeSpan(dest, v, 2); }
-bool AddUiHex(std::span<char> dest, std::uint32_t v) { return writeSpan(dest, v & 0xFFFFu, 4); }
-bool AddUlHex(std::span<char> dest, std::uint32_t v) { return writeSpan(dest, v, 8); }
+bool AddDigitHex(std::span<char> dest, std::uint8_t v)
+{
+    return writeSpan(dest, v & 0xFu, 1);
+}
+bool AddUcHex(std::span<char> dest, std::uint8_t v)
+{
+    return writeSpan(dest, v, 2);
+}
+bool AddUiHex(std::span<char> dest, std::uint32_t v)
+{
+    return writeSpan(dest, v & 0xFFFFu, 4);
+}
+bool AddUlHex(std::span<char> dest, std::uint32_t v)
+{
+    return writeSpan(dest, v, 8);
+}
 bool AddSlHex(std::span<char> dest, std::int32_t v)
 {
     return writeSpan(dest, static_cast<std::uint32_t>(v), 8);
@@ -121,12 +132,30 @@ bool AddScArrayHex(std::span<char> dest, std::span<const std::uint8_t> src)
     return true;
 }
 
-void AddDigitHex(std::string& out, std::uint8_t v) { append(out, v & 0xFu, 1); }
-void AddUcHex(std::string& out, std::uint8_t v) { append(out, v, 2); }
-void AddUiHex(std::string& out, std::uint32_t v) { append(out, v & 0xFFFFu, 4); }
-void AddUlHex(std::string& out, std::uint32_t v) { append(out, v, 8); }
-void AddSlHex(std::string& out, std::int32_t v) { append(out, static_cast<std::uint32_t>(v), 8); }
-void AddFloatHex(std::string& out, float f) { append(out, std::bit_cast<std::uint32_t>(f), 8); }
+void AddDigitHex(std::string& out, std::uint8_t v)
+{
+    append(out, v & 0xFu, 1);
+}
+void AddUcHex(std::string& out, std::uint8_t v)
+{
+    append(out, v, 2);
+}
+void AddUiHex(std::string& out, std::uint32_t v)
+{
+    append(out, v & 0xFFFFu, 4);
+}
+void AddUlHex(std::string& out, std::uint32_t v)
+{
+    append(out, v, 8);
+}
+void AddSlHex(std::string& out, std::int32_t v)
+{
+    append(out, static_cast<std::uint32_t>(v), 8);
+}
+void AddFloatHex(std::string& out, float f)
+{
+    append(out, std::bit_cast<std::uint32_t>(f), 8);
+}
 void AddScArrayHex(std::string& out, std::span<const std::uint8_t> src)
 {
     for (std::uint8_t b : src)
@@ -142,8 +171,8 @@ bool IsArrayEqual(std::size_t n, std::string_view a, std::string_view b)
 
 double Round(double x, int digits)
 {
-    static constexpr std::array<double, 9> kPowers = {
-        1.0, 10.0, 100.0, 1000.0, 10000.0, 100000.0, 1000000.0, 10000000.0, 100000000.0};
+    static constexpr std::array<double, 9> kPowers = {1.0,      10.0,      100.0,      1000.0,     10000.0,
+                                                      100000.0, 1000000.0, 10000000.0, 100000000.0};
     const double power = kPowers[static_cast<std::size_t>(std::clamp(digits, 0, 8))];
     return std::floor(x * power + 0.5) / power;
 }

@@ -21,25 +21,24 @@ class QString;
 namespace kelvix::link {
 
 // --- readers ---
-std::uint8_t HEXtoNr(char c);                        // one digit, 0..15
-std::uint8_t HEXtoChar(char high, char low);         // two digits given separately
-std::uint8_t HexToDigit(std::string_view text, std::size_t pos = 0);   // 1 digit
-std::uint8_t HexToUc(std::string_view text, std::size_t pos = 0);      // 2 digits
-std::uint32_t HexToUi(std::string_view text, std::size_t pos = 0);     // 4 digits
-std::uint32_t HexToUl(std::string_view text, std::size_t pos = 0);     // 8 digits
-float HexToFloat(std::string_view text, std::size_t pos = 0);          // 8 digits, IEEE-754 bits
+std::uint8_t HEXtoNr(char c);                                         // one digit, 0..15
+std::uint8_t HEXtoChar(char high, char low);                          // two digits given separately
+std::uint8_t HexToDigit(std::string_view text, std::size_t pos = 0);  // 1 digit
+std::uint8_t HexToUc(std::string_view text, std::size_t pos = 0);     // 2 digits
+std::uint32_t HexToUi(std::string_view text, std::size_t pos = 0);    // 4 digits
+std::uint32_t HexToUl(std::string_view text, std::size_t pos = 0);    // 8 digits
+float HexToFloat(std::string_view text, std::size_t pos = 0);         // 8 digits, IEEE-754 bits
 // Reads n bytes (2 digits each) from text[pos...] into dest; never more than dest holds.
 // Returns the number of bytes written.
-std::size_t HexToUcArray(std::span<std::uint8_t> dest, std::string_view text, std::size_t n,
-                         std::size_t pos = 0);
+std::size_t HexToUcArray(std::span<std::uint8_t> dest, std::string_view text, std::size_t n, std::size_t pos = 0);
 
 // --- writers into a span (false and nothing written when the span is too short) ---
-bool AddDigitHex(std::span<char> dest, std::uint8_t v);   // 1 digit, v 0..15 (higher bits dropped)
-bool AddUcHex(std::span<char> dest, std::uint8_t v);      // 2 digits
-bool AddUiHex(std::span<char> dest, std::uint32_t v);     // 4 digits, low 16 bits of v
-bool AddUlHex(std::span<char> dest, std::uint32_t v);     // 8 digits
-bool AddSlHex(std::span<char> dest, std::int32_t v);      // 8 digits, two's complement
-bool AddFloatHex(std::span<char> dest, float f);          // 8 digits, IEEE-754 bit pattern
+bool AddDigitHex(std::span<char> dest, std::uint8_t v);                       // 1 digit, v 0..15 (higher bits dropped)
+bool AddUcHex(std::span<char> dest, std::uint8_t v);                          // 2 digits
+bool AddUiHex(std::span<char> dest, std::uint32_t v);                         // 4 digits, low 16 bits of v
+bool AddUlHex(std::span<char> dest, std::uint32_t v);                         // 8 digits
+bool AddSlHex(std::span<char> dest, std::int32_t v);                          // 8 digits, two's complement
+bool AddFloatHex(std::span<char> dest, float f);                              // 8 digits, IEEE-754 bit pattern
 bool AddScArrayHex(std::span<char> dest, std::span<const std::uint8_t> src);  // 2 per byte
 
 // --- writers appending to a string ---

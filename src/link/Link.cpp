@@ -17,26 +17,26 @@ struct Profile {
     std::uint32_t ms;      // Ethernet receive timeout
 };
 
-constexpr Profile profileOf(STimeout profile) {
+constexpr Profile profileOf(STimeout profile)
+{
     switch (profile) {
-    case STimeout::Short:
-        return {100, 3000};
-    case STimeout::Long:
-        return {10000, 32000};
-    case STimeout::Normal:
-        break;
+    case STimeout::Short: return {100, 3000};
+    case STimeout::Long: return {10000, 32000};
+    case STimeout::Normal: break;
     }
     return {300, 3000};
 }
 
-std::uint32_t scaled(std::uint32_t value, double scale) {
+std::uint32_t scaled(std::uint32_t value, double scale)
+{
     const double v = std::round(static_cast<double>(value) * scale);
     return v < 1.0 ? 1u : static_cast<std::uint32_t>(v);
 }
 
 // Each run starts its requests at a different sequence number, so that the answer to a
 // request of an earlier run still queued in a device is never taken for a new one.
-std::uint16_t randomSequenceStart() {
+std::uint16_t randomSequenceStart()
+{
     std::random_device device;
     return static_cast<std::uint16_t>(device() & 0xFFFFu);
 }
@@ -44,7 +44,8 @@ std::uint16_t randomSequenceStart() {
 }  // namespace
 
 Link::Link(LinkState& state, LinkObserver& observer, std::unique_ptr<BridgeDriver> bridge, LinkPlatform platform)
-    : state_(state), observer_(observer), platform_(LinkPlatform::withDefaults(std::move(platform))) {
+    : state_(state), observer_(observer), platform_(LinkPlatform::withDefaults(std::move(platform)))
+{
     communicationSequenceNumber = randomSequenceStart();
     if (!bridge)
         bridge = makeSystemBridgeDriver();
@@ -56,45 +57,55 @@ Link::~Link() = default;
 
 // --- routing ---------------------------------------------------------------------------
 
-Answer Link::Service_Query(std::string_view payload) {
+Answer Link::Service_Query(std::string_view payload)
+{
     return query(kServiceFrame, payload);
 }
 
-SetResult Link::Service_Set(std::uint8_t address, std::string_view payload) {
+SetResult Link::Service_Set(std::uint8_t address, std::string_view payload)
+{
     return set(kServiceFrame, address, payload);
 }
 
-Answer Link::Control_Query(std::string_view payload) {
+Answer Link::Control_Query(std::string_view payload)
+{
     return query(kControlFrame, payload);
 }
 
-SetResult Link::Control_Set(std::uint8_t address, std::string_view payload) {
+SetResult Link::Control_Set(std::uint8_t address, std::string_view payload)
+{
     return set(kControlFrame, address, payload);
 }
 
-char Link::serviceOrControl() const {
+char Link::serviceOrControl() const
+{
     return state_.serviceComDisabled ? kControlFrame : kServiceFrame;
 }
 
-Answer Link::ZO_Query(std::string_view payload) {
+Answer Link::ZO_Query(std::string_view payload)
+{
     return query(serviceOrControl(), payload);
 }
 
-SetResult Link::ZO_Set(std::uint8_t address, std::string_view payload) {
+SetResult Link::ZO_Set(std::uint8_t address, std::string_view payload)
+{
     return set(serviceOrControl(), address, payload);
 }
 
-Answer Link::BL_Query(std::string_view payload) {
+Answer Link::BL_Query(std::string_view payload)
+{
     return ZO_Query(payload);
 }
 
-Transport& Link::transport() {
+Transport& Link::transport()
+{
     if (state_.ethernetSelected)
         return *eth_;
     return *usb_;
 }
 
-Answer Link::query(char type, std::string_view payload) {
+Answer Link::query(char type, std::string_view payload)
+{
     if (!state_.linkOpen)
         return std::nullopt;
     if (exchange(Kind::Query, type, static_cast<std::uint8_t>(state_.deviceAddress), payload) != Outcome::Answered)
@@ -102,20 +113,18 @@ Answer Link::query(char type, std::string_view payload) {
     return parser_.answerPayload();
 }
 
-SetResult Link::set(char type, std::uint8_t address, std::string_view payload) {
+SetResult Link::set(char type, std::uint8_t address, std::string_view payload)
+{
     if (!state_.linkOpen)
         return SetResult::Failed;
     // The device address comes from the connection settings, except for a broadcast.
     const std::uint8_t to =
         address == kBroadcastAddress ? kBroadcastAddress : static_cast<std::uint8_t>(state_.deviceAddress);
     switch (exchange(Kind::Set, type, to, payload)) {
-    case Outcome::Acknowledged:
-        return SetResult::Acknowledged;
-    case Outcome::ErrorAnswer:
-        return SetResult::ErrorAnswer;
+    case Outcome::Acknowledged: return SetResult::Acknowledged;
+    case Outcome::ErrorAnswer: return SetResult::ErrorAnswer;
     case Outcome::Answered:
-    case Outcome::Failed:
-        break;
+    case Outcome::Failed: break;
     }
     return SetResult::Failed;
 }
@@ -131,7 +140,8 @@ SetResult Link::set(char type, std::uint8_t address, std::string_view payload) {
 //                 the transport says so: "Reset Requested exit!", Failed)
 //   all attempts used: Failed
 
-Link::Outcome Link::exchange(Kind kind, char type, std::uint8_t address, std::string_view payload) {
+Link::Outcome Link::exchange(Kind kind, char type, std::uint8_t address, std::string_view payload)
+{
     if (payload.size() > kMaxRequestPayload) {
         trace(payloadTooLongText(payload.size()));
         return Outcome::Failed;
@@ -165,14 +175,10 @@ Link::Outcome Link::exchange(Kind kind, char type, std::uint8_t address, std::st
             const ReplyVerdict verdict = kind == Kind::Query ? judgeQueryReply(parser_, request, traceFn)
                                                              : judgeSetReply(parser_, request, traceFn);
             switch (verdict) {
-            case ReplyVerdict::Answered:
-                return Outcome::Answered;
-            case ReplyVerdict::Acknowledged:
-                return Outcome::Acknowledged;
-            case ReplyVerdict::ErrorAnswer:
-                return Outcome::ErrorAnswer;
-            case ReplyVerdict::KeepWaiting:
-                break;
+            case ReplyVerdict::Answered: return Outcome::Answered;
+            case ReplyVerdict::Acknowledged: return Outcome::Acknowledged;
+            case ReplyVerdict::ErrorAnswer: return Outcome::ErrorAnswer;
+            case ReplyVerdict::KeepWaiting: break;
             }
         }
         trace(kind == Kind::Query ? QStringLiteral("Query Timeout!") : QStringLiteral("Set Timeout!"));
@@ -186,25 +192,29 @@ Link::Outcome Link::exchange(Kind kind, char type, std::uint8_t address, std::st
 
 // --- timeouts, waits -------------------------------------------------------------------
 
-void Link::CommSetTimeout(STimeout profile) {
+void Link::CommSetTimeout(STimeout profile)
+{
     const Profile p = profileOf(profile);
     usb_->roundsPerAttempt = scaled(p.rounds, timeoutScale_);
     eth_->receiveTimeoutMs = scaled(p.ms, timeoutScale_);
 }
 
-int Link::randomScanWaitMs() {
+int Link::randomScanWaitMs()
+{
     if (state_.noScanDelay)
         return 1;
     return 100 + static_cast<int>(platform_.random() % 100);
 }
 
-int Link::retryWaitMs() const {
+int Link::retryWaitMs() const
+{
     return state_.noScanDelay ? 1 : 2000;
 }
 
 // --- link failure ----------------------------------------------------------------------
 
-void Link::CommError() {
+void Link::CommError()
+{
     if (!state_.linkOpen)
         return;  // already down
     state_.dropLink();

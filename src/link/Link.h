@@ -26,7 +26,7 @@ class EthTransport;
 class BridgeDriver;
 class Transport;
 
-enum class [[nodiscard]] SetResult : std::uint8_t {
+enum class [[nodiscard]] SetResult : std::uint8_t{
     Acknowledged,  // the device confirmed the set (or it went to the broadcast address over USB)
     Failed,        // no link, no valid acknowledgement in time, or the payload does not fit a frame
     ErrorAnswer,   // the device refused the set with an error code

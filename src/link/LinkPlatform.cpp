@@ -7,7 +7,8 @@
 
 namespace kelvix::link {
 
-LinkPlatform LinkPlatform::withDefaults(LinkPlatform given) {
+LinkPlatform LinkPlatform::withDefaults(LinkPlatform given)
+{
     if (!given.sleep)
         given.sleep = [](int ms) {
             if (ms > 0)

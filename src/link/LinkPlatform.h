@@ -8,9 +8,9 @@
 namespace kelvix::link {
 
 struct LinkPlatform {
-    std::function<void(int ms)> sleep;               // default: a real sleep of the thread
-    std::function<void(std::uint32_t seed)> seed;    // default: reseeds the generator below
-    std::function<std::uint32_t()> random;           // default: next number of a seeded generator
+    std::function<void(int ms)> sleep;             // default: a real sleep of the thread
+    std::function<void(std::uint32_t seed)> seed;  // default: reseeds the generator below
+    std::function<std::uint32_t()> random;         // default: next number of a seeded generator
 
     // Fills every piece that is missing with its default.
     static LinkPlatform withDefaults(LinkPlatform given = {});

@@ -19,7 +19,8 @@ struct LinkState {
     bool serviceComDisabled = false;     // service requests of the maintenance paths go out as control frames
 
     // Clears the four link flags, as a link failure or new settings do.
-    void dropLink() {
+    void dropLink()
+    {
         linkOpen = false;
         serviceComOk = false;
         wrongVersionConnected = false;

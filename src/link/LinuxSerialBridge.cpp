@@ -149,8 +149,8 @@ BridgeStatus LinuxSerialBridge::createDeviceInfoList(std::uint32_t& count)
 
     devices_ = serialSubsystem ? scanVendorDevices() : std::vector<Entry>{};
     for (const std::string& port : extraPorts_) {
-        const bool listed = std::any_of(devices_.begin(), devices_.end(),
-                                        [&](const Entry& e) { return e.info.path == port; });
+        const bool listed =
+            std::any_of(devices_.begin(), devices_.end(), [&](const Entry& e) { return e.info.path == port; });
         if (listed)
             continue;
         Entry e;
@@ -291,8 +291,8 @@ bool LinuxSerialBridge::write(const char* data, std::size_t size, std::uint32_t&
             continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
             break;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             break;
         pollfd p{fd_, POLLOUT, 0};

@@ -6,17 +6,20 @@ namespace kelvix::link {
 
 namespace {
 
-bool isErrorAnswer(std::string_view payload) {
+bool isErrorAnswer(std::string_view payload)
+{
     return !payload.empty() && payload[0] == '+';
 }
 
-QString errorCodeText(std::string_view payload) {
+QString errorCodeText(std::string_view payload)
+{
     return QStringLiteral("Error Code: %1").arg(HexToUc(payload, 1));
 }
 
 }  // namespace
 
-ReplyVerdict judgeQueryReply(FrameParser& parser, const PendingRequest& request, const TraceFn& trace) {
+ReplyVerdict judgeQueryReply(FrameParser& parser, const PendingRequest& request, const TraceFn& trace)
+{
     if (!parser.USB_FrameReceived)
         return ReplyVerdict::KeepWaiting;
     parser.USB_FrameReceived = false;
@@ -33,7 +36,8 @@ ReplyVerdict judgeQueryReply(FrameParser& parser, const PendingRequest& request,
     return ReplyVerdict::KeepWaiting;
 }
 
-ReplyVerdict judgeSetReply(FrameParser& parser, const PendingRequest& request, const TraceFn& trace) {
+ReplyVerdict judgeSetReply(FrameParser& parser, const PendingRequest& request, const TraceFn& trace)
+{
     if (parser.USB_AckReceived) {
         parser.USB_AckReceived = false;
         if (parser.USB_AckAdress != request.address)
@@ -60,7 +64,8 @@ ReplyVerdict judgeSetReply(FrameParser& parser, const PendingRequest& request, c
     return ReplyVerdict::KeepWaiting;
 }
 
-QString payloadTooLongText(std::size_t size) {
+QString payloadTooLongText(std::size_t size)
+{
     return QStringLiteral("Payload too long: %1 characters (at most %2)").arg(size).arg(kMaxRequestPayload);
 }
 

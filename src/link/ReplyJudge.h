@@ -21,7 +21,7 @@ struct PendingRequest {
     std::uint16_t crc;  // sets only: the acknowledgement must echo it
 };
 
-enum class [[nodiscard]] ReplyVerdict : std::uint8_t {
+enum class [[nodiscard]] ReplyVerdict : std::uint8_t{
     KeepWaiting,   // nothing arrived, or what arrived was rejected (traced)
     Answered,      // a query's valid answer (in the answer slot)
     Acknowledged,  // a set's acknowledgement

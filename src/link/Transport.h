@@ -13,10 +13,10 @@ class FrameParser;
 class Transport {
 public:
     struct Rules {
-        std::uint32_t attempts = 1;        // requests sent before the request fails
-        bool broadcastUnanswered = false;  // a set to the broadcast address gets no reply: do not wait
-        bool stopWhenResetPending = false; // give up after a timed-out attempt while a reset is pending
-        bool judgesOneFrame = false;       // only the first frame of a reply is judged
+        std::uint32_t attempts = 1;         // requests sent before the request fails
+        bool broadcastUnanswered = false;   // a set to the broadcast address gets no reply: do not wait
+        bool stopWhenResetPending = false;  // give up after a timed-out attempt while a reset is pending
+        bool judgesOneFrame = false;        // only the first frame of a reply is judged
     };
 
     enum class Step : std::uint8_t {

@@ -11,17 +11,21 @@ UsbTransport::UsbTransport(std::unique_ptr<BridgeDriver> driver) : driver_(std::
 
 UsbTransport::~UsbTransport() = default;
 
-Transport::Rules UsbTransport::rules() const {
-    return Rules{.attempts = attempts, .broadcastUnanswered = true, .stopWhenResetPending = true, .judgesOneFrame = false};
+Transport::Rules UsbTransport::rules() const
+{
+    return Rules{
+        .attempts = attempts, .broadcastUnanswered = true, .stopWhenResetPending = true, .judgesOneFrame = false};
 }
 
 // Write errors are not acted on here: they show up as missing replies.
-bool UsbTransport::writeFrame(std::string_view frame) {
+bool UsbTransport::writeFrame(std::string_view frame)
+{
     driver_->write(frame.data(), frame.size(), bytes_sent);
     return true;
 }
 
-bool UsbTransport::feedStaged(FrameParser& parser) {
+bool UsbTransport::feedStaged(FrameParser& parser)
+{
     while (stagedIndex_ < stagedCount_) {
         if (parser.decode_data_frame(staging_[stagedIndex_++]))
             return true;  // the bytes behind it stay for the next step
@@ -29,7 +33,8 @@ bool UsbTransport::feedStaged(FrameParser& parser) {
     return false;
 }
 
-void UsbTransport::receiveFrame(FrameParser& parser) {
+void UsbTransport::receiveFrame(FrameParser& parser)
+{
     if (feedStaged(parser))
         return;
     std::uint32_t waiting = 0;
@@ -45,20 +50,23 @@ void UsbTransport::receiveFrame(FrameParser& parser) {
 }
 
 // Bytes still staged are already here: the next round takes them without waiting.
-void UsbTransport::waitRound() {
+void UsbTransport::waitRound()
+{
     if (stagedIndex_ < stagedCount_)
         return;
     driver_->waitReadable(1);
 }
 
-void UsbTransport::beginWait() {
+void UsbTransport::beginWait()
+{
     roundsLeft_ = roundsPerAttempt;
     waitBeforeNextRound_ = false;
 }
 
 // A round is: receive step, judge (by the caller), wait. The wait of a round runs when the
 // caller asks for the next step, so that a verdict ends the attempt without waiting.
-Transport::Step UsbTransport::receiveStep(FrameParser& parser) {
+Transport::Step UsbTransport::receiveStep(FrameParser& parser)
+{
     if (waitBeforeNextRound_) {
         waitBeforeNextRound_ = false;
         waitRound();

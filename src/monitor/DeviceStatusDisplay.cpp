@@ -8,24 +8,27 @@ namespace {
 
 constexpr ui::Rgb kSkyBlue{135, 206, 235};
 
-ui::Element& required(ui::WindowModel& window, const char* name) {
+ui::Element& required(ui::WindowModel& window, const char* name)
+{
     ui::Element* e = window.find(QString::fromLatin1(name));
-    if (!e) throw std::logic_error(std::string("device status display: window element missing: ") + name);
+    if (!e)
+        throw std::logic_error(std::string("device status display: window element missing: ") + name);
     return *e;
 }
 
 }  // namespace
 
-StateLook stateLookOf(int stateCode) {
+StateLook stateLookOf(int stateCode)
+{
     switch (stateCode) {
-        case 0: return {QStringLiteral("Init"), kSkyBlue};
-        case 1: return {QStringLiteral("Ready"), ui::colors::Orange};
-        case 2: return {QStringLiteral("Run"), ui::colors::Lime};
-        case 3: return {QStringLiteral("Error"), ui::colors::Red};
-        case 4: return {QStringLiteral("Bootloader"), ui::colors::Yellow};
-        case 5: return {QStringLiteral("Resetting..."), kSkyBlue};
-        case 255: return {QString(), ui::colors::Gray};
-        default: return {QStringLiteral("Unknow"), ui::colors::Black};
+    case 0: return {QStringLiteral("Init"), kSkyBlue};
+    case 1: return {QStringLiteral("Ready"), ui::colors::Orange};
+    case 2: return {QStringLiteral("Run"), ui::colors::Lime};
+    case 3: return {QStringLiteral("Error"), ui::colors::Red};
+    case 4: return {QStringLiteral("Bootloader"), ui::colors::Yellow};
+    case 5: return {QStringLiteral("Resetting..."), kSkyBlue};
+    case 255: return {QString(), ui::colors::Gray};
+    default: return {QStringLiteral("Unknow"), ui::colors::Black};
     }
 }
 
@@ -40,13 +43,17 @@ DeviceStatusDisplay::DeviceStatusDisplay(ui::WindowModel& window, params::Parame
       power1_(required(window, "label_MonitorCH1ActualOutputPower")),
       current2_(required(window, "label_PAR_TEC2_Act_I")),
       voltage2_(required(window, "label_PAR_TEC2_Act_U")),
-      power2_(required(window, "label_MonitorCH2ActualOutputPower")) {}
+      power2_(required(window, "label_MonitorCH2ActualOutputPower"))
+{
+}
 
-void DeviceStatusDisplay::SetStateInfo() {
+void DeviceStatusDisplay::SetStateInfo()
+{
     int state = 255;  // no link: shown as unknown
     if (link_.serviceComOk || link_.bootloaderComOk) {
         const std::optional<std::uint8_t> queried = device_.GetDeviceStatus();
-        if (!queried) return;
+        if (!queried)
+            return;
         state = *queried;
     }
     const StateLook look = stateLookOf(state);
@@ -55,12 +62,14 @@ void DeviceStatusDisplay::SetStateInfo() {
     state_.setRaw(look.text);
 }
 
-void DeviceStatusDisplay::CalculateMonitorCHxActualOutputPower() {
+void DeviceStatusDisplay::CalculateMonitorCHxActualOutputPower()
+{
     showPower(current1_, voltage1_, power1_);
     showPower(current2_, voltage2_, power2_);
 }
 
-void DeviceStatusDisplay::showPower(const ui::Element& current, const ui::Element& voltage, ui::Element& power) {
+void DeviceStatusDisplay::showPower(const ui::Element& current, const ui::Element& voltage, ui::Element& power)
+{
     const auto i = format_.parseDouble(current.text());
     const auto u = format_.parseDouble(voltage.text());
     power.setText(i && u ? format_.decimals(*u * *i, 1) : QStringLiteral("NA"));

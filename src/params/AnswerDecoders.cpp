@@ -17,13 +17,18 @@ constexpr std::size_t kBytesDataStart = 6;  // after the length and the two skip
 
 }  // namespace
 
-std::int32_t value(std::string_view answer) { return static_cast<std::int32_t>(HexToUl(answer, 0)); }
+std::int32_t value(std::string_view answer)
+{
+    return static_cast<std::int32_t>(HexToUl(answer, 0));
+}
 
-sParLimits limits(std::string_view answer) {
+sParLimits limits(std::string_view answer)
+{
     return sParLimits{HexToUc(answer, 0), HexToUl(answer, 2), HexToUl(answer, 10)};
 }
 
-BulkValues bulkValues(std::string_view answer, std::size_t count) {
+BulkValues bulkValues(std::string_view answer, std::size_t count)
+{
     BulkValues out;
     out.count = std::min(count, kMaxBulkCount);
     for (std::size_t k = 0; k < out.count; ++k)
@@ -31,7 +36,8 @@ BulkValues bulkValues(std::string_view answer, std::size_t count) {
     return out;
 }
 
-ParBytes bytes(std::string_view answer) {
+ParBytes bytes(std::string_view answer)
+{
     static_assert(kBytesDataStart >= kBytesLengthDigits);
     ParBytes out;
     const std::size_t announced = HexToUi(answer, 0);
@@ -41,13 +47,20 @@ ParBytes bytes(std::string_view answer) {
     return out;
 }
 
-std::uint8_t deviceStatus(std::string_view answer) { return HexToUc(answer, 0); }
+std::uint8_t deviceStatus(std::string_view answer)
+{
+    return HexToUc(answer, 0);
+}
 
-bool identityEquals(std::string_view answer, std::string_view expected) {
+bool identityEquals(std::string_view answer, std::string_view expected)
+{
     return answer.size() >= kIdentityLength && expected.size() >= kIdentityLength &&
            answer.substr(0, kIdentityLength) == expected.substr(0, kIdentityLength);
 }
 
-FirmwareVersion firmwareVersion(std::string_view answer) { return {HexToUi(answer, 0), HexToUi(answer, 4)}; }
+FirmwareVersion firmwareVersion(std::string_view answer)
+{
+    return {HexToUi(answer, 0), HexToUi(answer, 4)};
+}
 
 }  // namespace kelvix::params::answer

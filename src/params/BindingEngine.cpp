@@ -12,31 +12,36 @@
 namespace kelvix::params {
 namespace {
 
-ui::Element& required(ui::WindowModel& window, const QString& name) {
+ui::Element& required(ui::WindowModel& window, const QString& name)
+{
     ui::Element* e = window.find(name);
-    if (!e) throw std::logic_error("binding engine: window element missing: " + name.toStdString());
+    if (!e)
+        throw std::logic_error("binding engine: window element missing: " + name.toStdString());
     return *e;
 }
 
-ui::Element* requiredOrNone(ui::WindowModel& window, std::string_view name) {
-    if (name.empty()) return nullptr;
+ui::Element* requiredOrNone(ui::WindowModel& window, std::string_view name)
+{
+    if (name.empty())
+        return nullptr;
     return &required(window, QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
 }
 
 // Whether the row's binder does anything in this mode (table of the binders in FieldBinders.cpp).
-bool hasWorkIn(const CatalogueRow& r, WalkMode mode) {
+bool hasWorkIn(const CatalogueRow& r, WalkMode mode)
+{
     const bool hasInput = !r.displayOnly();
     switch (mode) {
-        case WalkMode::Read:
-        case WalkMode::IniExport: return true;
-        case WalkMode::Write:
-        case WalkMode::IniImport: return hasInput;
-        case WalkMode::Monitor:
-        case WalkMode::Logger: return r.isNumeric() && !hasInput;
-        case WalkMode::Validate: return !r.isDropDown() && hasInput;
-        case WalkMode::Limits: return r.isNumeric();
-        case WalkMode::Dump: return !r.isText() && hasInput;
-        case WalkMode::None: return false;
+    case WalkMode::Read:
+    case WalkMode::IniExport: return true;
+    case WalkMode::Write:
+    case WalkMode::IniImport: return hasInput;
+    case WalkMode::Monitor:
+    case WalkMode::Logger: return r.isNumeric() && !hasInput;
+    case WalkMode::Validate: return !r.isDropDown() && hasInput;
+    case WalkMode::Limits: return r.isNumeric();
+    case WalkMode::Dump: return !r.isText() && hasInput;
+    case WalkMode::None: return false;
     }
     return false;
 }
@@ -55,7 +60,8 @@ BindingEngine::BindingEngine(ui::WindowModel& window, ParameterAccess& device, c
       importExpertSettings_(required(window, QStringLiteral("checkBox_ImportExpertSettings"))),
       errorNumber_(required(window, QStringLiteral("label_CurrentErrorNumber"))),
       errorDescription_(required(window, QStringLiteral("label_ErrorDescription"))),
-      serialNumber_(required(window, QStringLiteral("labelM_PAR_VER_HW_SERNR"))) {
+      serialNumber_(required(window, QStringLiteral("labelM_PAR_VER_HW_SERNR")))
+{
     fields_.reserve(catalogue().size());
     for (const CatalogueRow& row : catalogue()) {
         BoundField f{&row, requiredOrNone(window, row.valueLabel), requiredOrNone(window, row.input)};
@@ -66,40 +72,48 @@ BindingEngine::BindingEngine(ui::WindowModel& window, ParameterAccess& device, c
     }
     for (WalkMode mode : kAllWalkModes)
         for (const CatalogueRow& row : catalogue())
-            if (hasWorkIn(row, mode)) rowsByMode_[static_cast<std::size_t>(modeNumber(mode))].push_back(row.seq);
+            if (hasWorkIn(row, mode))
+                rowsByMode_[static_cast<std::size_t>(modeNumber(mode))].push_back(row.seq);
     // The monitor refresh's list, built by its own binders (the monitor walk skips no stretch).
     visit(1, kDeviceAddressSeq, WalkMode::Monitor);
     monitorList_ = bulk_;
     bulk_.clear();
-    if (!commError_) commError_ = [] {};
-    if (!debugMsg_) debugMsg_ = [](const QString&) {};
+    if (!commError_)
+        commError_ = [] {};
+    if (!debugMsg_)
+        debugMsg_ = [](const QString&) {};
 }
 
 // ---- the walk ----------------------------------------------------------------------------------
 
-bool BindingEngine::bind(const BoundField& f, WalkMode mode) {
+bool BindingEngine::bind(const BoundField& f, WalkMode mode)
+{
     switch (f.row->kind) {
-        case FieldKind::Numeric: return PAR_TextB(mode, f);
-        case FieldKind::DropDown: return PAR_Combo(mode, f);
-        case FieldKind::Text: return PAR_String(mode, f);
+    case FieldKind::Numeric: return PAR_TextB(mode, f);
+    case FieldKind::DropDown: return PAR_Combo(mode, f);
+    case FieldKind::Text: return PAR_String(mode, f);
     }
     return false;
 }
 
-std::span<const int> BindingEngine::rowsToVisit(int firstSeq, int lastSeq, WalkMode mode) const {
+std::span<const int> BindingEngine::rowsToVisit(int firstSeq, int lastSeq, WalkMode mode) const
+{
     const std::vector<int>& seqs = rowsByMode_[static_cast<std::size_t>(modeNumber(mode))];
     const auto first = std::lower_bound(seqs.begin(), seqs.end(), firstSeq);
     const auto last = std::upper_bound(first, seqs.end(), lastSeq);
     return {first, last};
 }
 
-bool BindingEngine::visit(int firstSeq, int lastSeq, WalkMode mode) {
+bool BindingEngine::visit(int firstSeq, int lastSeq, WalkMode mode)
+{
     for (int seq : rowsToVisit(firstSeq, lastSeq, mode))
-        if (bind(fields_[static_cast<std::size_t>(seq - 1)], mode)) return true;
+        if (bind(fields_[static_cast<std::size_t>(seq - 1)], mode))
+            return true;
     return false;
 }
 
-void BindingEngine::PAR_Config(WalkMode mode) {
+void BindingEngine::PAR_Config(WalkMode mode)
+{
     if (walking_) {
         debugMsg_(QStringLiteral("PAR_Config(%1) refused: another walk is running").arg(modeNumber(mode)));
         return;
@@ -112,26 +126,34 @@ void BindingEngine::PAR_Config(WalkMode mode) {
     };
 
     const QString statusBefore = status_.text();
-    if (mode == WalkMode::Read) status_.setText(QStringLiteral("Reading Parameter"));
-    else if (mode == WalkMode::Write) status_.setText(QStringLiteral("Writing Parameter"));
+    if (mode == WalkMode::Read)
+        status_.setText(QStringLiteral("Reading Parameter"));
+    else if (mode == WalkMode::Write)
+        status_.setText(QStringLiteral("Writing Parameter"));
     status_.redraw();
     const QString statusOfWalk = status_.text();
 
     bulk_.clear();
     if (mode == WalkMode::Monitor) {
         // The rows would only build the list kept for this mode: read that one instead.
-        if (!monitorList_.readValues(device_, limits_, format_)) commError_();
+        if (!monitorList_.readValues(device_, limits_, format_))
+            commError_();
     } else {
-        if (visit(1, kCalibrationFirstSeq - 1, mode)) return aborted();
+        if (visit(1, kCalibrationFirstSeq - 1, mode))
+            return aborted();
 
         const bool skipCalibration =
             mode == WalkMode::IniImport && importExpertSettings_.checked() && !IsSerialNumberEqual();
-        if (!skipCalibration && visit(kCalibrationFirstSeq, kCalibrationLastSeq, mode)) return aborted();
-        if (visit(kCalibrationLastSeq + 1, kFactoryFirstSeq - 1, mode)) return aborted();
+        if (!skipCalibration && visit(kCalibrationFirstSeq, kCalibrationLastSeq, mode))
+            return aborted();
+        if (visit(kCalibrationLastSeq + 1, kFactoryFirstSeq - 1, mode))
+            return aborted();
 
         const bool skipFactory = mode == WalkMode::IniImport;  // factory settings are never imported
-        if (!skipFactory && visit(kFactoryFirstSeq, kFactoryLastSeq, mode)) return aborted();
-        if (visit(kDeviceAddressSeq, kDeviceAddressSeq, mode)) return aborted();
+        if (!skipFactory && visit(kFactoryFirstSeq, kFactoryLastSeq, mode))
+            return aborted();
+        if (visit(kDeviceAddressSeq, kDeviceAddressSeq, mode))
+            return aborted();
 
         BulkParMultipleValues();
     }
@@ -140,7 +162,8 @@ void BindingEngine::PAR_Config(WalkMode mode) {
     for (int seq : rowsToVisit(kDisplayTextFirstSeq, kDisplayTextLastSeq, mode))
         bind(fields_[static_cast<std::size_t>(seq - 1)], mode);  // display texts never end the walk
 
-    if (mode == WalkMode::Monitor) showErrorDescription();
+    if (mode == WalkMode::Monitor)
+        showErrorDescription();
 
     // The text from before the walk comes back only if the walk's own text is still shown: a
     // text put there meanwhile (the link was lost) tells the truth and stays.
@@ -151,12 +174,14 @@ void BindingEngine::PAR_Config(WalkMode mode) {
 
     walking_ = false;
     finishLimitReport();
-    for (const auto* hook :
-         {&hooks_.ServiceCom_UpdatePbcResxPins, &hooks_.ChekAdsSelfTestTriggerButtons, &hooks_.ChekSinkFilterResetButton})
-        if (*hook) (*hook)();
+    for (const auto* hook : {&hooks_.ServiceCom_UpdatePbcResxPins, &hooks_.ChekAdsSelfTestTriggerButtons,
+                             &hooks_.ChekSinkFilterResetButton})
+        if (*hook)
+            (*hook)();
 }
 
-void BindingEngine::showErrorDescription() {
+void BindingEngine::showErrorDescription()
+{
     const QString& number = errorNumber_.text();
     if (number != describedErrorNumber_) {
         errorDescriptionText_ = params::ErrorDescriptionOf(number, format_.locale());
@@ -165,40 +190,54 @@ void BindingEngine::showErrorDescription() {
     errorDescription_.setText(errorDescriptionText_);
 }
 
-void BindingEngine::BulkParMultipleValues() {
-    if (!bulk_.readValues(device_, limits_, format_)) commError_();
+void BindingEngine::BulkParMultipleValues()
+{
+    if (!bulk_.readValues(device_, limits_, format_))
+        commError_();
 }
 
 // ---- limit store -------------------------------------------------------------------------------
 
-void BindingEngine::PAR_LimitStoreInitialize() { limits_.Initialize(); }
+void BindingEngine::PAR_LimitStoreInitialize()
+{
+    limits_.Initialize();
+}
 
-void BindingEngine::PAR_LimitStoreSaveNewLimit(std::uint32_t ParID, std::uint8_t Inst, const sParLimits& Limit) {
-    if (limits_.SaveNewLimit(ParID, Inst, Limit) != LimitStore::SaveResult::Refused) return;
-    if (!refusedLimits_.insert((std::uint64_t{ParID} << 8) | Inst).second) return;
+void BindingEngine::PAR_LimitStoreSaveNewLimit(std::uint32_t ParID, std::uint8_t Inst, const sParLimits& Limit)
+{
+    if (limits_.SaveNewLimit(ParID, Inst, Limit) != LimitStore::SaveResult::Refused)
+        return;
+    if (!refusedLimits_.insert((std::uint64_t{ParID} << 8) | Inst).second)
+        return;
     debugMsg_(QStringLiteral("Limit store full: limits of parameter 0x%1 instance %2 not stored")
                   .arg(ParID, 8, 16, QLatin1Char('0'))
                   .arg(Inst));
-    if (!walking_) finishLimitReport();
+    if (!walking_)
+        finishLimitReport();
 }
 
-sParLimits BindingEngine::PAR_LimitStoreGetLimit(std::uint32_t ParID, std::uint8_t Inst) const {
+sParLimits BindingEngine::PAR_LimitStoreGetLimit(std::uint32_t ParID, std::uint8_t Inst) const
+{
     return limits_.GetLimit(ParID, Inst);
 }
 
-sParLimits BindingEngine::storedLimits(const CatalogueRow& row) const {
+sParLimits BindingEngine::storedLimits(const CatalogueRow& row) const
+{
     return limits_.GetLimit(row.identifier, row.instance);
 }
 
-void BindingEngine::PAR_ReadLimitAndStore(std::uint32_t ParID, std::int32_t Inst) {
+void BindingEngine::PAR_ReadLimitAndStore(std::uint32_t ParID, std::int32_t Inst)
+{
     // A failed read is stored too, as "no limits known" (type 255).
     const sParLimits lim = device_.PAR_GetLimit(ParID, static_cast<std::uint32_t>(Inst)).value_or(sParLimits{});
     PAR_LimitStoreSaveNewLimit(ParID, static_cast<std::uint8_t>(Inst), lim);
 }
 
 // One message per walk (or per save outside a walk) when the full store refused new pairs.
-void BindingEngine::finishLimitReport() {
-    if (refusedLimits_.empty()) return;
+void BindingEngine::finishLimitReport()
+{
+    if (refusedLimits_.empty())
+        return;
     const auto refused = refusedLimits_.size();
     refusedLimits_.clear();
     window_.messageBox(QStringLiteral("Read Configuration Error\n\nThe limit store is full (%1 parameters): the limits "

@@ -76,8 +76,8 @@ public:
 
     // INI: one key of one field (mode 5 imports into the input, mode 6 exports the label), and
     // whether the serial number in the INI store equals the connected device's.
-    void IniFile(WalkMode Mode, const QString& Group, const QString& KeyName, const QString& Default, ui::Element* ValRead,
-                 ui::Element* ValSave);
+    void IniFile(WalkMode Mode, const QString& Group, const QString& KeyName, const QString& Default,
+                 ui::Element* ValRead, ui::Element* ValSave);
     bool IsSerialNumberEqual() const;
 
     // The bound field of a catalogue row (seq 1..378).

@@ -25,12 +25,15 @@ public:
 // An INI file held in memory: for tests, and for remote commands that carry a file's content.
 class InMemoryIniStore final : public IniStore {
 public:
-    std::optional<QString> read(const QString& section, const QString& key) const override {
+    std::optional<QString> read(const QString& section, const QString& key) const override
+    {
         auto it = values_.find({section, key});
-        if (it == values_.end()) return std::nullopt;
+        if (it == values_.end())
+            return std::nullopt;
         return it->second;
     }
-    void write(const QString& section, const QString& key, const QString& value) override {
+    void write(const QString& section, const QString& key, const QString& value) override
+    {
         values_[{section, key}] = value;
     }
     const std::map<std::pair<QString, QString>, QString>& values() const { return values_; }

@@ -19,10 +19,10 @@ inline constexpr std::int32_t kBulkDropDown = 2;
 struct sBulkParRecords {
     std::int32_t instance = 0;
     std::uint32_t identifier = 0;
-    double factor = 0;       // numeric only
+    double factor = 0;          // numeric only
     std::int32_t decimals = 0;  // numeric only
-    std::int32_t kind = 0;   // 1 numeric, 2 drop-down
-    std::int32_t offset = 0; // drop-down only
+    std::int32_t kind = 0;      // 1 numeric, 2 drop-down
+    std::int32_t offset = 0;    // drop-down only
 };
 
 class BulkList {

@@ -158,8 +158,10 @@ struct FixedLabel {
     std::string_view tab, group, name, caption, initialText;
 };
 constexpr FixedLabel kFixedLabels[] = {
-    {"tabPage_Monitor", "CH1 Output Stage Monitoring", "label_MonitorCH1ActualOutputPower", "Actual Output Power [W]", "NA"},
-    {"tabPage_Monitor", "CH2 Output Stage Monitoring", "label_MonitorCH2ActualOutputPower", "Actual Output Power [W]", "NA"},
+    {"tabPage_Monitor", "CH1 Output Stage Monitoring", "label_MonitorCH1ActualOutputPower", "Actual Output Power [W]",
+     "NA"},
+    {"tabPage_Monitor", "CH2 Output Stage Monitoring", "label_MonitorCH2ActualOutputPower", "Actual Output Power [W]",
+     "NA"},
 };
 
 // ---- geometry ------------------------------------------------------------------------------------
@@ -168,9 +170,9 @@ constexpr int kColumnX[] = {6, 308, 610};
 constexpr int kGroupWidth = 296;
 constexpr int kTop = 6;
 constexpr int kGap = 6;
-constexpr int kTitle = 20;   // room for the group's caption
-constexpr int kHeader = 16;  // the "Actual" / "New" line
-constexpr int kLine = 18;    // one line of labels
+constexpr int kTitle = 20;      // room for the group's caption
+constexpr int kHeader = 16;     // the "Actual" / "New" line
+constexpr int kLine = 18;       // one line of labels
 constexpr int kInputLine = 22;  // one line with a text box or drop-down
 constexpr int kPadding = 6;
 constexpr int kTabRow = 26;  // a tab control's tab row above its pages
@@ -182,26 +184,35 @@ constexpr Columns kWithInputs{6, 150, 158, 62, 222, 68};
 constexpr Columns kPointRows{82, 100, 182, 50, 234, 56};  // the point's name stands left of its two lines
 constexpr Columns kDisplayOnly{6, 220, 228, 62, 0, 0};
 
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString qs(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 
-QString compact(std::string_view caption) {
+QString compact(std::string_view caption)
+{
     QString out;
     for (QChar c : qs(caption))
-        if (c.isLetterOrNumber() && c.unicode() < 128) out += c;
+        if (c.isLetterOrNumber() && c.unicode() < 128)
+            out += c;
     return out;
 }
 
-QString pageSuffix(std::string_view tab) {
+QString pageSuffix(std::string_view tab)
+{
     QString t = qs(tab);
     return t.startsWith(QLatin1String("tabPage_")) ? t.mid(8) : t;
 }
 
-Element& addOrFind(WindowModel& w, Kind kind, const QString& name, const QString& parent, const QString& text = {}) {
-    if (Element* e = w.find(name)) return *e;
+Element& addOrFind(WindowModel& w, Kind kind, const QString& name, const QString& parent, const QString& text = {})
+{
+    if (Element* e = w.find(name))
+        return *e;
     return w.add(kind, name, parent, text);
 }
 
-int pageHeight(const WindowModel& w, std::string_view tab) {
+int pageHeight(const WindowModel& w, std::string_view tab)
+{
     const Element* page = w.find(qs(tab));
     const Element* tabs = page ? w.find(page->parent()) : nullptr;
     return tabs && tabs->geometry().h > 0 ? tabs->geometry().h - kTabRow : 620;
@@ -211,14 +222,16 @@ int pageHeight(const WindowModel& w, std::string_view tab) {
 
 class PageBuilder {
 public:
-    PageBuilder(WindowModel& w, std::string_view tab) : w_(w), tab_(tab), height_(pageHeight(w, tab)) {
+    PageBuilder(WindowModel& w, std::string_view tab) : w_(w), tab_(tab), height_(pageHeight(w, tab))
+    {
         std::fill(std::begin(columnY_), std::end(columnY_), kTop);
         for (const Element* e : w.childrenOf(qs(tab)))
             if (e->kind() == Kind::GroupBox) {
                 // Groups the frame placed already keep their place; new groups go below them.
                 const Rect& g = e->geometry();
                 for (int c = 0; c < 3; ++c)
-                    if (std::abs(g.x - kColumnX[c]) <= 2) columnY_[c] = std::max(columnY_[c], g.y + g.h + kGap);
+                    if (std::abs(g.x - kColumnX[c]) <= 2)
+                        columnY_[c] = std::max(columnY_[c], g.y + g.h + kGap);
             }
     }
 
@@ -241,43 +254,53 @@ private:
     int columnY_[3];
 };
 
-std::vector<const CatalogueRow*> PageBuilder::rowsOf(std::string_view caption, int occurrence) const {
+std::vector<const CatalogueRow*> PageBuilder::rowsOf(std::string_view caption, int occurrence) const
+{
     std::vector<const CatalogueRow*> out;
-    for (auto area : {params::detail::monitorAreaRows(), params::detail::temperatureAreaRows(),
-                      params::detail::optionsAreaRows()})
+    for (auto area :
+         {params::detail::monitorAreaRows(), params::detail::temperatureAreaRows(), params::detail::optionsAreaRows()})
         for (const CatalogueRow& r : area)
             if (r.tab == tab_ && r.group == caption && r.groupOccurrence == occurrence)
                 out.push_back(params::rowBySeq(r.seq));
     return out;
 }
 
-Element& PageBuilder::groupBox(std::string_view caption, int occurrence, int column, int width) {
-    if (Element* existing = findCatalogueGroup(w_, tab_, caption, occurrence)) return *existing;
+Element& PageBuilder::groupBox(std::string_view caption, int occurrence, int column, int width)
+{
+    if (Element* existing = findCatalogueGroup(w_, tab_, caption, occurrence))
+        return *existing;
     QString name = QStringLiteral("groupBox_%1_%2").arg(pageSuffix(tab_), compact(caption));
-    if (occurrence > 0) name += QStringLiteral("_%1").arg(occurrence + 1);
+    if (occurrence > 0)
+        name += QStringLiteral("_%1").arg(occurrence + 1);
     Element& g = w_.add(Kind::GroupBox, name, qs(tab_), qs(caption));
     g.at(kColumnX[column], columnY_[column], width, 0);  // height once the rows are in
     return g;
 }
 
-void PageBuilder::captionLabel(const QString& name, const QString& parent, std::string_view text, Rect g) {
+void PageBuilder::captionLabel(const QString& name, const QString& parent, std::string_view text, Rect g)
+{
     addOrFind(w_, Kind::Label, name, parent, qs(text)).at(g.x, g.y, g.w, g.h);
 }
 
-void PageBuilder::valueLabel(const CatalogueRow& r, const QString& parent, Rect g) {
+void PageBuilder::valueLabel(const CatalogueRow& r, const QString& parent, Rect g)
+{
     Element& l = addOrFind(w_, Kind::Label, qs(r.valueLabel), parent, qs(r.initialText));
     l.at(g.x, g.y, g.w, g.h);
-    if (!r.loggerColumn.empty()) l.withAccessibleName(qs(r.loggerColumn));
+    if (!r.loggerColumn.empty())
+        l.withAccessibleName(qs(r.loggerColumn));
 }
 
-void PageBuilder::input(const CatalogueRow& r, const QString& parent, Rect g) {
-    if (r.input.empty()) return;
+void PageBuilder::input(const CatalogueRow& r, const QString& parent, Rect g)
+{
+    if (r.input.empty())
+        return;
     if (r.isDropDown()) {
         Element& c = addOrFind(w_, Kind::ComboBox, qs(r.input), parent);
         const auto entries = params::entriesFor(r, params::MeasurementChip::Unknown);
         if (!r.hasRuntimeEntries()) {  // run-time lists stay empty until the measurement chip is known
             QStringList items{QString()};
-            for (const params::DropDownEntry& e : entries) items << qs(e.text);
+            for (const params::DropDownEntry& e : entries)
+                items << qs(e.text);
             c.setItems(items);
         }
         c.setSelectedIndex(-1);
@@ -287,17 +310,21 @@ void PageBuilder::input(const CatalogueRow& r, const QString& parent, Rect g) {
     }
 }
 
-void PageBuilder::note(Element& group, int& y, int width) {
+void PageBuilder::note(Element& group, int& y, int width)
+{
     for (const params::GroupNote& n : params::groupNotes()) {
-        if (n.tab != tab_ || qs(n.group) != group.text()) continue;
+        if (n.tab != tab_ || qs(n.group) != group.text())
+            continue;
         const int h = n.text.size() > 45 ? 2 * kLine : kLine;
         captionLabel(group.name() + QStringLiteral("_Note"), group.name(), n.text, {6, y, width - 12, h});
-        if (h > kLine) w_[group.name() + QStringLiteral("_Note")].asMultiLine();  // may wrap
+        if (h > kLine)
+            w_[group.name() + QStringLiteral("_Note")].asMultiLine();  // may wrap
         y += h;
     }
 }
 
-void PageBuilder::group(const GroupPlace& place) {
+void PageBuilder::group(const GroupPlace& place)
+{
     const auto rows = rowsOf(place.caption, place.occurrence);
     Element& g = groupBox(place.caption, place.occurrence, place.column, kGroupWidth);
     const QString gn = g.name();
@@ -305,14 +332,16 @@ void PageBuilder::group(const GroupPlace& place) {
 
     std::vector<const ExtraElement*> above, beside;
     for (const ExtraElement& e : params::extraElements()) {
-        if (e.tab != tab_ || e.group != place.caption || place.occurrence != 0) continue;
-        const bool besideARow = std::any_of(rows.begin(), rows.end(),
-                                            [&](const CatalogueRow* r) { return r->valueLabel == e.besideRow; });
+        if (e.tab != tab_ || e.group != place.caption || place.occurrence != 0)
+            continue;
+        const bool besideARow =
+            std::any_of(rows.begin(), rows.end(), [&](const CatalogueRow* r) { return r->valueLabel == e.besideRow; });
         (besideARow ? beside : above).push_back(&e);
     }
-    const bool anyInput = std::any_of(rows.begin(), rows.end(), [](const CatalogueRow* r) { return !r->displayOnly(); });
-    const bool point = std::any_of(rows.begin(), rows.end(),
-                                   [](const CatalogueRow* r) { return r->layout == CaptionLayout::Point; });
+    const bool anyInput =
+        std::any_of(rows.begin(), rows.end(), [](const CatalogueRow* r) { return !r->displayOnly(); });
+    const bool point =
+        std::any_of(rows.begin(), rows.end(), [](const CatalogueRow* r) { return r->layout == CaptionLayout::Point; });
     const bool actualNewOnly = !rows.empty() && std::all_of(rows.begin(), rows.end(), [](const CatalogueRow* r) {
         return r->layout == CaptionLayout::ActualNew;
     });
@@ -351,7 +380,8 @@ void PageBuilder::group(const GroupPlace& place) {
         valueLabel(*r, gn, {col.valueX, y, col.valueW, h});
         input(*r, gn, {col.inputX, y, col.inputW, h});
         for (const ExtraElement* e : beside) {
-            if (e->besideRow != r->valueLabel) continue;
+            if (e->besideRow != r->valueLabel)
+                continue;
             const Kind kind = e->kind == ExtraKind::Button ? Kind::Button : Kind::Label;
             addOrFind(w_, kind, qs(e->name), gn, qs(e->kind == ExtraKind::Button ? e->caption : e->initialText))
                 .at(col.inputX, y, col.inputW, h);
@@ -359,7 +389,8 @@ void PageBuilder::group(const GroupPlace& place) {
         y += h;
     }
     for (const FixedLabel& f : kFixedLabels) {
-        if (f.tab != tab_ || f.group != place.caption || place.occurrence != 0) continue;
+        if (f.tab != tab_ || f.group != place.caption || place.occurrence != 0)
+            continue;
         captionLabel(qs(f.name) + QStringLiteral("_Caption"), gn, f.caption, {col.captionX, y, col.captionW, kLine});
         addOrFind(w_, Kind::Label, qs(f.name), gn, qs(f.initialText)).at(col.valueX, y, col.valueW, kLine);
         y += kLine;
@@ -387,7 +418,8 @@ void PageBuilder::group(const GroupPlace& place) {
 
 // "Display Configuration": the whole page; per display line a heading, the three texts with
 // their copy buttons, and the line's alternative mode.
-void PageBuilder::displayGroup() {
+void PageBuilder::displayGroup()
+{
     Element& g = groupBox(kDisplayGroup, 0, 0, 900);
     const QString gn = g.name();
     constexpr Columns c{6, 130, 140, 330, 504, 380};
@@ -409,7 +441,8 @@ void PageBuilder::displayGroup() {
         y += kRow;
     };
     for (const CatalogueRow* r : rows)
-        if (r->subHeading.empty()) line(*r);
+        if (r->subHeading.empty())
+            line(*r);
     std::vector<std::string_view> headings;
     for (const CatalogueRow* r : rows)
         if (!r->subHeading.empty() && std::find(headings.begin(), headings.end(), r->subHeading) == headings.end())
@@ -420,14 +453,16 @@ void PageBuilder::displayGroup() {
         y += kLine;
         for (bool texts : {true, false})
             for (const CatalogueRow* r : rows)
-                if (r->subHeading == headings[n] && r->isText() == texts) line(*r);
+                if (r->subHeading == headings[n] && r->isText() == texts)
+                    line(*r);
     }
     g.at(6, kTop, 900, std::max(572, y + kPadding));
 }
 
 // "GPIO Configuration (GPIO1 ... GPIO8)": a grid of pins by columns, each configurable column
 // with "Actual" and "New"; the last line reads the input states.
-void PageBuilder::gpioGrid() {
+void PageBuilder::gpioGrid()
+{
     Element& g = groupBox(kGpioGroup, 0, 0, 888);
     const QString gn = g.name();
     struct GridColumn {
@@ -457,7 +492,8 @@ void PageBuilder::gpioGrid() {
         captionLabel(QStringLiteral("%1_Pin%2").arg(gn).arg(pin), gn, pinName.toStdString(),
                      {kCols[0].actualX, y, kCols[0].actualW, kInputLine});
         for (const CatalogueRow* r : rows) {
-            if (r->layout != CaptionLayout::GridCell || qs(r->subHeading) != pinName) continue;
+            if (r->layout != CaptionLayout::GridCell || qs(r->subHeading) != pinName)
+                continue;
             const auto it = std::find(params::kGpioGridColumns.begin(), params::kGpioGridColumns.end(), r->caption);
             const GridColumn& gc = kCols[it - params::kGpioGridColumns.begin()];
             valueLabel(*r, gn, {gc.actualX, y, gc.actualW, kInputLine});
@@ -471,24 +507,28 @@ void PageBuilder::gpioGrid() {
     }
     y += 6;
     for (const CatalogueRow* r : rows) {
-        if (r->layout == CaptionLayout::GridCell) continue;
+        if (r->layout == CaptionLayout::GridCell)
+            continue;
         captionLabel(captionLabelName(r->valueLabel), gn, r->caption, {6, y, 120, kLine});
         valueLabel(*r, gn, {130, y, 60, kLine});
         y += kLine;
     }
     y -= kLine;  // the note stands on the line of "Read Input States", right of its value
     for (const params::GroupNote& n : params::groupNotes())
-        if (n.tab == tab_ && n.group == kGpioGroup) captionLabel(gn + QStringLiteral("_Note"), gn, n.text, {196, y, 200, kLine});
+        if (n.tab == tab_ && n.group == kGpioGroup)
+            captionLabel(gn + QStringLiteral("_Note"), gn, n.text, {196, y, 200, kLine});
     y += kLine;
     g.at(6, kTop, 888, y + kPadding);
 }
 
 // The footnote and the elements that stand below the groups.
-void PageBuilder::pageBottom() {
+void PageBuilder::pageBottom()
+{
     const params::TabPageInfo* info = params::findTabPage(tab_);
     int bottom = height_ - 24;
     for (const ExtraElement& e : params::extraElements()) {
-        if (e.tab != tab_ || !e.group.empty() || e.kind != ExtraKind::CheckBox) continue;
+        if (e.tab != tab_ || !e.group.empty() || e.kind != ExtraKind::CheckBox)
+            continue;
         Element& box = addOrFind(w_, Kind::CheckBox, qs(e.name), qs(tab_), qs(e.caption));
         box.setChecked(e.initiallyChecked);
         box.at(6, bottom - 26, 890, 20);
@@ -502,16 +542,21 @@ void PageBuilder::pageBottom() {
 
 }  // namespace
 
-QString captionLabelName(std::string_view valueLabel) { return qs(valueLabel) + QStringLiteral("_Caption"); }
+QString captionLabelName(std::string_view valueLabel)
+{
+    return qs(valueLabel) + QStringLiteral("_Caption");
+}
 
-QString copyButtonName(std::string_view valueLabel) {
+QString copyButtonName(std::string_view valueLabel)
+{
     QString name = qs(valueLabel);
-    if (name.startsWith(QLatin1String("label"))) name = name.mid(5);
+    if (name.startsWith(QLatin1String("label")))
+        name = name.mid(5);
     return QStringLiteral("button_Copy") + name;
 }
 
-Element* findCatalogueGroup(const WindowModel& window, std::string_view tab, std::string_view caption,
-                            int occurrence) {
+Element* findCatalogueGroup(const WindowModel& window, std::string_view tab, std::string_view caption, int occurrence)
+{
     int seen = 0;
     for (const Element* e : window.childrenOf(qs(tab)))
         if (e->kind() == Kind::GroupBox && e->text() == qs(caption) && seen++ == occurrence)
@@ -519,14 +564,19 @@ Element* findCatalogueGroup(const WindowModel& window, std::string_view tab, std
     return nullptr;
 }
 
-void addCatalogueFields(WindowModel& window) {
+void addCatalogueFields(WindowModel& window)
+{
     for (const params::TabPageInfo& page : params::catalogueTabPages()) {
-        if (!window.find(qs(page.name))) continue;  // a page the frame does not have
+        if (!window.find(qs(page.name)))
+            continue;  // a page the frame does not have
         PageBuilder builder(window, page.name);
         for (const GroupPlace& place : kPlaces)
-            if (place.tab == page.name) builder.group(place);
-        if (page.name == "tabPage_Display") builder.displayGroup();
-        if (page.name == "tabPage_GPIOGeneral") builder.gpioGrid();
+            if (place.tab == page.name)
+                builder.group(place);
+        if (page.name == "tabPage_Display")
+            builder.displayGroup();
+        if (page.name == "tabPage_GPIOGeneral")
+            builder.gpioGrid();
         builder.pageBottom();
     }
 }

@@ -19,7 +19,7 @@ void addCatalogueFields(ui::WindowModel& window);
 // The group box that holds a catalogue group: `occurrence` 1 is the second of two equally
 // captioned groups on one page. Nullptr when there is none.
 ui::Element* findCatalogueGroup(const ui::WindowModel& window, std::string_view tab, std::string_view caption,
-                            int occurrence = 0);
+                                int occurrence = 0);
 
 // Element names of the generated companions of a row (its value label's name in, name out).
 QString captionLabelName(std::string_view valueLabel);

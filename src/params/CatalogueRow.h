@@ -44,24 +44,24 @@ struct DropDownEntry {
 };
 
 struct CatalogueRow {
-    int seq = 0;                           // position in the walk, 1..378
-    std::string_view tab{};                // tab page element name, e.g. "tabPage_Monitor"
-    std::string_view group{};              // group box caption as shown
-    std::string_view caption{};            // caption label text as shown (unit included); empty for ActualNew rows
-    std::string_view valueLabel{};         // element name of the value label ("Actual"); also the INI key
-    std::string_view input{};              // element name of the text box / drop-down; empty for display-only rows
-    std::uint32_t identifier = 0;          // parameter identifier (32-bit; 16-bit ids for display texts)
-    std::uint8_t instance = 0;             // channel / GPIO pin / display line / sink measurement
+    int seq = 0;                    // position in the walk, 1..378
+    std::string_view tab{};         // tab page element name, e.g. "tabPage_Monitor"
+    std::string_view group{};       // group box caption as shown
+    std::string_view caption{};     // caption label text as shown (unit included); empty for ActualNew rows
+    std::string_view valueLabel{};  // element name of the value label ("Actual"); also the INI key
+    std::string_view input{};       // element name of the text box / drop-down; empty for display-only rows
+    std::uint32_t identifier = 0;   // parameter identifier (32-bit; 16-bit ids for display texts)
+    std::uint8_t instance = 0;      // channel / GPIO pin / display line / sink measurement
     FieldKind kind = FieldKind::Numeric;
-    double factor = 0;                     // numeric: shown = value * factor, or -factor / value when negative; else 0
-    int decimals = 0;                      // numeric rows: decimals shown; -1 = general format
-    int dropDownOffset = 0;                // drop-down rows: device value of entry 1 (entry k stands for offset + k - 1)
+    double factor = 0;       // numeric: shown = value * factor, or -factor / value when negative; else 0
+    int decimals = 0;        // numeric rows: decimals shown; -1 = general format
+    int dropDownOffset = 0;  // drop-down rows: device value of entry 1 (entry k stands for offset + k - 1)
     std::span<const DropDownEntry> entries{};  // drop-down rows with fixed entries: entries after the empty entry 0
-    std::string_view loggerColumn{};       // display-only numeric rows: accessible name (logger column); may be empty
-    std::string_view initialText{};        // "NA" for display-only values (with four exceptions), "?" for the rest
-    std::string_view subHeading{};         // see CaptionLayout; display rows: "Line n: Display Format Argument String"
+    std::string_view loggerColumn{};  // display-only numeric rows: accessible name (logger column); may be empty
+    std::string_view initialText{};   // "NA" for display-only values (with four exceptions), "?" for the rest
+    std::string_view subHeading{};    // see CaptionLayout; display rows: "Line n: Display Format Argument String"
     CaptionLayout layout = CaptionLayout::Inline;
-    std::uint8_t groupOccurrence = 0;      // 1 for the second of two equally captioned groups on one tab, else 0
+    std::uint8_t groupOccurrence = 0;  // 1 for the second of two equally captioned groups on one tab, else 0
     EntrySource entrySource = EntrySource::Fixed;
 
     bool displayOnly() const { return input.empty(); }
@@ -71,16 +71,14 @@ struct CatalogueRow {
     bool hasRuntimeEntries() const { return entrySource != EntrySource::Fixed; }
     // Drop-down index k (k >= 1) <-> device value.
     std::int32_t deviceValueOfIndex(int k) const { return dropDownOffset + k - 1; }
-    std::int64_t indexOfDeviceValue(std::int32_t value) const {
-        return std::int64_t{value} - dropDownOffset + 1;
-    }
+    std::int64_t indexOfDeviceValue(std::int32_t value) const { return std::int64_t{value} - dropDownOffset + 1; }
 };
 
 // Stretches of the walk on which the walk's rules depend.
 inline constexpr int kCatalogueSize = 378;
 inline constexpr int kCalibrationFirstSeq = 182;  // temperature-measurement calibration block
 inline constexpr int kCalibrationLastSeq = 207;
-inline constexpr int kFactoryFirstSeq = 350;      // factory block (never imported)
+inline constexpr int kFactoryFirstSeq = 350;  // factory block (never imported)
 inline constexpr int kFactoryLastSeq = 365;
 inline constexpr int kDeviceAddressSeq = 366;     // walked after the factory block, placed on "Operation"
 inline constexpr int kDisplayTextFirstSeq = 367;  // the twelve display texts
@@ -150,8 +148,8 @@ struct GroupNote {
 std::span<const GroupNote> groupNotes();
 
 // Groups of the "Debug" tab that stay hidden until the access code has been entered.
-inline constexpr std::array<std::string_view, 3> kGroupsHiddenUntilLogin = {
-    "CH1 Debug Values", "CH2 Debug Values", "System Debug Values"};
+inline constexpr std::array<std::string_view, 3> kGroupsHiddenUntilLogin = {"CH1 Debug Values", "CH2 Debug Values",
+                                                                            "System Debug Values"};
 
 enum class ExtraKind : std::uint8_t { Label, CheckBox, Button };
 
@@ -159,7 +157,7 @@ enum class ExtraKind : std::uint8_t { Label, CheckBox, Button };
 struct ExtraElement {
     std::string_view tab;
     std::string_view group;
-    std::string_view name;         // element name
+    std::string_view name;  // element name
     ExtraKind kind;
     std::string_view caption;      // label: caption left of it (grid: column heading); check box/button: its text
     std::string_view subHeading;   // GPIO grid: the grid row

@@ -4,16 +4,18 @@
 #include "params/AnswerDecoders.h"
 #include "params/Payloads.h"
 
-
 #include <algorithm>
 
 namespace kelvix::params {
 
 DeviceCommands::DeviceCommands(link::Link& link, std::function<bool()> serviceComDisabled,
                                std::function<void(const QString&)> DebugMsg)
-    : link_(link), serviceComDisabled_(std::move(serviceComDisabled)), DebugMsg_(std::move(DebugMsg)) {}
+    : link_(link), serviceComDisabled_(std::move(serviceComDisabled)), DebugMsg_(std::move(DebugMsg))
+{
+}
 
-std::optional<std::int32_t> DeviceCommands::PAR_Get(std::uint32_t ParID, std::uint32_t Inst) {
+std::optional<std::int32_t> DeviceCommands::PAR_Get(std::uint32_t ParID, std::uint32_t Inst)
+{
     const link::Answer reply = link_.Service_Query(payload::PR(ParID, Inst));
     if (!reply) {
         link_.CommError();
@@ -22,7 +24,8 @@ std::optional<std::int32_t> DeviceCommands::PAR_Get(std::uint32_t ParID, std::ui
     return answer::value(*reply);
 }
 
-CommandResult DeviceCommands::PAR_Set(std::uint32_t ParID, std::uint32_t Inst, std::int32_t value) {
+CommandResult DeviceCommands::PAR_Set(std::uint32_t ParID, std::uint32_t Inst, std::int32_t value)
+{
     if (link_.Service_Set(0, payload::PS(ParID, Inst, value)) != link::SetResult::Acknowledged) {
         link_.CommError();
         return CommandResult::Failed;
@@ -30,7 +33,8 @@ CommandResult DeviceCommands::PAR_Set(std::uint32_t ParID, std::uint32_t Inst, s
     return CommandResult::Done;
 }
 
-std::optional<sParLimits> DeviceCommands::PAR_GetLimit(std::uint32_t ParID, std::uint32_t Inst) {
+std::optional<sParLimits> DeviceCommands::PAR_GetLimit(std::uint32_t ParID, std::uint32_t Inst)
+{
     const link::Answer reply = link_.Service_Query(payload::PL(ParID, Inst));
     if (!reply) {
         link_.CommError();
@@ -39,7 +43,8 @@ std::optional<sParLimits> DeviceCommands::PAR_GetLimit(std::uint32_t ParID, std:
     return answer::limits(*reply);
 }
 
-std::optional<BulkValues> DeviceCommands::PAR_GetMultiple(std::span<const ParRef> refs) {
+std::optional<BulkValues> DeviceCommands::PAR_GetMultiple(std::span<const ParRef> refs)
+{
     const std::size_t n = std::min(refs.size(), kMaxBulkCount);
     const link::Answer reply = link_.Service_Query(payload::PX(refs.first(n)));
     if (!reply)
@@ -47,7 +52,8 @@ std::optional<BulkValues> DeviceCommands::PAR_GetMultiple(std::span<const ParRef
     return answer::bulkValues(*reply, n);
 }
 
-std::optional<ParBytes> DeviceCommands::PAR_GetBytes(std::uint32_t ParID, std::uint32_t Inst) {
+std::optional<ParBytes> DeviceCommands::PAR_GetBytes(std::uint32_t ParID, std::uint32_t Inst)
+{
     const link::Answer reply = link_.Control_Query(payload::VBget(ParID, Inst));
     if (!reply) {
         // The trace line keeps its established wording.
@@ -58,8 +64,8 @@ std::optional<ParBytes> DeviceCommands::PAR_GetBytes(std::uint32_t ParID, std::u
     return answer::bytes(*reply);
 }
 
-CommandResult DeviceCommands::PAR_SetBytes(std::uint32_t ParID, std::uint32_t Inst,
-                                           std::span<const std::uint8_t> value) {
+CommandResult DeviceCommands::PAR_SetBytes(std::uint32_t ParID, std::uint32_t Inst, std::span<const std::uint8_t> value)
+{
     const std::string p = payload::VBset(ParID, Inst, value);
     int attempts = 0;
     for (;;) {
@@ -78,7 +84,8 @@ CommandResult DeviceCommands::PAR_SetBytes(std::uint32_t ParID, std::uint32_t In
     return CommandResult::Failed;
 }
 
-std::optional<std::uint8_t> DeviceCommands::GetDeviceStatus() {
+std::optional<std::uint8_t> DeviceCommands::GetDeviceStatus()
+{
     const bool control = serviceComDisabled_ && serviceComDisabled_();
     const link::Answer reply = control ? link_.Control_Query(payload::DS()) : link_.Service_Query(payload::DS());
     if (!reply) {
@@ -88,7 +95,8 @@ std::optional<std::uint8_t> DeviceCommands::GetDeviceStatus() {
     return answer::deviceStatus(*reply);
 }
 
-CommandResult DeviceCommands::ResetTheDevice() {
+CommandResult DeviceCommands::ResetTheDevice()
+{
     if (link_.Service_Set(0, payload::RS()) != link::SetResult::Acknowledged) {
         link_.CommError();
         return CommandResult::Failed;

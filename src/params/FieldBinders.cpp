@@ -16,26 +16,33 @@ const QString kSrvPar = QStringLiteral("SRV_PAR");
 const QString kBigPar = QStringLiteral("BIG_PAR");
 const QString kTypErr = QStringLiteral("Typ Err");
 
-QString loggerColumnOf(const ui::Element& label) {
-    if (label.accessibleName()) return *label.accessibleName();
+QString loggerColumnOf(const ui::Element& label)
+{
+    if (label.accessibleName())
+        return *label.accessibleName();
     return QStringLiteral("_") + label.name();
 }
 
 // A display text as single-byte characters; nothing when a character does not fit in a byte.
-std::optional<std::array<std::uint8_t, kBigParSize>> displayBytes(const QString& text) {
+std::optional<std::array<std::uint8_t, kBigParSize>> displayBytes(const QString& text)
+{
     std::array<std::uint8_t, kBigParSize> buf{};
-    if (static_cast<std::size_t>(text.size()) >= buf.size()) return std::nullopt;
+    if (static_cast<std::size_t>(text.size()) >= buf.size())
+        return std::nullopt;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t code = text[i].unicode();
-        if (code > 255) return std::nullopt;
+        if (code > 255)
+            return std::nullopt;
         buf[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(code);
     }
     return buf;
 }
 
-bool hasWideCharacter(const QString& text) {
+bool hasWideCharacter(const QString& text)
+{
     for (QChar c : text)
-        if (c.unicode() > 255) return true;
+        if (c.unicode() > 255)
+            return true;
     return false;
 }
 
@@ -43,43 +50,44 @@ bool hasWideCharacter(const QString& text) {
 
 // ---- numeric fields ----------------------------------------------------------------------------
 
-bool BindingEngine::PAR_TextB(WalkMode mode, const BoundField& f) {
+bool BindingEngine::PAR_TextB(WalkMode mode, const BoundField& f)
+{
     const CatalogueRow& r = *f.row;
     ui::Element& label = *f.label;
     switch (mode) {
-        case WalkMode::Read:
+    case WalkMode::Read: bulk_.appendNumeric(r.instance, r.identifier, r.factor, r.decimals, label); return false;
+    case WalkMode::Write: return f.input && writeNumeric(f);
+    case WalkMode::Monitor:
+        if (!f.input)
             bulk_.appendNumeric(r.instance, r.identifier, r.factor, r.decimals, label);
-            return false;
-        case WalkMode::Write:
-            return f.input && writeNumeric(f);
-        case WalkMode::Monitor:
-            if (!f.input) bulk_.appendNumeric(r.instance, r.identifier, r.factor, r.decimals, label);
-            return false;
-        case WalkMode::IniImport:
-            if (f.input) IniFile(WalkMode::IniImport, kSrvPar, label.name(), {}, &label, f.input);
-            return false;
-        case WalkMode::IniExport:
-            IniFile(WalkMode::IniExport, kSrvPar, label.name(), {}, &label, f.input);
-            return false;
-        case WalkMode::Logger:
-            if (!f.input && monitorValues_) monitorValues_(loggerColumnOf(label), label.raw());
-            return false;
-        case WalkMode::Validate:
-            if (f.input) colourNumeric(f);
-            return false;
-        case WalkMode::Limits:
-            PAR_ReadLimitAndStore(r.identifier, static_cast<std::int32_t>(r.instance));
-            return !link_.serviceComOk;
-        case WalkMode::Dump:
-            if (f.input) dumpNumeric(f);
-            return false;
-        case WalkMode::None:
-            return false;
+        return false;
+    case WalkMode::IniImport:
+        if (f.input)
+            IniFile(WalkMode::IniImport, kSrvPar, label.name(), {}, &label, f.input);
+        return false;
+    case WalkMode::IniExport: IniFile(WalkMode::IniExport, kSrvPar, label.name(), {}, &label, f.input); return false;
+    case WalkMode::Logger:
+        if (!f.input && monitorValues_)
+            monitorValues_(loggerColumnOf(label), label.raw());
+        return false;
+    case WalkMode::Validate:
+        if (f.input)
+            colourNumeric(f);
+        return false;
+    case WalkMode::Limits:
+        PAR_ReadLimitAndStore(r.identifier, static_cast<std::int32_t>(r.instance));
+        return !link_.serviceComOk;
+    case WalkMode::Dump:
+        if (f.input)
+            dumpNumeric(f);
+        return false;
+    case WalkMode::None: return false;
     }
     return false;
 }
 
-bool BindingEngine::writeNumeric(const BoundField& f) {
+bool BindingEngine::writeNumeric(const BoundField& f)
+{
     const CatalogueRow& r = *f.row;
     ui::Element& textBox = *f.input;
     const sParLimits lim = storedLimits(r);
@@ -88,7 +96,8 @@ bool BindingEngine::writeNumeric(const BoundField& f) {
         textBox.setText(kTypErr);
         return false;
     }
-    if (!typed.hasValue()) return false;
+    if (!typed.hasValue())
+        return false;
     if (link_.serviceComOk && device_.PAR_Set(r.identifier, r.instance, typed.bits) == CommandResult::Failed)
         return true;
     // The written value as the device holds it.
@@ -105,7 +114,8 @@ bool BindingEngine::writeNumeric(const BoundField& f) {
     return false;
 }
 
-void BindingEngine::colourNumeric(const BoundField& f) {
+void BindingEngine::colourNumeric(const BoundField& f)
+{
     ui::Element& textBox = *f.input;
     if (textBox.text().isEmpty()) {
         textBox.setBackColor(ui::colors::Window);
@@ -113,90 +123,99 @@ void BindingEngine::colourNumeric(const BoundField& f) {
     }
     const TypedValue typed =
         typedToDeviceValue(textBox.text(), storedLimits(*f.row), f.row->factor, Rounding::TowardZero, format_);
-    if (typed.status == TypedValue::Status::NoLimits) return;  // no limits known: leave the colour alone
+    if (typed.status == TypedValue::Status::NoLimits)
+        return;  // no limits known: leave the colour alone
     const bool valid = typed.status == TypedValue::Status::InLimits;
     textBox.setBackColor(valid ? ui::colors::Window : ui::colors::InvalidInput);
 }
 
-void BindingEngine::dumpNumeric(const BoundField& f) {
+void BindingEngine::dumpNumeric(const BoundField& f)
+{
     const CatalogueRow& r = *f.row;
     ui::Element& textBox = *f.input;
-    const TypedValue typed = typedToDeviceValue(textBox.text(), storedLimits(r), r.factor, Rounding::TowardZero, format_);
+    const TypedValue typed =
+        typedToDeviceValue(textBox.text(), storedLimits(r), r.factor, Rounding::TowardZero, format_);
     if (typed.status == TypedValue::Status::NoLimits) {
         textBox.setText(kTypErr);
         return;
     }
-    if (typed.hasValue() && zopar_) zopar_(r.identifier, r.instance, static_cast<std::uint32_t>(typed.bits));
+    if (typed.hasValue() && zopar_)
+        zopar_(r.identifier, r.instance, static_cast<std::uint32_t>(typed.bits));
 }
 
 // ---- drop-down fields --------------------------------------------------------------------------
 
-bool BindingEngine::PAR_Combo(WalkMode mode, const BoundField& f) {
+bool BindingEngine::PAR_Combo(WalkMode mode, const BoundField& f)
+{
     const CatalogueRow& r = *f.row;
     ui::Element& label = *f.label;
     ui::Element& comboBox = *f.input;
     const int k = comboBox.selectedIndex();
     switch (mode) {
-        case WalkMode::Read:
-            bulk_.appendDropDown(r.instance, r.identifier, r.dropDownOffset, label, comboBox);
+    case WalkMode::Read:
+        bulk_.appendDropDown(r.instance, r.identifier, r.dropDownOffset, label, comboBox);
+        return false;
+    case WalkMode::Write: {
+        if (k < 1)
             return false;
-        case WalkMode::Write: {
-            if (k < 1) return false;
-            if (link_.serviceComOk &&
-                device_.PAR_Set(r.identifier, r.instance, r.deviceValueOfIndex(k)) == CommandResult::Failed)
-                return true;
-            label.setText(comboBox.itemText(k));
-            comboBox.setSelectedIndex(0);
-            return false;
-        }
-        case WalkMode::IniImport:
-        case WalkMode::IniExport:
-            IniFile(mode, kSrvPar, label.name(), {}, &label, &comboBox);
-            return false;
-        case WalkMode::Dump:
-            if (k >= 1 && zopar_) zopar_(r.identifier, r.instance, static_cast<std::uint32_t>(r.deviceValueOfIndex(k)));
-            return false;
-        case WalkMode::None:
-        case WalkMode::Monitor:
-        case WalkMode::Logger:
-        case WalkMode::Validate:
-        case WalkMode::Limits:
-            return false;
+        if (link_.serviceComOk &&
+            device_.PAR_Set(r.identifier, r.instance, r.deviceValueOfIndex(k)) == CommandResult::Failed)
+            return true;
+        label.setText(comboBox.itemText(k));
+        comboBox.setSelectedIndex(0);
+        return false;
+    }
+    case WalkMode::IniImport:
+    case WalkMode::IniExport: IniFile(mode, kSrvPar, label.name(), {}, &label, &comboBox); return false;
+    case WalkMode::Dump:
+        if (k >= 1 && zopar_)
+            zopar_(r.identifier, r.instance, static_cast<std::uint32_t>(r.deviceValueOfIndex(k)));
+        return false;
+    case WalkMode::None:
+    case WalkMode::Monitor:
+    case WalkMode::Logger:
+    case WalkMode::Validate:
+    case WalkMode::Limits: return false;
     }
     return false;
 }
 
 // ---- display texts -----------------------------------------------------------------------------
 
-bool BindingEngine::PAR_String(WalkMode mode, const BoundField& f) {
+bool BindingEngine::PAR_String(WalkMode mode, const BoundField& f)
+{
     ui::Element& label = *f.label;
     ui::Element& textBox = *f.input;
     switch (mode) {
-        case WalkMode::Read: readText(f); break;
-        case WalkMode::Write:
-            if (!textBox.text().isEmpty()) writeText(f);
-            break;
-        case WalkMode::IniImport:
-        case WalkMode::IniExport: IniFile(mode, kBigPar, label.name(), {}, &label, &textBox); break;
-        case WalkMode::Validate: colourText(textBox); break;
-        case WalkMode::None:
-        case WalkMode::Monitor:
-        case WalkMode::Logger:
-        case WalkMode::Limits:
-        case WalkMode::Dump: break;
+    case WalkMode::Read: readText(f); break;
+    case WalkMode::Write:
+        if (!textBox.text().isEmpty())
+            writeText(f);
+        break;
+    case WalkMode::IniImport:
+    case WalkMode::IniExport: IniFile(mode, kBigPar, label.name(), {}, &label, &textBox); break;
+    case WalkMode::Validate: colourText(textBox); break;
+    case WalkMode::None:
+    case WalkMode::Monitor:
+    case WalkMode::Logger:
+    case WalkMode::Limits:
+    case WalkMode::Dump: break;
     }
     return false;
 }
 
-void BindingEngine::readText(const BoundField& f) {
+void BindingEngine::readText(const BoundField& f)
+{
     // A failed read shows an empty text.
     const ParBytes read = device_.PAR_GetBytes(f.row->identifier, f.row->instance).value_or(ParBytes{});
     std::size_t n = 0;
-    while (n < read.length && read.bytes[n] != 0) ++n;
+    while (n < read.length && read.bytes[n] != 0)
+        ++n;
     f.label->setText(QString::fromLatin1(reinterpret_cast<const char*>(read.bytes.data()), static_cast<qsizetype>(n)));
 }
 
-void BindingEngine::writeText(const BoundField& f) {
+void BindingEngine::writeText(const BoundField& f)
+{
     ui::Element& label = *f.label;
     ui::Element& textBox = *f.input;
     const QString text = textBox.text();
@@ -219,7 +238,8 @@ void BindingEngine::writeText(const BoundField& f) {
     textBox.setText(QString());
 }
 
-void BindingEngine::colourText(ui::Element& textBox) {
+void BindingEngine::colourText(ui::Element& textBox)
+{
     const QString text = textBox.text();
     if (text.isEmpty()) {
         textBox.setBackColor(ui::colors::Window);

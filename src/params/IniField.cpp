@@ -6,24 +6,30 @@
 namespace kelvix::params {
 
 void BindingEngine::IniFile(WalkMode Mode, const QString& Group, const QString& KeyName, const QString& Default,
-                            ui::Element* ValRead, ui::Element* ValSave) {
-    if (!ini_) return;
+                            ui::Element* ValRead, ui::Element* ValSave)
+{
+    if (!ini_)
+        return;
     const bool displayText = Group == QLatin1String("BIG_PAR");
 
     if (Mode == WalkMode::IniExport) {
-        if (!ValRead) return;
+        if (!ValRead)
+            return;
         QString value = ValRead->text();
         // Numbers go to the file in the invariant format; drop-down texts and display texts as shown.
         if (!displayText && !(ValSave && ValSave->kind() == ui::Kind::ComboBox)) {
-            if (const auto v = format_.parseDouble(value)) value = NumberFormat::invariantGeneral(*v, Width::Double);
+            if (const auto v = format_.parseDouble(value))
+                value = NumberFormat::invariantGeneral(*v, Width::Double);
         }
         ini_->write(Group, KeyName, value);
         return;
     }
 
-    if (Mode != WalkMode::IniImport || !ValSave) return;
+    if (Mode != WalkMode::IniImport || !ValSave)
+        return;
     const QString value = ini_->read(Group, KeyName).value_or(Default);
-    if (value.isEmpty()) return;
+    if (value.isEmpty())
+        return;
     if (displayText) {
         ValSave->setText(value);
     } else if (ValSave->kind() == ui::Kind::ComboBox) {
@@ -33,8 +39,10 @@ void BindingEngine::IniFile(WalkMode Mode, const QString& Group, const QString& 
     }
 }
 
-bool BindingEngine::IsSerialNumberEqual() const {
-    if (!ini_) return false;
+bool BindingEngine::IsSerialNumberEqual() const
+{
+    if (!ini_)
+        return false;
     const QString stored = ini_->read(QStringLiteral("SRV_PAR"), QStringLiteral("labelM_PAR_VER_HW_SERNR"))
                                .value_or(QStringLiteral("---"));
     const auto fromFile = NumberFormat::parseInvariantInt32(stored);

@@ -38,7 +38,8 @@ public:
 
     // Decimals format: `nbDeci` >= 0 gives fixed-point with exactly that many decimals,
     // -1 (or any negative count) the general format.
-    QString decimals(double v, int nbDeci, Width width = Width::Double) const {
+    QString decimals(double v, int nbDeci, Width width = Width::Double) const
+    {
         return decimalsText(v, nbDeci, width).toString();
     }
     NumberText decimalsText(double v, int nbDeci, Width width = Width::Double) const;

@@ -14,7 +14,7 @@ namespace kelvix::params {
 
 // Limits of one parameter as the device reports them.
 struct sParLimits {
-    std::uint8_t type = 255;  // 0 float, 1 signed integer, 255 none known; others unsupported
+    std::uint8_t type = 255;    // 0 float, 1 signed integer, 255 none known; others unsupported
     std::uint32_t minimum = 0;  // bit pattern: int32 when type 1, float when type 0
     std::uint32_t maximum = 0;
 
@@ -30,7 +30,7 @@ struct ParRef {
     std::uint32_t inst;
 };
 
-inline constexpr std::size_t kBigParSize = 232;  // bytes of a byte-string parameter ("?VB" / "VB")
+inline constexpr std::size_t kBigParSize = 232;   // bytes of a byte-string parameter ("?VB" / "VB")
 inline constexpr std::size_t kMaxBulkCount = 50;  // values of one "?PX"
 
 // The values of one "?PX", in the order of the request.
@@ -50,7 +50,7 @@ struct ParBytes {
 };
 
 // Result of a command that returns no data.
-enum class [[nodiscard]] CommandResult : std::uint8_t { Done, Failed };
+enum class [[nodiscard]] CommandResult : std::uint8_t{Done, Failed};
 
 class ParameterAccess {
 public:
@@ -68,7 +68,8 @@ public:
     // "?VB": at most 232 bytes, from the low 16 bits of ParID. A failure only writes a trace line.
     [[nodiscard]] virtual std::optional<ParBytes> PAR_GetBytes(std::uint32_t ParID, std::uint32_t Inst) = 0;
     // "VB": repeated while the device answers with an error answer, at most 501 times.
-    virtual CommandResult PAR_SetBytes(std::uint32_t ParID, std::uint32_t Inst, std::span<const std::uint8_t> value) = 0;
+    virtual CommandResult PAR_SetBytes(std::uint32_t ParID, std::uint32_t Inst,
+                                       std::span<const std::uint8_t> value) = 0;
     // "?DS": the device state, 0..255.
     [[nodiscard]] virtual std::optional<std::uint8_t> GetDeviceStatus() = 0;
     // "RS" as a service set.

@@ -6,10 +6,13 @@ namespace kelvix::params {
 namespace {
 
 template <typename T>
-TypedValue clamped(T v, T min, T max) {
+TypedValue clamped(T v, T min, T max)
+{
     T c = v;
-    if (c > max) c = max;
-    if (c < min) c = min;
+    if (c > max)
+        c = max;
+    if (c < min)
+        c = min;
     const auto status = c == v ? TypedValue::Status::InLimits : TypedValue::Status::Clamped;
     return {status, std::bit_cast<std::int32_t>(c)};
 }
@@ -17,17 +20,21 @@ TypedValue clamped(T v, T min, T max) {
 }  // namespace
 
 TypedValue typedToDeviceValue(const QString& text, const sParLimits& limits, double factor, Rounding rounding,
-                              const NumberFormat& format) {
+                              const NumberFormat& format)
+{
     if (limits.type == kParInt) {
         const auto typed = format.parseDouble(text);
         const auto scaled = typed ? scaledToInt32(*typed, factor, rounding) : std::nullopt;
-        if (!scaled) return {TypedValue::Status::NotANumber};
-        return clamped(*scaled, std::bit_cast<std::int32_t>(limits.minimum), std::bit_cast<std::int32_t>(limits.maximum));
+        if (!scaled)
+            return {TypedValue::Status::NotANumber};
+        return clamped(*scaled, std::bit_cast<std::int32_t>(limits.minimum),
+                       std::bit_cast<std::int32_t>(limits.maximum));
     }
     if (limits.type == kParFloat) {
         // Float parameters take the typed number itself: the factor is not applied.
         const auto typed = format.parseFloat(text);
-        if (!typed) return {TypedValue::Status::NotANumber};
+        if (!typed)
+            return {TypedValue::Status::NotANumber};
         return clamped(*typed, std::bit_cast<float>(limits.minimum), std::bit_cast<float>(limits.maximum));
     }
     return {TypedValue::Status::NoLimits};

@@ -40,8 +40,9 @@ constexpr GroupNote kGroupNotes[] = {
 
 constexpr std::string_view kGpioGrid = "GPIO Configuration (GPIO1 ... GPIO8)";
 
-constexpr ExtraElement gpioInputState(std::string_view name, std::string_view pin) {
-    return {"tabPage_GPIOGeneral", kGpioGrid, name, ExtraKind::Label, "IN", pin, "?",
+constexpr ExtraElement gpioInputState(std::string_view name, std::string_view pin)
+{
+    return {"tabPage_GPIOGeneral",          kGpioGrid, name, ExtraKind::Label, "IN", pin, "?",
             "label_PAR_PBC_RES_InputState", false};
 }
 
@@ -52,10 +53,10 @@ constexpr ExtraElement kExtraElements[] = {
     {"tabPage_TemperatureObject", "CH2 Object Temperature Measurement Limits", "label_ObjectSensorType2",
      ExtraKind::Label, "Sensor Type:", "", "?", "label_PAR_TOBJ_SENS_TYPE2", false},
     // Sink sensor type: always "NTC".
-    {"tabPage_TemperatureSink", "CH1 Sink Temperature Measurement Limits", "label_SinkSensorType1",
-     ExtraKind::Label, "Sensor Type:", "", "NTC", "", false},
-    {"tabPage_TemperatureSink", "CH2 Sink Temperature Measurement Limits", "label_SinkSensorType2",
-     ExtraKind::Label, "Sensor Type:", "", "NTC", "", false},
+    {"tabPage_TemperatureSink", "CH1 Sink Temperature Measurement Limits", "label_SinkSensorType1", ExtraKind::Label,
+     "Sensor Type:", "", "NTC", "", false},
+    {"tabPage_TemperatureSink", "CH2 Sink Temperature Measurement Limits", "label_SinkSensorType2", ExtraKind::Label,
+     "Sensor Type:", "", "NTC", "", false},
     // Below the groups of "Temperature Measurement": the INI-import gate of the calibration block.
     {"tabPage_TempMeas", "", "checkBox_ImportExpertSettings", ExtraKind::CheckBox,
      "Import the Temperature Measurement settings only when the serial number of the connected device is "
@@ -66,8 +67,8 @@ constexpr ExtraElement kExtraElements[] = {
      ExtraKind::Button, "Start (1)", "", "", "label_PAR_ADS_SELFT_TRIGGER1", false},
     {"tabPage_AdsSelfCheck", "CH2 Object Measurement ADS Self Check Settings", "button_PAR_ADS_SELFT_TRIGGER2",
      ExtraKind::Button, "Start (1)", "", "", "label_PAR_ADS_SELFT_TRIGGER2", false},
-    {"tabPage_ZO", "Sink Temperature Measurement", "button_PAR_SINK_FILTER_RESET", ExtraKind::Button,
-     "Reset (1)", "", "", "label_PAR_SINK_FILTER_RESET", false},
+    {"tabPage_ZO", "Sink Temperature Measurement", "button_PAR_SINK_FILTER_RESET", ExtraKind::Button, "Reset (1)", "",
+     "", "label_PAR_SINK_FILTER_RESET", false},
     // Column "IN" of the GPIO grid: bit n-1 of "Read Input States", "?" while that shows "?".
     gpioInputState("label_PAR_PBC_GPIO1_InputState", "GPIO1"),
     gpioInputState("label_PAR_PBC_GPIO2_InputState", "GPIO2"),
@@ -81,19 +82,30 @@ constexpr ExtraElement kExtraElements[] = {
 
 }  // namespace
 
-std::span<const TabPageInfo> catalogueTabPages() { return kTabPages; }
+std::span<const TabPageInfo> catalogueTabPages()
+{
+    return kTabPages;
+}
 
-const TabPageInfo* findTabPage(std::string_view name) {
+const TabPageInfo* findTabPage(std::string_view name)
+{
     auto it = std::find_if(std::begin(kTabPages), std::end(kTabPages),
                            [name](const TabPageInfo& p) { return p.name == name; });
     return it == std::end(kTabPages) ? nullptr : &*it;
 }
 
-std::span<const GroupNote> groupNotes() { return kGroupNotes; }
+std::span<const GroupNote> groupNotes()
+{
+    return kGroupNotes;
+}
 
-std::span<const ExtraElement> extraElements() { return kExtraElements; }
+std::span<const ExtraElement> extraElements()
+{
+    return kExtraElements;
+}
 
-const ExtraElement* findExtraElement(std::string_view name) {
+const ExtraElement* findExtraElement(std::string_view name)
+{
     auto it = std::find_if(std::begin(kExtraElements), std::end(kExtraElements),
                            [name](const ExtraElement& e) { return e.name == name; });
     return it == std::end(kExtraElements) ? nullptr : &*it;

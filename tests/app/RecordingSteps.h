@@ -16,8 +16,8 @@ namespace kelvix::test {
 class RecordingSteps : public app::CycleSteps {
 public:
     QStringList calls;
-    std::set<QString> failing;                     // generic-tool calls that report failure
-    std::function<void(const QString&)> onCall;    // runs after a call is recorded
+    std::set<QString> failing;                   // generic-tool calls that report failure
+    std::function<void(const QString&)> onCall;  // runs after a call is recorded
 
     void ChangeServiceCommunication() override { record("ChangeServiceCommunication"); }
     void BootloaderPresetHexFile() override { record("BootloaderPresetHexFile"); }
@@ -26,7 +26,8 @@ public:
     void closeUsbDevice() override { record("closeUsbDevice"); }
     void ETH_ComManagement() override { record("ETH_ComManagement"); }
     void USB_ComManagement() override { record("USB_ComManagement"); }
-    void PAR_Config(params::WalkMode mode) override {
+    void PAR_Config(params::WalkMode mode) override
+    {
         record(QStringLiteral("PAR_Config(%1)").arg(params::modeNumber(mode)));
     }
     void BootloaderRun() override { record("BootloaderRun"); }
@@ -48,17 +49,22 @@ public:
     void SetStateInfo() override { record("SetStateInfo"); }
     void RimoTCP_Run() override { record("RimoTCP_Run"); }
     void CalculateMonitorCHxActualOutputPower() override { record("CalculateMonitorCHxActualOutputPower"); }
-    void AskIfDeviceAddressShouldBeChangedInRCKSituation() override { record("AskIfDeviceAddressShouldBeChangedInRCKSituation"); }
+    void AskIfDeviceAddressShouldBeChangedInRCKSituation() override
+    {
+        record("AskIfDeviceAddressShouldBeChangedInRCKSituation");
+    }
     void GraphFunctions_Run() override { record("GraphFunctions_Run"); }
     void CSV_SaveMonitorData_Run() override { record("CSV_SaveMonitorData_Run"); }
 
 private:
-    void record(const QString& call) {
+    void record(const QString& call)
+    {
         calls << call;
         if (onCall)
             onCall(call);
     }
-    bool recordResult(const QString& call) {
+    bool recordResult(const QString& call)
+    {
         record(call);
         return failing.count(call) > 0;
     }

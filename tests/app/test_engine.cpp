@@ -22,7 +22,8 @@ namespace {
 
 using test::pumpUntil;
 
-TEST(Engine, PostedWorkRunsInOrderOnTheEngineThread) {
+TEST(Engine, PostedWorkRunsInOrderOnTheEngineThread)
+{
     Engine engine;
     engine.start();
     std::vector<int> order;
@@ -39,7 +40,8 @@ TEST(Engine, PostedWorkRunsInOrderOnTheEngineThread) {
     EXPECT_FALSE(engine.onEngineThread());
 }
 
-TEST(Engine, MessageBoxBlocksTheLogicWhileTimersAndTheWindowThreadKeepRunning) {
+TEST(Engine, MessageBoxBlocksTheLogicWhileTimersAndTheWindowThreadKeepRunning)
+{
     Engine engine;
     engine.start();
 
@@ -48,15 +50,14 @@ TEST(Engine, MessageBoxBlocksTheLogicWhileTimersAndTheWindowThreadKeepRunning) {
     std::atomic<int> chartTicks{0};
     std::atomic<bool> asked{false};
     RemoteDialogHost::MessageReply pendingReply;
-    RemoteDialogHost host(
-        engine,
-        [&](const ui::MessageBoxRequest&, RemoteDialogHost::MessageReply reply) {
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [&, reply] {
-                pendingReply = reply;
-                asked = true;
-            });
-        },
-        {});
+    RemoteDialogHost host(engine,
+                          [&](const ui::MessageBoxRequest&, RemoteDialogHost::MessageReply reply) {
+                              QMetaObject::invokeMethod(QCoreApplication::instance(), [&, reply] {
+                                  pendingReply = reply;
+                                  asked = true;
+                              });
+                          },
+                          {});
 
     std::unique_ptr<ui::PeriodicTimer> chart;
     std::atomic<int> ticksWhenAnswered{-1};
@@ -68,7 +69,8 @@ TEST(Engine, MessageBoxBlocksTheLogicWhileTimersAndTheWindowThreadKeepRunning) {
         chart->enable();
     });
     engine.post([&] {
-        const ui::DialogResult r = host.messageBox({"Read Configuration Error", "Error", ui::Buttons::YesNo, ui::Icon::Error});
+        const ui::DialogResult r =
+            host.messageBox({"Read Configuration Error", "Error", ui::Buttons::YesNo, ui::Icon::Error});
         ticksWhenAnswered = chartTicks.load();
         logicResumed = (r == ui::DialogResult::Yes);
     });
@@ -82,7 +84,8 @@ TEST(Engine, MessageBoxBlocksTheLogicWhileTimersAndTheWindowThreadKeepRunning) {
     const int ticksAtAsk = chartTicks;
     // While the dialog is open: a click posted to the engine still runs there.
     engine.post([&] { ++postedClicksDuringWait; });
-    ASSERT_TRUE(pumpUntil([&] { return chartTicks >= ticksAtAsk + 3 && windowTicks >= 3 && postedClicksDuringWait == 1; }));
+    ASSERT_TRUE(
+        pumpUntil([&] { return chartTicks >= ticksAtAsk + 3 && windowTicks >= 3 && postedClicksDuringWait == 1; }));
     EXPECT_FALSE(logicResumed) << "the logic waits for the answer";
 
     pendingReply(ui::DialogResult::Yes);
@@ -91,7 +94,8 @@ TEST(Engine, MessageBoxBlocksTheLogicWhileTimersAndTheWindowThreadKeepRunning) {
     engine.runBlocking([&] { chart.reset(); });
 }
 
-TEST(Engine, StopEndsAnOpenDialogWait) {
+TEST(Engine, StopEndsAnOpenDialogWait)
+{
     auto engine = std::make_unique<Engine>();
     engine->start();
     RemoteDialogHost host(*engine, [](const ui::MessageBoxRequest&, RemoteDialogHost::MessageReply) {}, {});
@@ -105,7 +109,8 @@ TEST(Engine, StopEndsAnOpenDialogWait) {
     EXPECT_TRUE(returned);
 }
 
-TEST(WindowModel, AnnouncesEveryChangeWithItsValueAndOrigin) {
+TEST(WindowModel, AnnouncesEveryChangeWithItsValueAndOrigin)
+{
     ui::WindowModel model;
     model.add(ui::Kind::TabControl, "tabs");
     for (const char* p : {"a", "b", "c"}) {

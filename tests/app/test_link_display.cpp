@@ -18,7 +18,8 @@ struct MainWindow {
 
 class LinkDisplay : public ::testing::Test, protected MainWindow {
 protected:
-    LinkDisplay() {
+    LinkDisplay()
+    {
         window["label_status"].setText("Connected");
         window["panel_connect"].setBackColor(ui::colors::Lime);
         window["label_Bar_ObjectTemp1"].setBackColor(ui::colors::Red);
@@ -32,7 +33,8 @@ protected:
     LinkFailureDisplay display{window, timer, [this](const QString& line) { trace << line; }};
 };
 
-TEST_F(LinkDisplay, AFailureIsShownAndTheNextStepWaitsTheRetryTime) {
+TEST_F(LinkDisplay, AFailureIsShownAndTheNextStepWaitsTheRetryTime)
+{
     for (int wait : {2000, 1}) {
         retryWait = wait;
         display.linkLost(link::LinkLoss::Failure);
@@ -44,7 +46,8 @@ TEST_F(LinkDisplay, AFailureIsShownAndTheNextStepWaitsTheRetryTime) {
     }
 }
 
-TEST_F(LinkDisplay, AnExpectedLossAfterAResetOnlyClearsTheTemperatureBars) {
+TEST_F(LinkDisplay, AnExpectedLossAfterAResetOnlyClearsTheTemperatureBars)
+{
     display.linkLost(link::LinkLoss::ResetExpected);
     EXPECT_EQ(window["label_status"].text(), "Connected");
     EXPECT_EQ(window["panel_connect"].backColor(), ui::colors::Lime);
@@ -52,12 +55,14 @@ TEST_F(LinkDisplay, AnExpectedLossAfterAResetOnlyClearsTheTemperatureBars) {
     EXPECT_EQ(timer.interval(), 10);
 }
 
-TEST_F(LinkDisplay, TraceLinesGoToTheDebugTrace) {
+TEST_F(LinkDisplay, TraceLinesGoToTheDebugTrace)
+{
     display.trace("Query Timeout!");
     EXPECT_EQ(trace, QStringList{"Query Timeout!"});
 }
 
-TEST(ConnectionSettingsTest, FollowEveryChangeOfTheirElementsAndMirrorTheServiceSwitch) {
+TEST(ConnectionSettingsTest, FollowEveryChangeOfTheirElementsAndMirrorTheServiceSwitch)
+{
     ui::WindowModel window;
     app::buildMainWindow(window);
     link::LinkState state;

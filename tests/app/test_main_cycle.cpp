@@ -14,7 +14,8 @@ namespace {
 class ScriptedDialogs : public ui::DialogHost {
 public:
     QStringList shown;
-    ui::DialogResult messageBox(const ui::MessageBoxRequest& r) override {
+    ui::DialogResult messageBox(const ui::MessageBoxRequest& r) override
+    {
         shown << r.caption + ": " + r.text;
         return ui::DialogResult::OK;
     }
@@ -23,12 +24,14 @@ public:
 
 class CycleOrder : public ::testing::Test {
 protected:
-    CycleOrder() {
+    CycleOrder()
+    {
         app::buildMainWindow(window);
         window.setDialogHost(&dialogs);
     }
 
-    QStringList cycle() {
+    QStringList cycle()
+    {
         steps.calls.clear();
         form.CommunicationManagement();
         return steps.calls;
@@ -45,7 +48,8 @@ protected:
 
 const QStringList kEveryCycleTail = {"DSO_Run", "SetStateInfo", "RimoTCP_Run", "CalculateMonitorCHxActualOutputPower"};
 
-TEST_F(CycleOrder, WithoutLinkRunsOnlyTheConnectionStepValidationAndTheEveryCycleWork) {
+TEST_F(CycleOrder, WithoutLinkRunsOnlyTheConnectionStepValidationAndTheEveryCycleWork)
+{
     EXPECT_EQ(cycle(), (QStringList{"USB_ComManagement", "PAR_Config(8)"} + kEveryCycleTail));
     link.ethernetSelected = true;
     EXPECT_EQ(cycle(), (QStringList{"ETH_ComManagement", "PAR_Config(8)"} + kEveryCycleTail));
@@ -54,7 +58,8 @@ TEST_F(CycleOrder, WithoutLinkRunsOnlyTheConnectionStepValidationAndTheEveryCycl
     EXPECT_FALSE(window["button_Send_zopar_String"].enabled());
 }
 
-TEST_F(CycleOrder, ServiceLinkRunsEveryServiceInOrder) {
+TEST_F(CycleOrder, ServiceLinkRunsEveryServiceInOrder)
+{
     link.serviceComOk = link.bootloaderComOk = true;
     EXPECT_EQ(cycle(), QStringList({"USB_ComManagement", "PAR_Config(8)", "BootloaderRun", "PAR_Config(4)",
                                     "ServiceSpecialFunctions", "AutoTune_Run", "LUT_Run", "GetFlashStatus",
@@ -65,7 +70,8 @@ TEST_F(CycleOrder, ServiceLinkRunsEveryServiceInOrder) {
     EXPECT_TRUE(window["button_Send_zopar_String"].enabled());
 }
 
-TEST_F(CycleOrder, BootloaderOnlyLinkOffersUpdateAndResetButNoService) {
+TEST_F(CycleOrder, BootloaderOnlyLinkOffersUpdateAndResetButNoService)
+{
     link.bootloaderComOk = true;
     flags.button_Reset = true;
     EXPECT_EQ(cycle(), QStringList({"USB_ComManagement", "PAR_Config(8)", "BootloaderRun", "CommSetTimeout(1)",
@@ -75,7 +81,8 @@ TEST_F(CycleOrder, BootloaderOnlyLinkOffersUpdateAndResetButNoService) {
     EXPECT_TRUE(link.resetPending);
 }
 
-TEST_F(CycleOrder, DisabledServiceCommunicationSkipsServiceWorkButKeepsGenericTool) {
+TEST_F(CycleOrder, DisabledServiceCommunicationSkipsServiceWorkButKeepsGenericTool)
+{
     link.serviceComOk = link.bootloaderComOk = true;
     window["checkBox_DisableSericeCom"].setChecked(true);
     flags.button_ReadConfig_Clicked = true;
@@ -86,7 +93,8 @@ TEST_F(CycleOrder, DisabledServiceCommunicationSkipsServiceWorkButKeepsGenericTo
     EXPECT_TRUE(flags.button_ReadConfig_Clicked) << "the read waits until service communication is back";
 }
 
-TEST_F(CycleOrder, ConditionsAreTestedWithTheLinkStateOfTheMoment) {
+TEST_F(CycleOrder, ConditionsAreTestedWithTheLinkStateOfTheMoment)
+{
     // The connection step brings the link up: the same cycle already serves it.
     steps.onCall = [this](const QString& call) {
         if (call == "USB_ComManagement")
@@ -97,7 +105,8 @@ TEST_F(CycleOrder, ConditionsAreTestedWithTheLinkStateOfTheMoment) {
     EXPECT_TRUE(window["button_ReadConfig"].enabled());
 }
 
-TEST_F(CycleOrder, ReadAndWriteRunInOneCycleReadFirst) {
+TEST_F(CycleOrder, ReadAndWriteRunInOneCycleReadFirst)
+{
     link.serviceComOk = link.bootloaderComOk = true;
     flags.button_ReadConfig_Clicked = flags.button_WriteConfig_Clicked = true;
     const QStringList calls = cycle();
@@ -110,7 +119,8 @@ TEST_F(CycleOrder, ReadAndWriteRunInOneCycleReadFirst) {
     EXPECT_FALSE(flags.button_ReadConfig_Clicked || flags.button_WriteConfig_Clicked);
 }
 
-TEST_F(CycleOrder, FailedReadAndWriteAreReportedWithTheirOwnTexts) {
+TEST_F(CycleOrder, FailedReadAndWriteAreReportedWithTheirOwnTexts)
+{
     link.serviceComOk = link.bootloaderComOk = true;
     flags.button_ReadConfig_Clicked = flags.button_WriteConfig_Clicked = true;
     steps.onCall = [this](const QString& call) {
@@ -121,7 +131,8 @@ TEST_F(CycleOrder, FailedReadAndWriteAreReportedWithTheirOwnTexts) {
     EXPECT_EQ(dialogs.shown, QStringList({"Error: Read Configuration Error", "Error: Write Configuration Error"}));
 }
 
-TEST_F(CycleOrder, ActionFlagsWaitWhileTheLinkIsDown) {
+TEST_F(CycleOrder, ActionFlagsWaitWhileTheLinkIsDown)
+{
     flags.button_ReadConfig_Clicked = true;
     cycle();
     EXPECT_TRUE(flags.button_ReadConfig_Clicked);
@@ -139,7 +150,8 @@ struct RouterCase {
 
 class ControlRouter : public CycleOrder, public ::testing::WithParamInterface<RouterCase> {};
 
-TEST_P(ControlRouter, StopsAtTheFirstFailureAndKeepsTheRestPending) {
+TEST_P(ControlRouter, StopsAtTheFirstFailureAndKeepsTheRestPending)
+{
     const RouterCase& c = GetParam();
     flags.button_ReadParameter = flags.button_SetAsFloatParameter = flags.button_SetAsintParameter = true;
     flags.button_SendReset = flags.button_ReadLimit = flags.button_zopar_File_String = true;
@@ -148,8 +160,8 @@ TEST_P(ControlRouter, StopsAtTheFirstFailureAndKeepsTheRestPending) {
     EXPECT_EQ(steps.calls, c.expectedCalls);
     const std::pair<const char*, bool*> all[] = {
         {"ReadParameter", &flags.button_ReadParameter}, {"SetAsFloat", &flags.button_SetAsFloatParameter},
-        {"SetAsint", &flags.button_SetAsintParameter},   {"SendReset", &flags.button_SendReset},
-        {"ReadLimit", &flags.button_ReadLimit},          {"zopar", &flags.button_zopar_File_String},
+        {"SetAsint", &flags.button_SetAsintParameter},  {"SendReset", &flags.button_SendReset},
+        {"ReadLimit", &flags.button_ReadLimit},         {"zopar", &flags.button_zopar_File_String},
     };
     QStringList pending;
     for (const auto& [name, flag] : all)
@@ -159,18 +171,21 @@ TEST_P(ControlRouter, StopsAtTheFirstFailureAndKeepsTheRestPending) {
 }
 
 const QStringList kAllGeneric = {"Control_ReadParameter", "Control_SetAsFloatParameter", "Control_SetAsintParameter",
-                                 "Control_SendReset", "Control_ReadLimit", "Send_zopar_FileString"};
+                                 "Control_SendReset",     "Control_ReadLimit",           "Send_zopar_FileString"};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ControlRouter,
     ::testing::Values(RouterCase{"all_succeed", {}, kAllGeneric, {}},
-                      RouterCase{"read_fails", {"Control_ReadParameter"}, {"Control_ReadParameter"},
+                      RouterCase{"read_fails",
+                                 {"Control_ReadParameter"},
+                                 {"Control_ReadParameter"},
                                  {"SetAsFloat", "SetAsint", "SendReset", "ReadLimit", "zopar"}},
                       RouterCase{"reset_fails", {"Control_SendReset"}, kAllGeneric.mid(0, 4), {"ReadLimit", "zopar"}},
                       RouterCase{"zopar_result_ignored", {"Send_zopar_FileString"}, kAllGeneric, {}}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST_F(CycleOrder, ReadParameterAndReadLimitClickedBeforeTheCycleBothRunReadFirst) {
+TEST_F(CycleOrder, ReadParameterAndReadLimitClickedBeforeTheCycleBothRunReadFirst)
+{
     link.serviceComOk = link.bootloaderComOk = true;
     form.click("button_ZoParCom_ReadLimit");
     form.click("button_ParRead");
@@ -178,7 +193,8 @@ TEST_F(CycleOrder, ReadParameterAndReadLimitClickedBeforeTheCycleBothRunReadFirs
     EXPECT_LT(calls.indexOf("Control_ReadParameter"), calls.indexOf("Control_ReadLimit"));
 }
 
-TEST_F(CycleOrder, TimerIsStoppedDuringTheCycleAndReArmedAfterIt) {
+TEST_F(CycleOrder, TimerIsStoppedDuringTheCycleAndReArmedAfterIt)
+{
     bool enabledDuringCycle = true;
     steps.onCall = [&](const QString& call) {
         if (call == "USB_ComManagement")
@@ -190,7 +206,8 @@ TEST_F(CycleOrder, TimerIsStoppedDuringTheCycleAndReArmedAfterIt) {
     EXPECT_TRUE(form.timer_com().enabled());
 }
 
-TEST_F(CycleOrder, IntervalChangedDuringTheCycleAppliesToTheNextPause) {
+TEST_F(CycleOrder, IntervalChangedDuringTheCycleAppliesToTheNextPause)
+{
     steps.onCall = [&](const QString& call) {
         if (call == "USB_ComManagement")
             form.timer_com().setInterval(2000);
@@ -200,7 +217,8 @@ TEST_F(CycleOrder, IntervalChangedDuringTheCycleAppliesToTheNextPause) {
     EXPECT_TRUE(form.timer_com().enabled());
 }
 
-TEST_F(CycleOrder, ACycleNeverStartsInsideAnother) {
+TEST_F(CycleOrder, ACycleNeverStartsInsideAnother)
+{
     int nested = 0;
     steps.onCall = [&](const QString& call) {
         if (call == "USB_ComManagement" && nested++ == 0)
@@ -210,14 +228,16 @@ TEST_F(CycleOrder, ACycleNeverStartsInsideAnother) {
     EXPECT_EQ(calls.count("USB_ComManagement"), 1);
 }
 
-TEST_F(CycleOrder, WriteConfigClickRunsTheRackCheckFirst) {
+TEST_F(CycleOrder, WriteConfigClickRunsTheRackCheckFirst)
+{
     window["button_WriteConfig"].setEnabled(true);
     form.click("button_WriteConfig");
     EXPECT_EQ(steps.calls, QStringList{"AskIfDeviceAddressShouldBeChangedInRCKSituation"});
     EXPECT_TRUE(flags.button_WriteConfig_Clicked);
 }
 
-TEST_F(CycleOrder, DisabledButtonsIgnoreClicks) {
+TEST_F(CycleOrder, DisabledButtonsIgnoreClicks)
+{
     ASSERT_FALSE(window["button_ReadConfig"].enabled());
     form.click("button_ReadConfig");
     EXPECT_FALSE(flags.button_ReadConfig_Clicked);

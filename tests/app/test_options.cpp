@@ -26,7 +26,8 @@ struct OptionCase {
 
 class OptionParsing : public ::testing::TestWithParam<OptionCase> {};
 
-TEST_P(OptionParsing, AppliesExactlyTheExpectedEffects) {
+TEST_P(OptionParsing, AppliesExactlyTheExpectedEffects)
+{
     const OptionCase& c = GetParam();
     ui::WindowModel window;
     app::buildMainWindow(window);
@@ -61,13 +62,23 @@ const OptionCase kCases[] = {
     // The failed port value is the option itself: the round ends before it is compared.
     {.label = "remote_option_as_value", .args = {"/RimoTCP_Interface", "/NoUSBDelay"}, .remoteEnabled = true},
     // A value is compared with the options still left in its round.
-    {.label = "value_retested", .args = {"/IP", "/DevAddr", "7"}, .ip = "/DevAddr", .interfaceIndex = 1, .address = "7"},
-    {.label = "value_chain", .args = {"/DevAddr", "/Speed", "9600"}, .address = "/Speed", .loSpeed = "9600", .hiSpeed = "9600"},
+    {.label = "value_retested",
+     .args = {"/IP", "/DevAddr", "7"},
+     .ip = "/DevAddr",
+     .interfaceIndex = 1,
+     .address = "7"},
+    {.label = "value_chain",
+     .args = {"/DevAddr", "/Speed", "9600"},
+     .address = "/Speed",
+     .loSpeed = "9600",
+     .hiSpeed = "9600"},
     // An option earlier in the table than the one whose value it is stays unapplied.
     {.label = "earlier_option_as_value", .args = {"/LoSpeed", "/IP", "h"}, .loSpeed = "/IP"},
     {.label = "case_sensitive", .args = {"/ip", "h", "/devaddr", "3", "/NOUSBDELAY"}},
     {.label = "switches", .args = {"/NoUSBDelay", "/DummyBranchID"}, .noUsbDelay = true, .dummyBranch = true},
-    {.label = "serial_ports", .args = {"/Port", "/dev/pts/7", "/DevAddr", "2", "/Port", "/dev/ttyS1"}, .address = "2",
+    {.label = "serial_ports",
+     .args = {"/Port", "/dev/pts/7", "/DevAddr", "2", "/Port", "/dev/ttyS1"},
+     .address = "2",
      .serialPorts = {"/dev/pts/7", "/dev/ttyS1"}},
     {.label = "unknown_ignored", .args = {"--verbose", "/DevAddr", "12"}, .address = "12"},
 };

@@ -4,8 +4,8 @@
 
 #include "app/CommandLine.h"
 #include "app/MainCycle.h"
-#include "app/ProgramInfo.h"
 #include "app/MainWindowLayout.h"
+#include "app/ProgramInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -173,12 +173,8 @@ ParsedState parse(const QStringList& options)
          {"textBox_Ethernet_IP", "textBox_DeviceAddressForServiceCom", "textBox_InitialComSpeed", "textBox_HiComSpeed"})
         fields << window[name].text();
     fields << QString::number(window["comboBox_ServiceSoftware_Connection"].selectedIndex());
-    return {fields,
-            remote.RimoTCP_Enabled,
-            remote.RimoTCP_Port,
-            link.noScanDelay,
-            link.queryBranchId,
-            remote.serialPorts};
+    return {fields,           remote.RimoTCP_Enabled, remote.RimoTCP_Port,
+            link.noScanDelay, link.queryBranchId,     remote.serialPorts};
 }
 
 TEST(Usage, EveryListedSlashOptionTakesEffectWithOrWithoutAValueAsListed)

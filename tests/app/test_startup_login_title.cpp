@@ -13,7 +13,8 @@ class Program : public ::testing::Test {
 protected:
     Program() { app::buildMainWindow(window); }
 
-    Kelvix& start(const QStringList& options = {}, std::optional<TimerCaps> caps = TimerCaps{1, 1000000}) {
+    Kelvix& start(const QStringList& options = {}, std::optional<TimerCaps> caps = TimerCaps{1, 1000000})
+    {
         auto fake = std::make_unique<test::FakeTimerPlatform>();
         fake->caps = caps;
         platform = fake.get();
@@ -32,7 +33,8 @@ protected:
     std::unique_ptr<Kelvix> kelvix;
 };
 
-TEST_F(Program, StartUpPreparesTheWindowAndTheTimers) {
+TEST_F(Program, StartUpPreparesTheWindowAndTheTimers)
+{
     Kelvix& k = start();
     EXPECT_EQ(tabRow().size(), 10);
     EXPECT_EQ(tabRow().back(), "tabPage_Advanced");
@@ -53,7 +55,8 @@ TEST_F(Program, StartUpPreparesTheWindowAndTheTimers) {
     EXPECT_TRUE(window["button_ImportConfig"].enabled());
 }
 
-TEST_F(Program, EthernetOptionSelectsTheHostAndItsArguments) {
+TEST_F(Program, EthernetOptionSelectsTheHostAndItsArguments)
+{
     Kelvix& k = start({"/IP", "10.1.2.3", "/DevAddr", "7"});
     EXPECT_TRUE(k.linkState().ethernetSelected);
     EXPECT_EQ(k.linkState().deviceAddress, 7);
@@ -70,7 +73,8 @@ struct TitleCase {
 
 class Title : public Program, public ::testing::WithParamInterface<TitleCase> {};
 
-TEST_P(Title, IsComposedFromInterfaceAndAddress) {
+TEST_P(Title, IsComposedFromInterfaceAndAddress)
+{
     start(GetParam().options);
     EXPECT_EQ(title(), GetParam().expected);
 }
@@ -82,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
         TitleCase{"usb_address_3", {"/DevAddr", "3"}, "Kelvix           V 5.01          USB:   #3"},
         TitleCase{"usb_address_clamped", {"/DevAddr", "300"}, "Kelvix           V 5.01          USB:   #255"},
         TitleCase{"ethernet_address_0", {"/IP", "dev.local"}, "Kelvix           V 5.01          Ethernet:   dev.local"},
-        TitleCase{"ethernet_address_9", {"/IP", "dev.local", "/DevAddr", "9"},
+        TitleCase{"ethernet_address_9",
+                  {"/IP", "dev.local", "/DevAddr", "9"},
                   "Kelvix           V 5.01          Ethernet:   dev.local   #9"}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -91,7 +96,8 @@ struct AddressCase {
     int expected;
 };
 
-TEST_F(Program, AddressFieldIsClampedOrKept) {
+TEST_F(Program, AddressFieldIsClampedOrKept)
+{
     Kelvix& k = start({"/DevAddr", "17"});
     const AddressCase cases[] = {{"300", 255}, {"-5", 0}, {"", 0}, {"42", 42}, {"", 42}, {"abc", 42}};
     for (const AddressCase& c : cases) {
@@ -100,10 +106,12 @@ TEST_F(Program, AddressFieldIsClampedOrKept) {
         EXPECT_EQ(k.linkState().deviceAddress, c.expected) << "field \"" << c.field.toStdString() << "\"";
         EXPECT_EQ(window["label_DeviceAddressForServiceCom"].text(), QString::number(c.expected));
     }
-    EXPECT_TRUE(window["label_status"].text().contains("\"abc\" is not a number")) << window["label_status"].text().toStdString();
+    EXPECT_TRUE(window["label_status"].text().contains("\"abc\" is not a number"))
+        << window["label_status"].text().toStdString();
 }
 
-TEST_F(Program, WrongLoginCodeOnlyEmptiesTheField) {
+TEST_F(Program, WrongLoginCodeOnlyEmptiesTheField)
+{
     Kelvix& k = start();
     for (const char* wrong : {"tups", "TUPSA", "tupsa ", ""}) {
         window["textBox_login"].setText(wrong);
@@ -116,12 +124,15 @@ TEST_F(Program, WrongLoginCodeOnlyEmptiesTheField) {
     EXPECT_TRUE(window["button_login"].enabled());
 }
 
-TEST_F(Program, RightLoginCodeByEnterAppendsTheThreeTabsOnce) {
+TEST_F(Program, RightLoginCodeByEnterAppendsTheThreeTabsOnce)
+{
     Kelvix& k = start();
     window["textBox_login"].setText("tupsa");
     k.mainCycle().keyDown("textBox_login", kKeyEnter);
     QStringList expected = app::topLevelPages().mid(0, 10);
-    expected << "tabPage_ZO" << "tabPage_Control" << "tabPage_Debug";
+    expected << "tabPage_ZO"
+             << "tabPage_Control"
+             << "tabPage_Debug";
     EXPECT_EQ(tabRow(), expected);
     EXPECT_TRUE(k.mainCycle().loginLevelZO());
     EXPECT_EQ(window["textBox_login"].text(), "");
@@ -137,7 +148,8 @@ TEST_F(Program, RightLoginCodeByEnterAppendsTheThreeTabsOnce) {
     EXPECT_EQ(tabRow(), expected);
 }
 
-TEST_F(Program, AccessCodeIsASetting) {
+TEST_F(Program, AccessCodeIsASetting)
+{
     KelvixSettings settings;
     settings.accessCode = "other";
     KelvixPlatform p;
@@ -152,7 +164,8 @@ TEST_F(Program, AccessCodeIsASetting) {
     EXPECT_TRUE(k.mainCycle().loginLevelZO());
 }
 
-TEST_F(Program, DebugTraceFollowsItsCheckBox) {
+TEST_F(Program, DebugTraceFollowsItsCheckBox)
+{
     Kelvix& k = start();
     k.trace().DebugMsg("first");
     window["checkBox_EnableDebugOutput"].setChecked(false);
@@ -162,7 +175,8 @@ TEST_F(Program, DebugTraceFollowsItsCheckBox) {
     EXPECT_EQ(window["textBox_debug"].lines(), QStringList({"first", "second"}));
 }
 
-TEST_F(Program, ShutdownReleasesTheRequestedTimerPeriod) {
+TEST_F(Program, ShutdownReleasesTheRequestedTimerPeriod)
+{
     Kelvix& k = start({}, TimerCaps{0, 16});
     EXPECT_EQ(platform->begun, std::vector<std::uint32_t>{1});
     k.closing();
@@ -170,12 +184,14 @@ TEST_F(Program, ShutdownReleasesTheRequestedTimerPeriod) {
     EXPECT_FALSE(k.mainCycle().timer_com().enabled());
 }
 
-TEST_F(Program, TimerPeriodIsClampedIntoTheSupportedRange) {
+TEST_F(Program, TimerPeriodIsClampedIntoTheSupportedRange)
+{
     Kelvix& k = start({}, TimerCaps{5, 16});
     EXPECT_EQ(k.mainCycle().timerResolution(), 5u);
 }
 
-TEST_F(Program, FailedTimerQueryRequestsAndReleasesNothing) {
+TEST_F(Program, FailedTimerQueryRequestsAndReleasesNothing)
+{
     Kelvix& k = start({}, std::nullopt);
     EXPECT_EQ(k.mainCycle().timerResolution(), kNoTimerResolution);
     k.closing();

@@ -3,9 +3,9 @@
 // running in the same process, over TCP or over a pseudo-terminal. Main cycles are run by
 // hand, until a state is reached or a generous time has passed; waits are shortened.
 
+#include "SimServer.h"
 #include "app/FakeTimerPlatform.h"
 #include "app/Kelvix.h"
-#include "SimServer.h"
 #include "app/MainWindowLayout.h"
 
 #include <QElapsedTimer>
@@ -20,8 +20,10 @@ namespace kelvix::test {
 
 class KelvixRig {
 public:
-    explicit KelvixRig(sim::DeviceIdentity identity = {}, QLocale locale = QLocale(QLocale::English, QLocale::UnitedStates))
-        : device(identity), locale_(locale) {
+    explicit KelvixRig(sim::DeviceIdentity identity = {},
+                       QLocale locale = QLocale(QLocale::English, QLocale::UnitedStates))
+        : device(identity), locale_(locale)
+    {
         app::buildMainWindow(window);
         window.subscribe([this](const ui::Change& change) {
             if (change.prop == ui::Prop::Text && change.element->name() == QLatin1String("label_status"))
@@ -29,7 +31,8 @@ public:
         });
     }
 
-    ~KelvixRig() {
+    ~KelvixRig()
+    {
         if (kelvix)
             kelvix->closing();
         server.reset();
@@ -37,7 +40,8 @@ public:
 
     // Starts the simulator (TCP and pty) and the program with these options; "@tcp" and
     // "@pty" in the options stand for the simulator's address and pseudo-terminal.
-    void start(QStringList options) {
+    void start(QStringList options)
+    {
         sim::ServerOptions so;
         so.tcpPort = 0;
         so.pty = true;
@@ -76,7 +80,8 @@ public:
 
     // Runs main cycles until `done` holds; false when `giveUp` has passed.
     template <typename Pred>
-    bool cycleUntil(Pred done, std::chrono::milliseconds giveUp = kGiveUp) {
+    bool cycleUntil(Pred done, std::chrono::milliseconds giveUp = kGiveUp)
+    {
         QElapsedTimer clock;
         clock.start();
         while (!done()) {
@@ -91,7 +96,8 @@ public:
     // Waits (without running cycles) until `done` holds, e.g. a state of the simulated
     // device; false when `giveUp` has passed.
     template <typename Pred>
-    static bool waitUntil(Pred done, std::chrono::milliseconds giveUp = kGiveUp) {
+    static bool waitUntil(Pred done, std::chrono::milliseconds giveUp = kGiveUp)
+    {
         QElapsedTimer clock;
         clock.start();
         while (!done()) {
@@ -106,17 +112,20 @@ public:
     QString status() const { return window["label_status"].text(); }
     ui::Rgb indicator() const { return window["panel_connect"].backColor(); }
 
-    std::vector<std::string> seen() {
+    std::vector<std::string> seen()
+    {
         std::lock_guard<std::mutex> lock(traceMutex);
         return requests;
     }
-    int countSeen(std::string_view prefix) {
+    int countSeen(std::string_view prefix)
+    {
         int n = 0;
         for (const std::string& r : seen())
             n += r.rfind(prefix, 0) == 0;
         return n;
     }
-    void clearSeen() {
+    void clearSeen()
+    {
         std::lock_guard<std::mutex> lock(traceMutex);
         requests.clear();
     }

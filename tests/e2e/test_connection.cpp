@@ -12,13 +12,15 @@ using app::ConnectionManager;
 
 enum class Path { Tcp, Serial };
 
-QStringList optionsFor(Path path) {
+QStringList optionsFor(Path path)
+{
     return path == Path::Tcp ? QStringList{"/IP", "@tcp"} : QStringList{"/Port", "@pty"};
 }
 
 class Connection : public ::testing::TestWithParam<Path> {};
 
-TEST_P(Connection, SupportedFirmwareConnectsAndStartsTheService) {
+TEST_P(Connection, SupportedFirmwareConnectsAndStartsTheService)
+{
     KelvixRig rig;
     rig.start(optionsFor(GetParam()));
     ASSERT_TRUE(rig.cycleUntil([&] { return rig.connected(); })) << rig.status().toStdString();
@@ -44,7 +46,8 @@ struct VersionCase {
     const char* text;
 };
 
-TEST_P(Connection, VersionClassesDecideWhatTheLinkAllows) {
+TEST_P(Connection, VersionClassesDecideWhatTheLinkAllows)
+{
     const VersionCase cases[] = {
         {450, false, true, ui::colors::Orange,
          "The Device Firmware V 4.50 is too old. Please update the Device Firmware by using this Software or use an "
@@ -59,7 +62,8 @@ TEST_P(Connection, VersionClassesDecideWhatTheLinkAllows) {
         id.version = c.version;
         KelvixRig rig(id);
         rig.start(optionsFor(GetParam()));
-        ASSERT_TRUE(rig.cycleUntil([&] { return rig.status() == c.text; })) << c.version << ": " << rig.status().toStdString();
+        ASSERT_TRUE(rig.cycleUntil([&] { return rig.status() == c.text; }))
+            << c.version << ": " << rig.status().toStdString();
         rig.cycle();
         rig.cycle();
         EXPECT_EQ(rig.kelvix->linkState().serviceComOk, c.service) << c.version;
@@ -73,7 +77,8 @@ TEST_P(Connection, VersionClassesDecideWhatTheLinkAllows) {
     }
 }
 
-TEST_P(Connection, DisabledServiceCommunicationConnectsWithoutAnyRequest) {
+TEST_P(Connection, DisabledServiceCommunicationConnectsWithoutAnyRequest)
+{
     KelvixRig rig;
     rig.window["checkBox_DisableSericeCom"].setChecked(true);
     rig.start(optionsFor(GetParam()));
@@ -86,7 +91,8 @@ TEST_P(Connection, DisabledServiceCommunicationConnectsWithoutAnyRequest) {
     EXPECT_EQ(rig.countSeen("CS"), 0) << "the line stays at the initial speed";
 }
 
-TEST_P(Connection, SilentDeviceDropsTheLinkAndItIsRebuilt) {
+TEST_P(Connection, SilentDeviceDropsTheLinkAndItIsRebuilt)
+{
     KelvixRig rig;
     rig.start(optionsFor(GetParam()));
     ASSERT_TRUE(rig.cycleUntil([&] { return rig.connected(); }));
@@ -100,7 +106,8 @@ TEST_P(Connection, SilentDeviceDropsTheLinkAndItIsRebuilt) {
     EXPECT_EQ(rig.status(), "Connected");
 }
 
-TEST_P(Connection, ResetIsFollowedByRecoveryWithoutTheErrorText) {
+TEST_P(Connection, ResetIsFollowedByRecoveryWithoutTheErrorText)
+{
     KelvixRig rig;
     rig.device.setResetSilence(std::chrono::milliseconds(150));
     rig.start(optionsFor(GetParam()));
@@ -128,7 +135,8 @@ TEST_P(Connection, ResetIsFollowedByRecoveryWithoutTheErrorText) {
 INSTANTIATE_TEST_SUITE_P(Paths, Connection, ::testing::Values(Path::Tcp, Path::Serial),
                          [](const auto& info) { return info.param == Path::Tcp ? "Tcp" : "Serial"; });
 
-TEST(SerialConnection, WrongIdentificationMovesOnAndRescans) {
+TEST(SerialConnection, WrongIdentificationMovesOnAndRescans)
+{
     sim::DeviceIdentity id;
     id.identification = "OTHER DEVICE        ";
     KelvixRig rig(id);
@@ -141,43 +149,49 @@ TEST(SerialConnection, WrongIdentificationMovesOnAndRescans) {
     EXPECT_EQ(rig.kelvix->connection().usbState(), ConnectionManager::ScanStart);
 }
 
-TEST(SerialConnection, EqualSpeedsSendNoSpeedChange) {
+TEST(SerialConnection, EqualSpeedsSendNoSpeedChange)
+{
     KelvixRig rig;
     rig.start({"/Port", "@pty", "/Speed", "57600"});
     ASSERT_TRUE(rig.cycleUntil([&] { return rig.connected(); }));
     EXPECT_EQ(rig.countSeen("CS"), 0);
 }
 
-TEST(SerialConnection, DeviceOnAnotherAddressDoesNotAnswer) {
+TEST(SerialConnection, DeviceOnAnotherAddressDoesNotAnswer)
+{
     sim::DeviceIdentity id;
     id.address = 3;
     {
         KelvixRig rig(id);
         rig.start({"/Port", "@pty", "/DevAddr", "7"});
         ASSERT_TRUE(rig.cycleUntil([&] { return rig.status().contains("No Answer!"); }));
-        EXPECT_EQ(rig.status(), "Scanning USB: 1/1 Current Device:  No Answer! (Device Address does not match or "
-                                "device is powered off)");
+        EXPECT_EQ(rig.status(),
+                  "Scanning USB: 1/1 Current Device:  No Answer! (Device Address does not match or "
+                  "device is powered off)");
     }
     KelvixRig rig(id);
     rig.start({"/Port", "@pty", "/DevAddr", "3"});
     EXPECT_TRUE(rig.cycleUntil([&] { return rig.connected(); }));
 }
 
-TEST(EthernetConnection, WrongIdentificationStaysAndAsksAgain) {
+TEST(EthernetConnection, WrongIdentificationStaysAndAsksAgain)
+{
     sim::DeviceIdentity id;
     id.identification = "OTHER DEVICE        ";
     KelvixRig rig(id);
     rig.start({"/IP", "@tcp"});
     ASSERT_TRUE(rig.cycleUntil([&] { return rig.indicator() == ui::colors::Black; }));
-    EXPECT_EQ(rig.status(), "The Firmware Identification String is not correct! OTHER DEVICE         | Expected: "
-                            "4790-TEC SW G01     ");
+    EXPECT_EQ(rig.status(),
+              "The Firmware Identification String is not correct! OTHER DEVICE         | Expected: "
+              "4790-TEC SW G01     ");
     const int asked = rig.countSeen("?IF");
     rig.cycle();
     rig.cycle();
     EXPECT_EQ(rig.countSeen("?IF"), asked + 2);
 }
 
-TEST(EthernetConnection, HostThatRefusesGetsElevenStepsPerAttempt) {
+TEST(EthernetConnection, HostThatRefusesGetsElevenStepsPerAttempt)
+{
     KelvixRig rig;
     rig.start({"/IP", "@tcp"});
     rig.server->stop();  // nothing listens any more

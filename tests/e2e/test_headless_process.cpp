@@ -14,7 +14,8 @@ namespace {
 const QString kBinDir = QStringLiteral(KELVIX_BIN_DIR);
 constexpr int kGiveUpMs = 15000;  // safety net only
 
-QString readLineFrom(QProcess& p) {
+QString readLineFrom(QProcess& p)
+{
     while (!p.canReadLine())
         if (!p.waitForReadyRead(kGiveUpMs))
             return {};
@@ -23,7 +24,8 @@ QString readLineFrom(QProcess& p) {
 
 class HeadlessProcess : public ::testing::TestWithParam<int> {};
 
-TEST_P(HeadlessProcess, ConnectsThroughTheSerialPathAndStopsOnSignal) {
+TEST_P(HeadlessProcess, ConnectsThroughTheSerialPathAndStopsOnSignal)
+{
     QProcess sim;
     sim.start(kBinDir + "/kelvix-sim", {"--pty"});
     const QString ptyLine = readLineFrom(sim);

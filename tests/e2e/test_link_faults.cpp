@@ -12,17 +12,18 @@ struct FaultCase {
     const char* label;
     Path path;
     std::function<void(sim::SimDevice&)> inject;
-    bool set;                 // a "PS" write, else a "?PR" read
+    bool set;  // a "PS" write, else a "?PR" read
     bool resetPending = false;
     bool fails;
-    QStringList traced;       // in this order, among the trace lines of the request
-    int framesSent;           // how often the request reached the simulator
-    bool linkUp = true;       // the link after the request (and its caller's CommError)
+    QStringList traced;  // in this order, among the trace lines of the request
+    int framesSent;      // how often the request reached the simulator
+    bool linkUp = true;  // the link after the request (and its caller's CommError)
 };
 
 class LinkFaults : public ::testing::TestWithParam<FaultCase> {};
 
-TEST_P(LinkFaults, RequestOutcomeTraceAndAttempts) {
+TEST_P(LinkFaults, RequestOutcomeTraceAndAttempts)
+{
     const FaultCase& c = GetParam();
     KelvixRig rig;
     rig.start(c.path == Path::Tcp ? QStringList{"/IP", "@tcp"} : QStringList{"/Port", "@pty"});
@@ -63,33 +64,100 @@ const FaultCase kCases[] = {
     {"tcp_ok", Path::Tcp, none, false, false, false, {}, 1},
     {"serial_ok", Path::Serial, none, true, false, false, {}, 1},
     // A stale answer is rejected; USB waits on and retries, Ethernet gives up at once.
-    {"serial_stale_sequence", Path::Serial, [](sim::SimDevice& d) { d.staleSequence(1); }, false, false, false,
-     {"Wrong Sequence Nr", "Query Timeout!"}, 2},
-    {"tcp_stale_sequence", Path::Tcp, [](sim::SimDevice& d) { d.staleSequence(1); }, false, false, true,
-     {"Wrong Sequence Nr", "Query Timeout!"}, 1, false},
+    {"serial_stale_sequence",
+     Path::Serial,
+     [](sim::SimDevice& d) { d.staleSequence(1); },
+     false,
+     false,
+     false,
+     {"Wrong Sequence Nr", "Query Timeout!"},
+     2},
+    {"tcp_stale_sequence",
+     Path::Tcp,
+     [](sim::SimDevice& d) { d.staleSequence(1); },
+     false,
+     false,
+     true,
+     {"Wrong Sequence Nr", "Query Timeout!"},
+     1,
+     false},
     // A plain answer where an acknowledgement belongs is ignored.
-    {"serial_plain_answer_to_set", Path::Serial, [](sim::SimDevice& d) { d.answerSetsPlainly(1); }, true, false, false,
-     {"Set Timeout!"}, 2},
-    {"tcp_plain_answer_to_set", Path::Tcp, [](sim::SimDevice& d) { d.answerSetsPlainly(1); }, true, false, true,
-     {"Set Timeout!"}, 1, false},
+    {"serial_plain_answer_to_set",
+     Path::Serial,
+     [](sim::SimDevice& d) { d.answerSetsPlainly(1); },
+     true,
+     false,
+     false,
+     {"Set Timeout!"},
+     2},
+    {"tcp_plain_answer_to_set",
+     Path::Tcp,
+     [](sim::SimDevice& d) { d.answerSetsPlainly(1); },
+     true,
+     false,
+     true,
+     {"Set Timeout!"},
+     1,
+     false},
     // An error answer fails the request without retries.
-    {"serial_error_answer", Path::Serial, [](sim::SimDevice& d) { d.errorAnswers(0x05, 1); }, false, false, true,
-     {"Error Code: 5"}, 1, false},
-    {"tcp_error_answer_to_set", Path::Tcp, [](sim::SimDevice& d) { d.errorAnswers(0x05, 1); }, true, false, true,
-     {"Error Code: 5"}, 1, false},
+    {"serial_error_answer",
+     Path::Serial,
+     [](sim::SimDevice& d) { d.errorAnswers(0x05, 1); },
+     false,
+     false,
+     true,
+     {"Error Code: 5"},
+     1,
+     false},
+    {"tcp_error_answer_to_set",
+     Path::Tcp,
+     [](sim::SimDevice& d) { d.errorAnswers(0x05, 1); },
+     true,
+     false,
+     true,
+     {"Error Code: 5"},
+     1,
+     false},
     // Silence: three attempts with the same frame over USB, one while a reset is pending.
-    {"serial_three_attempts", Path::Serial, [](sim::SimDevice& d) { d.dropReplies(3); }, false, false, true,
-     {"Query Timeout!", "Query Timeout!", "Query Timeout!"}, 3, false},
-    {"serial_reset_pending_one_attempt", Path::Serial, [](sim::SimDevice& d) { d.dropReplies(3); }, true, true, true,
-     {"Set Timeout!", "Reset Requested exit!"}, 1, false},
-    {"serial_corrupt_crc_retried", Path::Serial, [](sim::SimDevice& d) { d.corruptCrc(1); }, false, false, false,
-     {"Query Timeout!"}, 2},
+    {"serial_three_attempts",
+     Path::Serial,
+     [](sim::SimDevice& d) { d.dropReplies(3); },
+     false,
+     false,
+     true,
+     {"Query Timeout!", "Query Timeout!", "Query Timeout!"},
+     3,
+     false},
+    {"serial_reset_pending_one_attempt",
+     Path::Serial,
+     [](sim::SimDevice& d) { d.dropReplies(3); },
+     true,
+     true,
+     true,
+     {"Set Timeout!", "Reset Requested exit!"},
+     1,
+     false},
+    {"serial_corrupt_crc_retried",
+     Path::Serial,
+     [](sim::SimDevice& d) { d.corruptCrc(1); },
+     false,
+     false,
+     false,
+     {"Query Timeout!"},
+     2},
     // TCP segments: a reply in pieces is collected; two frames in one segment yield the first.
     {"tcp_split_reply", Path::Tcp, [](sim::SimDevice& d) { d.splitReplies(4, 1); }, false, false, false, {}, 1},
     {"tcp_merged_frames", Path::Tcp, [](sim::SimDevice& d) { d.mergeReplies(1); }, false, false, false, {}, 1},
     // A reply later than the receive timeout (1500 ms here) drops the Ethernet link.
-    {"tcp_reply_after_timeout", Path::Tcp, [](sim::SimDevice& d) { d.setReplyDelay(milliseconds(2000)); }, false,
-     false, true, {"Query Timeout!"}, 1, false},
+    {"tcp_reply_after_timeout",
+     Path::Tcp,
+     [](sim::SimDevice& d) { d.setReplyDelay(milliseconds(2000)); },
+     false,
+     false,
+     true,
+     {"Query Timeout!"},
+     1,
+     false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, LinkFaults, ::testing::ValuesIn(kCases),

@@ -14,9 +14,9 @@
 namespace {
 
 const QString kBinDir = QStringLiteral(KELVIX_BIN_DIR);
-constexpr int kGiveUpMs = 30000;      // safety net only
+constexpr int kGiveUpMs = 30000;       // safety net only
 constexpr int kMangledPhaseMs = 4000;  // how long the program faces the malformed answers
-constexpr int kDevicePort = 50000;    // the port the program reaches a device on over Ethernet
+constexpr int kDevicePort = 50000;     // the port the program reaches a device on over Ethernet
 
 enum class Path { Tcp, Serial };
 
@@ -25,7 +25,8 @@ class Lines {
 public:
     explicit Lines(QProcess& process) : process_(process) {}
     // The next line, or a null string when none came within `ms` (or the process ended).
-    QString next(int ms) {
+    QString next(int ms)
+    {
         QElapsedTimer clock;
         clock.start();
         while (!process_.canReadLine()) {
@@ -41,7 +42,8 @@ private:
 };
 
 // One line to the simulator's control port and its answer.
-QString control(quint16 port, const QString& command) {
+QString control(quint16 port, const QString& command)
+{
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), port);
     if (!socket.waitForConnected(kGiveUpMs))
@@ -54,33 +56,39 @@ QString control(quint16 port, const QString& command) {
 }
 
 // The requests the simulator has handled so far ("status" answers "... requests N ...").
-qint64 requestsHandled(quint16 controlPort) {
+qint64 requestsHandled(quint16 controlPort)
+{
     static const QRegularExpression count(R"(requests (\d+))");
     const auto m = count.match(control(controlPort, QStringLiteral("status")));
     return m.hasMatch() ? m.captured(1).toLongLong() : -1;
 }
 
 struct Simulator {
-    ~Simulator() {
+    ~Simulator()
+    {
         process.terminate();
         if (!process.waitForFinished(kGiveUpMs))
             process.kill();
     }
     QProcess process;
-    QString host;        // Tcp: the loopback address it listens on
-    QString ptyPath;     // Serial
+    QString host;     // Tcp: the loopback address it listens on
+    QString ptyPath;  // Serial
     quint16 controlPort = 0;
 };
 
 // Starts kelvix-sim with answers mangled. Over TCP the program only knows the device port
 // 50000, so each simulator gets its own loopback address (127.x.y.z) for it; another
 // address is tried when that one is taken.
-bool startSimulator(Simulator& sim, Path path, const QString& fault, std::string& why) {
+bool startSimulator(Simulator& sim, Path path, const QString& fault, std::string& why)
+{
     for (int attempt = 0; attempt < 8; ++attempt) {
         QStringList args{"--control", "0", "--fault", fault};
         if (path == Path::Tcp) {
             const unsigned pick = static_cast<unsigned>(::getpid()) * 7919u + static_cast<unsigned>(attempt) * 104729u;
-            sim.host = QStringLiteral("127.%1.%2.%3").arg(1 + pick % 250).arg((pick / 250) % 250).arg(2 + (pick / 62500) % 250);
+            sim.host = QStringLiteral("127.%1.%2.%3")
+                           .arg(1 + pick % 250)
+                           .arg((pick / 250) % 250)
+                           .arg(2 + (pick / 62500) % 250);
             args << "--host" << sim.host << "--tcp" << QString::number(kDevicePort);
         } else {
             args << "--pty";
@@ -104,20 +112,21 @@ bool startSimulator(Simulator& sim, Path path, const QString& fault, std::string
 
 class MangledAnswersProcess : public ::testing::TestWithParam<Path> {};
 
-TEST_P(MangledAnswersProcess, ProgramKeepsRunningAndConnectsAgainOnceTheAnswersAreSound) {
+TEST_P(MangledAnswersProcess, ProgramKeepsRunningAndConnectsAgainOnceTheAnswersAreSound)
+{
     Simulator sim;
     std::string why;
     ASSERT_TRUE(startSimulator(sim, GetParam(), QStringLiteral("mangle 60 11"), why)) << why;
 
     QProcess kelvix;
-    const QStringList where = GetParam() == Path::Tcp ? QStringList{"/IP", sim.host}
-                                                      : QStringList{"/Port", sim.ptyPath, "/DevAddr", "0"};
+    const QStringList where =
+        GetParam() == Path::Tcp ? QStringList{"/IP", sim.host} : QStringList{"/Port", sim.ptyPath, "/DevAddr", "0"};
     kelvix.start(kBinDir + "/kelvix", QStringList{"--headless"} + where);
     ASSERT_TRUE(kelvix.waitForStarted(kGiveUpMs));
     Lines out(kelvix);
 
     const QRegularExpression statusLine(R"(^\S+ \S+ status: (.*)$)");
-    QStringList tail;   // the last lines, for the failure message
+    QStringList tail;  // the last lines, for the failure message
     QString lastStatus;
     auto take = [&](const QString& line) {
         tail << line;
@@ -128,9 +137,9 @@ TEST_P(MangledAnswersProcess, ProgramKeepsRunningAndConnectsAgainOnceTheAnswersA
             lastStatus = m.captured(1);
     };
     auto context = [&] {
-        return "last status: " + lastStatus.toStdString() + "\nexit: " + std::to_string(kelvix.exitStatus()) + "/"
-               + std::to_string(kelvix.exitCode()) + "\nstderr: " + kelvix.readAllStandardError().toStdString()
-               + "\nlast lines:\n" + tail.join('\n').toStdString();
+        return "last status: " + lastStatus.toStdString() + "\nexit: " + std::to_string(kelvix.exitStatus()) + "/" +
+               std::to_string(kelvix.exitCode()) + "\nstderr: " + kelvix.readAllStandardError().toStdString() +
+               "\nlast lines:\n" + tail.join('\n').toStdString();
     };
 
     // The program faces the malformed answers for a while.
@@ -148,8 +157,8 @@ TEST_P(MangledAnswersProcess, ProgramKeepsRunningAndConnectsAgainOnceTheAnswersA
     QElapsedTimer recovery;
     recovery.start();
     const qint64 atClear = requestsHandled(sim.controlPort);
-    while ((lastStatus != "Connected" || requestsHandled(sim.controlPort) <= atClear + 10)
-           && recovery.elapsed() < kGiveUpMs && kelvix.state() == QProcess::Running)
+    while ((lastStatus != "Connected" || requestsHandled(sim.controlPort) <= atClear + 10) &&
+           recovery.elapsed() < kGiveUpMs && kelvix.state() == QProcess::Running)
         for (QString line = out.next(50); !line.isNull(); line = out.next(0))
             take(line);
     EXPECT_EQ(lastStatus, "Connected") << context();

@@ -11,24 +11,28 @@
 namespace kelvix::test {
 namespace {
 
-std::uint32_t floatBits(float f) {
+std::uint32_t floatBits(float f)
+{
     std::uint32_t bits;
     std::memcpy(&bits, &f, sizeof bits);
     return bits;
 }
 
-float bitsFloat(std::int32_t raw) {
+float bitsFloat(std::int32_t raw)
+{
     float f;
     std::memcpy(&f, &raw, sizeof f);
     return f;
 }
 
 // The value count of a "?PX" request.
-int bulkCount(const std::string& payload) {
+int bulkCount(const std::string& payload)
+{
     return link::HexToUc(payload, 3);
 }
 
-TEST(Parameters, StartUpReadsLimitsThenValuesThenTextsAndEachRefreshReadsThreeBulks) {
+TEST(Parameters, StartUpReadsLimitsThenValuesThenTextsAndEachRefreshReadsThreeBulks)
+{
     KelvixRig rig;
     rig.start({"/IP", "@tcp"});
     ASSERT_TRUE(rig.cycleUntil([&] { return rig.connected(); })) << rig.status().toStdString();
@@ -71,14 +75,15 @@ TEST(Parameters, StartUpReadsLimitsThenValuesThenTextsAndEachRefreshReadsThreeBu
 struct WriteCase {
     const char* label;
     QLocale locale;
-    QString typed;     // in the user's number format
-    bool aboveMax;     // the typed value is beyond the device's maximum
-    float expected;    // ignored when aboveMax: the maximum is expected
+    QString typed;   // in the user's number format
+    bool aboveMax;   // the typed value is beyond the device's maximum
+    float expected;  // ignored when aboveMax: the maximum is expected
 };
 
 class WriteBack : public ::testing::TestWithParam<WriteCase> {};
 
-TEST_P(WriteBack, TypedValueReachesTheDeviceClampedToItsLimits) {
+TEST_P(WriteBack, TypedValueReachesTheDeviceClampedToItsLimits)
+{
     const WriteCase& c = GetParam();
     KelvixRig rig({}, c.locale);
     rig.start({"/IP", "@tcp"});

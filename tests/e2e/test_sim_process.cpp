@@ -15,14 +15,11 @@ using namespace kelvix;
 namespace {
 
 const QString kBinDir = QStringLiteral(KELVIX_BIN_DIR);
-constexpr int kGiveUpMs = 5000;   // safety net only
+constexpr int kGiveUpMs = 5000;  // safety net only
 
 class SimProcess {
 public:
-    explicit SimProcess(const QStringList& args)
-    {
-        process_.start(kBinDir + "/kelvix-sim", args);
-    }
+    explicit SimProcess(const QStringList& args) { process_.start(kBinDir + "/kelvix-sim", args); }
     ~SimProcess()
     {
         process_.terminate();
@@ -72,11 +69,11 @@ TEST(SimProcess, PrintsItsPortAndServesTcp)
     ASSERT_TRUE(socket.waitForConnected(kGiveUpMs));
     const auto stale = exchange(socket, QByteArray(link::BuildRequestFrame('%', 0, "?VI", 7).bytes().data(), 15), 1);
     ASSERT_EQ(stale.size(), 1u);
-    EXPECT_EQ(stale[0].sequenceNr, 6);   // the fault given on the command line
+    EXPECT_EQ(stale[0].sequenceNr, 6);  // the fault given on the command line
     const auto ok = exchange(socket, QByteArray(link::BuildRequestFrame('%', 0, "?VI", 8).bytes().data(), 15), 1);
     ASSERT_EQ(ok.size(), 1u);
     EXPECT_EQ(ok[0].sequenceNr, 8);
-    EXPECT_EQ(ok[0].payload.substr(0, 4), "01C2");   // version 450
+    EXPECT_EQ(ok[0].payload.substr(0, 4), "01C2");  // version 450
 }
 
 TEST(SimProcess, RejectsUnknownOptionsWithUsage)

@@ -11,7 +11,8 @@ enum class Path { Tcp, Serial };
 
 class StatusLine : public ::testing::TestWithParam<Path> {};
 
-TEST_P(StatusLine, NeverReadsConnectedWhileTheLinkIsDown) {
+TEST_P(StatusLine, NeverReadsConnectedWhileTheLinkIsDown)
+{
     KelvixRig rig;
     rig.start(GetParam() == Path::Tcp ? QStringList{"/IP", "@tcp"} : QStringList{"/Port", "@pty"});
     ASSERT_TRUE(rig.cycleUntil([&] { return rig.connected(); })) << rig.status().toStdString();

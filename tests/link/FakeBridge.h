@@ -36,17 +36,20 @@ public:
     std::string rx;  // bytes readable now
 
     // --- BridgeDriver ---
-    BridgeStatus createDeviceInfoList(std::uint32_t& count) override {
+    BridgeStatus createDeviceInfoList(std::uint32_t& count) override
+    {
         count = countStatus == BridgeStatus::Ok ? devices : 0;
         return countStatus;
     }
-    BridgeStatus getDeviceInfoList(std::vector<BridgeDeviceInfo>& list) override {
+    BridgeStatus getDeviceInfoList(std::vector<BridgeDeviceInfo>& list) override
+    {
         list.assign(devices, BridgeDeviceInfo{"fake", "fake"});
         return listStatus;
     }
     void addPort(const std::string& path) override { calls.push_back("addPort " + path); }
 
-    bool open(std::uint32_t index) override {
+    bool open(std::uint32_t index) override
+    {
         calls.push_back("open " + std::to_string(index));
         for (std::uint32_t b : busy)
             if (b == index)
@@ -57,7 +60,8 @@ public:
         return true;
     }
     bool isOpen() const override { return open_; }
-    void close() override {
+    void close() override
+    {
         calls.push_back("close");
         open_ = false;
     }
@@ -66,7 +70,8 @@ public:
     bool setBaudRate(std::uint32_t baud) override { return log("baud " + std::to_string(baud)); }
     bool setDataCharacteristics8N1() override { return log("8N1"); }
     bool setFlowControlNone() override { return log("flow none"); }
-    bool setTimeouts(std::uint32_t r, std::uint32_t w) override {
+    bool setTimeouts(std::uint32_t r, std::uint32_t w) override
+    {
         return log("timeouts " + std::to_string(r) + "/" + std::to_string(w));
     }
     bool purge(unsigned queues) override { return log("purge " + std::to_string(queues)); }
@@ -74,7 +79,8 @@ public:
     bool setDeadmanTimeout(std::uint32_t ms) override { return log("deadman " + std::to_string(ms)); }
     bool setLatencyTimer(std::uint8_t ms) override { return log("latency " + std::to_string(ms)); }
 
-    bool write(const char* data, std::size_t size, std::uint32_t& written) override {
+    bool write(const char* data, std::size_t size, std::uint32_t& written) override
+    {
         written = static_cast<std::uint32_t>(size);
         writes.emplace_back(data, size);
         if (onWrite)
@@ -82,30 +88,35 @@ public:
         release();
         return true;
     }
-    bool getStatus(std::uint32_t& rxBytes) override {
+    bool getStatus(std::uint32_t& rxBytes) override
+    {
         ++statusCalls;
         rxBytes = static_cast<std::uint32_t>(rx.size());
         return true;
     }
-    bool read(char* data, std::size_t size, std::uint32_t& got) override {
+    bool read(char* data, std::size_t size, std::uint32_t& got) override
+    {
         ++readCalls;
         got = static_cast<std::uint32_t>(std::min(size, rx.size()));
         rx.copy(data, got);
         rx.erase(0, got);
         return true;
     }
-    bool waitReadable(int) override {
+    bool waitReadable(int) override
+    {
         ++rounds;
         release();
         return !rx.empty();
     }
 
 private:
-    bool log(std::string call) {
+    bool log(std::string call)
+    {
         calls.push_back(std::move(call));
         return true;
     }
-    void release() {
+    void release()
+    {
         for (auto it = pending_.begin(); it != pending_.end();) {
             if (it->due <= rounds) {
                 rx += it->bytes;

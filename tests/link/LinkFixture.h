@@ -1,12 +1,12 @@
 #pragma once
-// What every link test needs: what the link reports (trace lines, losses) captured, the link state, and helpers that read a request frame and
-// build the device's replies to it.
+// What every link test needs: what the link reports (trace lines, losses) captured, the link state, and helpers that
+// read a request frame and build the device's replies to it.
 
 #include "FakeBridge.h"
 
+#include "link/EthTransport.h"
 #include "link/FrameCodec.h"
 #include "link/HexCodec.h"
-#include "link/EthTransport.h"
 #include "link/Link.h"
 #include "link/UsbTransport.h"
 
@@ -53,8 +53,14 @@ inline std::string ack(std::uint8_t address, std::uint16_t seq, std::uint16_t cr
 {
     return std::string(BuildAckFrame(address, seq, crc).bytes());
 }
-inline std::string answerTo(const Req& r, std::string_view payload) { return answer(r.address, r.seq, payload); }
-inline std::string ackTo(const Req& r) { return ack(r.address, r.seq, r.crc); }
+inline std::string answerTo(const Req& r, std::string_view payload)
+{
+    return answer(r.address, r.seq, payload);
+}
+inline std::string ackTo(const Req& r)
+{
+    return ack(r.address, r.seq, r.crc);
+}
 
 // Records what the link reports: its trace lines and every loss of the link.
 class RecordingObserver final : public LinkObserver {
@@ -67,10 +73,13 @@ public:
 
 class LinkFixture : public ::testing::Test {
 protected:
-    LinkFixture() {
+    LinkFixture()
+    {
         auto fake = std::make_unique<FakeBridge>();
         bridge = fake.get();
-        link = std::make_unique<Link>(state, observer, std::move(fake), LinkPlatform{.sleep = [this](int ms) { slept.push_back(ms); }, .seed = {}, .random = {}});
+        link = std::make_unique<Link>(
+            state, observer, std::move(fake),
+            LinkPlatform{.sleep = [this](int ms) { slept.push_back(ms); }, .seed = {}, .random = {}});
         link->communicationSequenceNumber = 0x1000;
         link->usb().roundsPerAttempt = 20;
         link->eth().receiveTimeoutMs = 200;
@@ -80,7 +89,8 @@ protected:
 
     // The device answers every query with `payload` and acknowledges every set that is
     // not a broadcast.
-    void answerEverything(std::string payload = "OK") {
+    void answerEverything(std::string payload = "OK")
+    {
         bridge->onWrite = [payload](FakeBridge& b, std::string_view frame) {
             const Req r = parseRequest(frame);
             if (r.address != kBroadcastAddress)
@@ -89,7 +99,8 @@ protected:
     }
 
     // Empties both reply slots, so that one case of a table does not leave a reply for the next.
-    void emptySlots() {
+    void emptySlots()
+    {
         link->parser().USB_FrameReceived = false;
         link->parser().USB_AckReceived = false;
     }

@@ -23,7 +23,8 @@ class TcpPeer {
 public:
     using Script = std::function<void(TcpPeer&, const Req&)>;
 
-    TcpPeer() {
+    TcpPeer()
+    {
         listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const int one = 1;
         ::setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -37,7 +38,8 @@ public:
         port_ = ntohs(a.sin_port);
         thread_ = std::thread([this] { run(); });
     }
-    ~TcpPeer() {
+    ~TcpPeer()
+    {
         stop_ = true;
         thread_.join();
         closeConnection();
@@ -45,12 +47,14 @@ public:
     }
 
     std::uint16_t port() const { return port_; }
-    void setScript(Script script) {
+    void setScript(Script script)
+    {
         std::lock_guard lock(mutex_);
         script_ = std::move(script);
     }
     // Bytes sent as soon as a connection is accepted.
-    void setGreeting(std::string bytes) {
+    void setGreeting(std::string bytes)
+    {
         std::lock_guard lock(mutex_);
         greeting_ = std::move(bytes);
     }
@@ -58,25 +62,29 @@ public:
     int requests() const { return requests_; }
 
     // --- for scripts (peer thread) ---
-    void send(std::string_view bytes) {
+    void send(std::string_view bytes)
+    {
         if (conn_ >= 0)
             ::send(conn_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     }
-    void sendInPieces(std::string_view bytes, int pieces, std::chrono::milliseconds gap) {
+    void sendInPieces(std::string_view bytes, int pieces, std::chrono::milliseconds gap)
+    {
         const std::size_t step = (bytes.size() + pieces - 1) / pieces;
         for (std::size_t at = 0; at < bytes.size(); at += step) {
             send(bytes.substr(at, step));
             std::this_thread::sleep_for(gap);
         }
     }
-    void closeConnection() {
+    void closeConnection()
+    {
         if (conn_ >= 0)
             ::close(conn_);
         conn_ = -1;
     }
 
 private:
-    void run() {
+    void run()
+    {
         std::string pending;
         char buffer[4096];
         while (!stop_) {

@@ -14,12 +14,13 @@ namespace kelvix::link::test {
 // How one reply to one request is judged.
 struct JudgeCase {
     const char* name;
-    bool isSet;   // a set, else a query
+    bool isSet;  // a set, else a query
     std::function<std::string(const Req&)> reply;
-    int result;   // a set's result (0 acknowledged, 1 failed, 2 error answer); a query's is 1 when it fails
+    int result;  // a set's result (0 acknowledged, 1 failed, 2 error answer); a query's is 1 when it fails
     std::vector<const char*> trace;
 
-    QStringList expectedTrace() const {
+    QStringList expectedTrace() const
+    {
         QStringList lines;
         for (const char* t : trace)
             lines << t;
@@ -32,7 +33,8 @@ protected:
     // Sends the request of `c` ("PS0000" or "?PR") with the trace and both reply slots
     // emptied first, so that one case of a table does not see what the one before left.
     // The device's reply is scripted beforehand.
-    int sendJudged(const JudgeCase& c) {
+    int sendJudged(const JudgeCase& c)
+    {
         trace.clear();
         emptySlots();
         return c.isSet ? int(link->Service_Set(0, "PS0000")) : int(!link->Service_Query("?PR").has_value());

@@ -97,7 +97,7 @@ TEST(RequestFrame, PayloadLimit)
 {
     const BuiltFrame longest = BuildRequestFrame('%', 1, std::string(kMaxRequestPayload, 'A'), 7);
     ASSERT_TRUE(longest.ok());
-    EXPECT_EQ(longest.length, 599u);   // leaves room for the NUL in a 600-character buffer
+    EXPECT_EQ(longest.length, 599u);  // leaves room for the NUL in a 600-character buffer
 
     const BuiltFrame tooLong = BuildRequestFrame('%', 1, std::string(kMaxRequestPayload + 1, 'A'), 7);
     EXPECT_EQ(tooLong.status, FrameBuild::PayloadTooLong);
@@ -111,8 +111,7 @@ TEST(ReplyFrames, AnswerAndAckLayout)
     EXPECT_EQ(BuildAckFrame(0x1F, 0x0203, 0x1FD3).bytes(), "!1F02031FD3\r");
     EXPECT_EQ(BuildAnswerFrame(1, 2, "").status, FrameBuild::EmptyPayload);
     EXPECT_TRUE(BuildAnswerFrame(1, 2, std::string(kMaxAnswerPayload, 'x')).ok());
-    EXPECT_EQ(BuildAnswerFrame(1, 2, std::string(kMaxAnswerPayload + 1, 'x')).status,
-              FrameBuild::PayloadTooLong);
+    EXPECT_EQ(BuildAnswerFrame(1, 2, std::string(kMaxAnswerPayload + 1, 'x')).status, FrameBuild::PayloadTooLong);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -153,7 +152,7 @@ TEST_F(FrameParserTest, AcceptedAndDroppedFrames)
         const char* name;
         std::string bytes;
         int completed;
-        const char* payload;   // expected answer, nullptr when none
+        const char* payload;  // expected answer, nullptr when none
     };
     std::string lowerCrc = answerFrame("010001", "ABCD");
     for (std::size_t i = lowerCrc.size() - 5; i < lowerCrc.size() - 1; ++i)
@@ -262,7 +261,7 @@ TEST_F(FrameParserTest, CharactersBeyondTheSixHundredthAreNotStored)
     // A valid 600-character frame followed by junk before its CR: the junk is not stored,
     // so the frame is judged on its first 600 characters and accepted.
     std::string frame = answerFrame("010001", std::string(kMaxAnswerPayload, 'q'));
-    frame.pop_back();   // CR
+    frame.pop_back();  // CR
     ASSERT_EQ(frame.size(), kFrameBufferSize);
     EXPECT_EQ(feed(frame + std::string(1000, 'J') + "\r"), 1);
     EXPECT_EQ(parser.answerPayload(), std::string(kMaxAnswerPayload, 'q'));

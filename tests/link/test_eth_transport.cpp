@@ -14,14 +14,16 @@ using namespace std::chrono_literals;
 
 class EthTransportTest : public TransportFixture {
 protected:
-    EthTransportTest() {
+    EthTransportTest()
+    {
         state.ethernetSelected = true;
         state.linkOpen = false;
         link->eth().receiveTimeoutMs = 200;
     }
 
     // Connects to the peer as the connection manager does: start, poll, empty the stream.
-    void connect() {
+    void connect()
+    {
         ASSERT_TRUE(eth().startConnect("127.0.0.1", peer.port()));
         for (int k = 0; k < 2000 && !eth().isConnected(); ++k)
             std::this_thread::sleep_for(1ms);
@@ -29,11 +31,13 @@ protected:
         ASSERT_TRUE(eth().drainInput());
         state.linkOpen = true;
     }
-    void reply(std::function<std::string(const Req&)> make) {
+    void reply(std::function<std::string(const Req&)> make)
+    {
         peer.setScript([make](TcpPeer& p, const Req& r) { p.send(make(r)); });
     }
     EthTransport& eth() { return link->eth(); }
-    bool linkDropped() const {
+    bool linkDropped() const
+    {
         return !state.linkOpen && !observer.losses.empty() && observer.losses.back() == LinkLoss::Failure;
     }
 
@@ -45,17 +49,31 @@ const JudgeCase kJudged[] = {
     {"query: answer", false, [](const Req& r) { return answerTo(r, "DATA"); }, 0, {}},
     {"query: error answer", false, [](const Req& r) { return answerTo(r, "+05"); }, 1, {"Error Code: 5"}},
     {"query: ack", false, [](const Req& r) { return ackTo(r); }, 1, {"Query Timeout!"}},
-    {"query: stale sequence nr, then the right answer", false,
-     [](const Req& r) { return answer(r.address, r.seq - 1, "OLD") + answerTo(r, "NEW"); }, 1,
+    {"query: stale sequence nr, then the right answer",
+     false,
+     [](const Req& r) { return answer(r.address, r.seq - 1, "OLD") + answerTo(r, "NEW"); },
+     1,
      {"Wrong Sequence Nr", "Query Timeout!"}},
-    {"query: foreign address", false, [](const Req& r) { return answer(r.address + 1, r.seq, "X"); }, 1,
+    {"query: foreign address",
+     false,
+     [](const Req& r) { return answer(r.address + 1, r.seq, "X"); },
+     1,
      {"Wrong Address Nr", "Query Timeout!"}},
     {"set: ack", true, [](const Req& r) { return ackTo(r); }, 0, {}},
-    {"set: ack with another CRC", true, [](const Req& r) { return ack(r.address, r.seq, r.crc + 1); }, 1,
+    {"set: ack with another CRC",
+     true,
+     [](const Req& r) { return ack(r.address, r.seq, r.crc + 1); },
+     1,
      {"Wrong CRC", "Set Timeout!"}},
-    {"set: ack foreign address", true, [](const Req& r) { return ack(r.address + 1, r.seq + 1, r.crc); }, 1,
+    {"set: ack foreign address",
+     true,
+     [](const Req& r) { return ack(r.address + 1, r.seq + 1, r.crc); },
+     1,
      {"Wrong Address", "Set Timeout!"}},
-    {"set: ack older sequence nr", true, [](const Req& r) { return ack(r.address, r.seq - 1, r.crc); }, 1,
+    {"set: ack older sequence nr",
+     true,
+     [](const Req& r) { return ack(r.address, r.seq - 1, r.crc); },
+     1,
      {"Wrong Sequence Nr", "Set Timeout!"}},
     {"set: plain answer", true, [](const Req& r) { return answerTo(r, "DATA"); }, 1, {"Set Timeout!"}},
     {"set: error answer", true, [](const Req& r) { return answerTo(r, "+05"); }, 2, {"Error Code: 5"}},

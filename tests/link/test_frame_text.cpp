@@ -32,10 +32,18 @@ TEST(FrameText, Arguments)
         std::optional<std::uint32_t> expected;
     };
     const Case cases[] = {
-        {"0", 255, 0},      {"255", 255, 255},  {"256", 255, std::nullopt}, {"0xff", 255, 255},
-        {"0X1F", 255, 31},  {"0x", 255, std::nullopt}, {"", 255, std::nullopt},
-        {"-1", 255, std::nullopt}, {"12a", 255, std::nullopt}, {"65535", 65535, 65535},
-        {"0x10000", 65535, std::nullopt}, {"99999999999999999999", 65535, std::nullopt},
+        {"0", 255, 0},
+        {"255", 255, 255},
+        {"256", 255, std::nullopt},
+        {"0xff", 255, 255},
+        {"0X1F", 255, 31},
+        {"0x", 255, std::nullopt},
+        {"", 255, std::nullopt},
+        {"-1", 255, std::nullopt},
+        {"12a", 255, std::nullopt},
+        {"65535", 65535, 65535},
+        {"0x10000", 65535, std::nullopt},
+        {"99999999999999999999", 65535, std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(parseUnsigned(c.text, c.max), c.expected) << c.text;
@@ -44,10 +52,9 @@ TEST(FrameText, Arguments)
 TEST(FrameText, EncodedRepliesDecodeBackThroughEscapedText)
 {
     const std::uint16_t requestCrc = BuildRequestFrame('%', 0, "?IF", 1).crc;
-    const std::string wire = std::string(BuildAnswerFrame(7, 0x0102, "4790-TEC SW G01     ").bytes())
-                             + "noise"
-                             + std::string(BuildAckFrame(7, 0x0103, requestCrc).bytes())
-                             + std::string(BuildAnswerFrame(7, 0x0104, "+05").bytes());
+    const std::string wire = std::string(BuildAnswerFrame(7, 0x0102, "4790-TEC SW G01     ").bytes()) + "noise" +
+                             std::string(BuildAckFrame(7, 0x0103, requestCrc).bytes()) +
+                             std::string(BuildAnswerFrame(7, 0x0104, "+05").bytes());
     const auto bytes = unescapeBytes(escapeBytes(wire));
     ASSERT_TRUE(bytes.has_value());
 

@@ -2,8 +2,8 @@
 
 #include "link/HexCodec.h"
 
-#include <QString>
 #include <gtest/gtest.h>
+#include <QString>
 
 #include <array>
 #include <climits>
@@ -23,10 +23,10 @@ TEST(HexReaders, DigitsCaseAndInvalidCharacters)
         {"00001F4a", 0, 0x0000, 0x00001F4A},
         {"1F4a0000", 0, 0x1F4A, 0x1F4A0000},
         {"abcdefAB", 0, 0xABCD, 0xABCDEFAB},
-        {"0000001G", 0, 0x0000, 0x00000010},   // "G" reads as 0
+        {"0000001G", 0, 0x0000, 0x00000010},  // "G" reads as 0
         {"12 -zZ9:", 0, 0x1200, 0x12000090},
         {"xx1234567890", 2, 0x1234, 0x12345678},
-        {"1F", 0, 0x1F00, 0x1F000000},           // past the end reads as 0
+        {"1F", 0, 0x1F00, 0x1F000000},  // past the end reads as 0
         {"", 5, 0, 0},
     };
     for (const auto& c : cases) {
@@ -57,7 +57,11 @@ TEST(HexReaders, ByteArrayNeverExceedsDestination)
 
 TEST(HexWriters, FixedWidthUpperCase)
 {
-    auto s = [](auto fn) { std::string out; fn(out); return out; };
+    auto s = [](auto fn) {
+        std::string out;
+        fn(out);
+        return out;
+    };
     EXPECT_EQ(s([](std::string& o) { AddUiHex(o, 0x12345); }), "2345");
     EXPECT_EQ(s([](std::string& o) { AddSlHex(o, -1); }), "FFFFFFFF");
     EXPECT_EQ(s([](std::string& o) { AddSlHex(o, INT32_MIN); }), "80000000");
@@ -75,13 +79,13 @@ TEST(HexWriters, SpanFormWritesInPlaceAndRefusesShortSpans)
     std::array<char, 10> buf;
     buf.fill('.');
     EXPECT_TRUE(AddUlHex(std::span(buf).subspan(1, 8), 0x0102ABCDu));
-    EXPECT_EQ(std::string(buf.data(), buf.size()), ".0102ABCD.");   // no terminator added
+    EXPECT_EQ(std::string(buf.data(), buf.size()), ".0102ABCD.");  // no terminator added
 
     buf.fill('.');
-    EXPECT_FALSE(AddUlHex(std::span(buf).subspan(3), 1));       // 7 left
-    EXPECT_FALSE(AddUiHex(std::span(buf).subspan(7), 1));       // 3 left
+    EXPECT_FALSE(AddUlHex(std::span(buf).subspan(3), 1));  // 7 left
+    EXPECT_FALSE(AddUiHex(std::span(buf).subspan(7), 1));  // 3 left
     const std::array<std::uint8_t, 5> five{};
-    EXPECT_FALSE(AddScArrayHex(std::span(buf).subspan(1), five)); // needs 10, 9 left
+    EXPECT_FALSE(AddScArrayHex(std::span(buf).subspan(1), five));  // needs 10, 9 left
     EXPECT_EQ(std::string(buf.data(), buf.size()), "..........");
     EXPECT_TRUE(AddUcHex(std::span(buf).subspan(8), 0xFE));
     EXPECT_EQ(buf[8], 'F');
@@ -114,14 +118,14 @@ TEST(Round, HalvesGoUp)
     };
     const Case cases[] = {
         {0.125, 2, 0.13},
-        {-2.5, 0, -2.0},       // not away from zero
+        {-2.5, 0, -2.0},  // not away from zero
         {2.5, 0, 3.0},
         {-0.125, 2, -0.12},
         {5.0149, 2, 5.01},
         {4.5, 0, 5.0},
         {1.234567891, 8, 1.23456789},
-        {1.234567891, 12, 1.23456789},   // more than 8 places act as 8
-        {7.6, -3, 8.0},                  // negative places act as 0
+        {1.234567891, 12, 1.23456789},  // more than 8 places act as 8
+        {7.6, -3, 8.0},                 // negative places act as 0
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(Round(c.x, c.digits), c.expected) << c.x << " to " << c.digits;
@@ -130,7 +134,7 @@ TEST(Round, HalvesGoUp)
 TEST(StringHelpers, ArrayEqualAndLength)
 {
     EXPECT_TRUE(IsArrayEqual(20, "4790-TEC SW G01     extra", "4790-TEC SW G01     "));
-    EXPECT_FALSE(IsArrayEqual(20, "4790-TEC SW G01    ", "4790-TEC SW G01     "));   // too short
+    EXPECT_FALSE(IsArrayEqual(20, "4790-TEC SW G01    ", "4790-TEC SW G01     "));  // too short
     EXPECT_FALSE(IsArrayEqual(3, "abd", "abc"));
     EXPECT_TRUE(IsArrayEqual(0, "", "x"));
 

@@ -22,19 +22,25 @@ struct RouteCase {
     std::uint8_t expectedAddress;  // deviceAddress is 5
 };
 
-bool acknowledged(SetResult r) { return r == SetResult::Acknowledged; }
+bool acknowledged(SetResult r)
+{
+    return r == SetResult::Acknowledged;
+}
 
 const RouteCase kRoutes[] = {
     {"Service_Query", [](Link& l, std::uint8_t) { return l.Service_Query("?IF").has_value(); }, false, 7, '%', 5},
     {"Service_Set", [](Link& l, std::uint8_t a) { return acknowledged(l.Service_Set(a, "PS")); }, false, 7, '%', 5},
-    {"Service_Set broadcast", [](Link& l, std::uint8_t a) { return acknowledged(l.Service_Set(a, "CS")); }, false, 255, '%', 255},
+    {"Service_Set broadcast", [](Link& l, std::uint8_t a) { return acknowledged(l.Service_Set(a, "CS")); }, false, 255,
+     '%', 255},
     {"Control_Query", [](Link& l, std::uint8_t) { return l.Control_Query("?IF").has_value(); }, false, 0, '#', 5},
     {"Control_Set", [](Link& l, std::uint8_t a) { return acknowledged(l.Control_Set(a, "PS")); }, false, 0, '#', 5},
-    {"Control_Set broadcast", [](Link& l, std::uint8_t a) { return acknowledged(l.Control_Set(a, "CS")); }, false, 255, '#', 255},
+    {"Control_Set broadcast", [](Link& l, std::uint8_t a) { return acknowledged(l.Control_Set(a, "CS")); }, false, 255,
+     '#', 255},
     {"ZO_Query service", [](Link& l, std::uint8_t) { return l.ZO_Query("?IF").has_value(); }, false, 0, '%', 5},
     {"ZO_Query disabled service", [](Link& l, std::uint8_t) { return l.ZO_Query("?IF").has_value(); }, true, 0, '#', 5},
     {"ZO_Set service", [](Link& l, std::uint8_t a) { return acknowledged(l.ZO_Set(a, "PS")); }, false, 9, '%', 5},
-    {"ZO_Set disabled service broadcast", [](Link& l, std::uint8_t a) { return acknowledged(l.ZO_Set(a, "CS")); }, true, 255, '#', 255},
+    {"ZO_Set disabled service broadcast", [](Link& l, std::uint8_t a) { return acknowledged(l.ZO_Set(a, "CS")); }, true,
+     255, '#', 255},
     {"BL_Query service", [](Link& l, std::uint8_t) { return l.BL_Query("?IF").has_value(); }, false, 0, '%', 5},
     {"BL_Query disabled service", [](Link& l, std::uint8_t) { return l.BL_Query("?IF").has_value(); }, true, 0, '#', 5},
 };
@@ -113,7 +119,8 @@ TEST_F(Routing, TimeoutScaleShortensEveryProfile)
 
 class CommErrorTest : public LinkFixture {
 protected:
-    CommErrorTest() {
+    CommErrorTest()
+    {
         state.serviceComOk = state.bootloaderComOk = state.wrongVersionConnected = true;
         EXPECT_TRUE(link->usb().open(0, 57600));
         bridge->calls.clear();

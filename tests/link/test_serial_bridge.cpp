@@ -42,7 +42,8 @@ struct SysfsTree {
     fs::path sys() const { return fs::path(dir.path().toStdString()) / "sys"; }
     fs::path dev() const { return fs::path(dir.path().toStdString()) / "dev"; }
 
-    void addTty(const std::string& name, const std::string& vendor, bool viaBus, bool withNode = true) {
+    void addTty(const std::string& name, const std::string& vendor, bool viaBus, bool withNode = true)
+    {
         const fs::path usb = sys() / "devices/usb1" / ("1-" + name);
         const fs::path port = usb / ("1-" + name + ":1.0") / name;
         fs::create_directories(port);
@@ -76,9 +77,9 @@ TEST(LinuxSerialBridgeScan, FindsVendorBridgesInOrderThenExtraPorts)
     ASSERT_TRUE(tree.dir.isValid());
     tree.addTty("ttyUSB10", "0403", true);
     tree.addTty("ttyUSB2", "0403", true);
-    tree.addTty("ttyUSB1", "10c4", true);          // another vendor's adapter
-    tree.addTty("ttyUSB3", "0403", true, false);   // no device node
-    tree.addTty("ttyACM0", "0403", false);         // found through the tty class
+    tree.addTty("ttyUSB1", "10c4", true);         // another vendor's adapter
+    tree.addTty("ttyUSB3", "0403", true, false);  // no device node
+    tree.addTty("ttyACM0", "0403", false);        // found through the tty class
     tree.addTty("ttyS0", "8086", false);
 
     LinuxSerialBridge bridge(tree.sys().string(), tree.dev().string());
@@ -126,7 +127,8 @@ TEST(LinuxSerialBridgeScan, LatencyTimerGoesThroughSysfs)
 // The device side of a pseudo-terminal: answers queries with "PTY" and acknowledges sets.
 class PtyDevice {
 public:
-    PtyDevice() {
+    PtyDevice()
+    {
         master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0)
             path_ = ::ptsname(master_);
@@ -138,7 +140,8 @@ public:
     ~PtyDevice() { disappear(); }
     const std::string& path() const { return path_; }
     // The pseudo-terminal goes away, as when the simulator ends.
-    void disappear() {
+    void disappear()
+    {
         stop_ = true;
         if (thread_.joinable())
             thread_.join();
@@ -150,7 +153,8 @@ public:
     }
 
 private:
-    void run() {
+    void run()
+    {
         std::string pending;
         char buffer[1024];
         while (!stop_) {
@@ -179,7 +183,8 @@ private:
 
 class PtyLink : public LinkFixture {
 protected:
-    PtyLink() {
+    PtyLink()
+    {
         auto real = std::make_unique<LinuxSerialBridge>(tree.sys().string(), tree.dev().string());
         serial = real.get();
         real->addPort(device.path());

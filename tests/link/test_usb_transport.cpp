@@ -15,10 +15,12 @@ protected:
     UsbTransportTest() { link->usb().attempts = 1; }
 
     // The device replies to every request with what `make` builds from it.
-    void reply(std::function<std::string(const Req&)> make) {
+    void reply(std::function<std::string(const Req&)> make)
+    {
         bridge->onWrite = [make](FakeBridge& b, std::string_view frame) { b.queue(make(parseRequest(frame))); };
     }
-    QStringList lines(std::initializer_list<const char*> texts) {
+    QStringList lines(std::initializer_list<const char*> texts)
+    {
         QStringList out;
         for (const char* t : texts)
             out << t;
@@ -33,33 +35,62 @@ const JudgeCase kJudged[] = {
     {"query: error answer", false, [](const Req& r) { return answerTo(r, "+05"); }, 1, {"Error Code: 5"}},
     {"query: error answer FF", false, [](const Req& r) { return answerTo(r, "+ff"); }, 1, {"Error Code: 255"}},
     {"query: ack instead of answer", false, [](const Req& r) { return ackTo(r); }, 1, {"Query Timeout!"}},
-    {"query: older sequence nr", false, [](const Req& r) { return answer(r.address, r.seq - 1, "DATA"); }, 1,
+    {"query: older sequence nr",
+     false,
+     [](const Req& r) { return answer(r.address, r.seq - 1, "DATA"); },
+     1,
      {"Wrong Sequence Nr", "Query Timeout!"}},
-    {"query: foreign address", false, [](const Req& r) { return answer(r.address + 1, r.seq, "DATA"); }, 1,
+    {"query: foreign address",
+     false,
+     [](const Req& r) { return answer(r.address + 1, r.seq, "DATA"); },
+     1,
      {"Wrong Address Nr", "Query Timeout!"}},
-    {"query: foreign address and sequence nr", false,
-     [](const Req& r) { return answer(r.address + 1, r.seq + 1, "DATA"); }, 1, {"Wrong Sequence Nr", "Query Timeout!"}},
-    {"query: bad CRC", false,
+    {"query: foreign address and sequence nr",
+     false,
+     [](const Req& r) { return answer(r.address + 1, r.seq + 1, "DATA"); },
+     1,
+     {"Wrong Sequence Nr", "Query Timeout!"}},
+    {"query: bad CRC",
+     false,
      [](const Req& r) {
          std::string f = answerTo(r, "DATA");
          f[f.size() - 2] = f[f.size() - 2] == '0' ? '1' : '0';
          return f;
      },
-     1, {"Query Timeout!"}},
+     1,
+     {"Query Timeout!"}},
     {"set: ack", true, [](const Req& r) { return ackTo(r); }, 0, {}},
-    {"set: ack with another CRC", true, [](const Req& r) { return ack(r.address, r.seq, r.crc ^ 1); }, 1,
+    {"set: ack with another CRC",
+     true,
+     [](const Req& r) { return ack(r.address, r.seq, r.crc ^ 1); },
+     1,
      {"Wrong CRC", "Set Timeout!"}},
-    {"set: ack foreign address", true, [](const Req& r) { return ack(r.address + 1, r.seq, r.crc); }, 1,
+    {"set: ack foreign address",
+     true,
+     [](const Req& r) { return ack(r.address + 1, r.seq, r.crc); },
+     1,
      {"Wrong Address", "Set Timeout!"}},
-    {"set: ack foreign address and sequence nr", true, [](const Req& r) { return ack(r.address + 1, r.seq + 1, r.crc); },
-     1, {"Wrong Address", "Set Timeout!"}},
-    {"set: ack older sequence nr", true, [](const Req& r) { return ack(r.address, r.seq - 1, r.crc); }, 1,
+    {"set: ack foreign address and sequence nr",
+     true,
+     [](const Req& r) { return ack(r.address + 1, r.seq + 1, r.crc); },
+     1,
+     {"Wrong Address", "Set Timeout!"}},
+    {"set: ack older sequence nr",
+     true,
+     [](const Req& r) { return ack(r.address, r.seq - 1, r.crc); },
+     1,
      {"Wrong Sequence Nr", "Set Timeout!"}},
     {"set: plain answer is ignored", true, [](const Req& r) { return answerTo(r, "DATA"); }, 1, {"Set Timeout!"}},
     {"set: error answer", true, [](const Req& r) { return answerTo(r, "+05"); }, 2, {"Error Code: 5"}},
-    {"set: error answer older sequence nr", true, [](const Req& r) { return answer(r.address, r.seq - 1, "+05"); }, 1,
+    {"set: error answer older sequence nr",
+     true,
+     [](const Req& r) { return answer(r.address, r.seq - 1, "+05"); },
+     1,
      {"Wrong Sequence Nr", "Set Timeout!"}},
-    {"set: error answer foreign address", true, [](const Req& r) { return answer(r.address + 1, r.seq, "+05"); }, 1,
+    {"set: error answer foreign address",
+     true,
+     [](const Req& r) { return answer(r.address + 1, r.seq, "+05"); },
+     1,
      {"Wrong Address", "Set Timeout!"}},
 };
 
@@ -209,7 +240,9 @@ TEST_F(UsbTransportTest, PayloadTooLongIsRefusedWithoutWriting)
 TEST_F(UsbTransportTest, SilentAfterReadDeviceTimesOutWithoutHanging)
 {
     // Half a frame, then silence: the attempt ends after its rounds.
-    bridge->onWrite = [](FakeBridge& b, std::string_view frame) { b.queue(answerTo(parseRequest(frame), "X").substr(0, 6)); };
+    bridge->onWrite = [](FakeBridge& b, std::string_view frame) {
+        b.queue(answerTo(parseRequest(frame), "X").substr(0, 6));
+    };
     EXPECT_FALSE(link->Service_Query("?IF"));
     EXPECT_EQ(trace, lines({"Query Timeout!"}));
     EXPECT_EQ(bridge->rounds, 20);
@@ -222,9 +255,9 @@ TEST_F(UsbTransportTest, OpenConfiguresTheLineInOrder)
     bridge->devices = 2;
     bridge->calls.clear();
     ASSERT_TRUE(link->usb().open(1, 57600));
-    EXPECT_EQ(bridge->calls, (std::vector<std::string>{"open 1", "baud 57600", "8N1", "flow none",
-                                                        "timeouts 2500/100", "purge 1", "purge 2", "pipe retries 300",
-                                                        "deadman 6000", "latency 1"}));
+    EXPECT_EQ(bridge->calls,
+              (std::vector<std::string>{"open 1", "baud 57600", "8N1", "flow none", "timeouts 2500/100", "purge 1",
+                                        "purge 2", "pipe retries 300", "deadman 6000", "latency 1"}));
     EXPECT_TRUE(link->usb().isOpen());
 }
 

@@ -1,8 +1,8 @@
 // The device state field and the output power fields.
 
 #include "../params/FakeParameterDevice.h"
-#include "monitor/DeviceStatusDisplay.h"
 #include "app/MainWindowLayout.h"
+#include "monitor/DeviceStatusDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,8 @@ namespace {
 
 class StatusDisplay : public ::testing::Test {
 protected:
-    explicit StatusDisplay(QLocale locale = QLocale(QLocale::English, QLocale::UnitedStates)) {
+    explicit StatusDisplay(QLocale locale = QLocale(QLocale::English, QLocale::UnitedStates))
+    {
         app::buildMainWindow(window);
         display = std::make_unique<DeviceStatusDisplay>(window, device, link, std::move(locale));
     }
@@ -29,16 +30,17 @@ protected:
     std::unique_ptr<DeviceStatusDisplay> display;
 };
 
-TEST_F(StatusDisplay, StateCodesShowTheirWordOnTheirColourAndTheRawValue) {
+TEST_F(StatusDisplay, StateCodesShowTheirWordOnTheirColourAndTheRawValue)
+{
     link.linkOpen = link.serviceComOk = true;
     struct Case {
         std::int32_t code;
         QString text;
         ui::Rgb color;
     } cases[] = {
-        {0, "Init", {135, 206, 235}},      {1, "Ready", {255, 165, 0}},     {2, "Run", {0, 255, 0}},
-        {3, "Error", {255, 0, 0}},         {4, "Bootloader", {255, 255, 0}}, {5, "Resetting...", {135, 206, 235}},
-        {6, "Unknow", {0, 0, 0}},          {200, "Unknow", {0, 0, 0}},      {254, "Unknow", {0, 0, 0}},
+        {0, "Init", {135, 206, 235}}, {1, "Ready", {255, 165, 0}},      {2, "Run", {0, 255, 0}},
+        {3, "Error", {255, 0, 0}},    {4, "Bootloader", {255, 255, 0}}, {5, "Resetting...", {135, 206, 235}},
+        {6, "Unknow", {0, 0, 0}},     {200, "Unknow", {0, 0, 0}},       {254, "Unknow", {0, 0, 0}},
         {255, "", {128, 128, 128}},
     };
     for (const Case& c : cases) {
@@ -51,7 +53,8 @@ TEST_F(StatusDisplay, StateCodesShowTheirWordOnTheirColourAndTheRawValue) {
     EXPECT_EQ(device.count("?DS"), 10);
 }
 
-TEST_F(StatusDisplay, WithoutLinkNoQueryAndEmptyOnGray) {
+TEST_F(StatusDisplay, WithoutLinkNoQueryAndEmptyOnGray)
+{
     link.linkOpen = true;  // open, but neither service nor bootloader identified
     state().setText("Run");
     state().setBackColor(ui::colors::Lime);
@@ -61,7 +64,8 @@ TEST_F(StatusDisplay, WithoutLinkNoQueryAndEmptyOnGray) {
     EXPECT_EQ(state().backColor(), ui::colors::Gray);
 }
 
-TEST_F(StatusDisplay, BootloaderLinkAloneStillQueries) {
+TEST_F(StatusDisplay, BootloaderLinkAloneStillQueries)
+{
     link.linkOpen = link.bootloaderComOk = true;
     device.state = 4;
     display->SetStateInfo();
@@ -69,7 +73,8 @@ TEST_F(StatusDisplay, BootloaderLinkAloneStillQueries) {
     EXPECT_EQ(state().text(), "Bootloader");
 }
 
-TEST_F(StatusDisplay, AFailedQueryKeepsTheLastState) {
+TEST_F(StatusDisplay, AFailedQueryKeepsTheLastState)
+{
     link.linkOpen = link.serviceComOk = true;
     device.state = 2;
     display->SetStateInfo();
@@ -84,7 +89,8 @@ TEST_F(StatusDisplay, AFailedQueryKeepsTheLastState) {
     EXPECT_EQ(state().text(), "");
 }
 
-TEST_F(StatusDisplay, OutputPowerIsVoltageTimesCurrentOfTheShownTextsPerChannel) {
+TEST_F(StatusDisplay, OutputPowerIsVoltageTimesCurrentOfTheShownTextsPerChannel)
+{
     struct Case {
         QString current, voltage, power;
     } cases[] = {
@@ -102,7 +108,8 @@ TEST_F(StatusDisplay, OutputPowerIsVoltageTimesCurrentOfTheShownTextsPerChannel)
     }
 }
 
-TEST(StatusDisplayConstruction, AMissingElementFailsWhenTheDisplayIsBuilt) {
+TEST(StatusDisplayConstruction, AMissingElementFailsWhenTheDisplayIsBuilt)
+{
     ui::WindowModel window;  // none of the state and power fields
     link::LinkState link;
     params::testing::FakeParameterDevice device{link, {}};
@@ -114,7 +121,8 @@ protected:
     GermanStatusDisplay() : StatusDisplay(QLocale(QLocale::German, QLocale::Germany)) {}
 };
 
-TEST_F(GermanStatusDisplay, OutputPowerUsesTheDecimalComma) {
+TEST_F(GermanStatusDisplay, OutputPowerUsesTheDecimalComma)
+{
     window["label_PAR_TEC2_Act_I"].setText("1,50");
     window["label_PAR_TEC2_Act_U"].setText("-2,00");
     display->CalculateMonitorCHxActualOutputPower();

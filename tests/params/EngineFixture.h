@@ -4,8 +4,8 @@
 // writes the link error into the status line, as the link layer does.
 
 #include "FakeParameterDevice.h"
-#include "params/BindingEngine.h"
 #include "app/MainWindowLayout.h"
+#include "params/BindingEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,8 @@ namespace kelvix::params::testing {
 class RecordingDialogs final : public ui::DialogHost {
 public:
     std::vector<ui::MessageBoxRequest> boxes;
-    ui::DialogResult messageBox(const ui::MessageBoxRequest& r) override {
+    ui::DialogResult messageBox(const ui::MessageBoxRequest& r) override
+    {
         boxes.push_back(r);
         return ui::DialogResult::OK;
     }
@@ -26,7 +27,8 @@ public:
 
 class EngineFixture : public ::testing::Test {
 protected:
-    explicit EngineFixture(QLocale locale = QLocale(QLocale::English, QLocale::UnitedStates)) {
+    explicit EngineFixture(QLocale locale = QLocale(QLocale::English, QLocale::UnitedStates))
+    {
         app::buildMainWindow(window);
         window.setDialogHost(&dialogs);
         link.linkOpen = true;
@@ -37,14 +39,16 @@ protected:
             std::move(locale));
     }
 
-    void onCommError() {
+    void onCommError()
+    {
         ++commErrors;
         link.dropLink();
         window["label_status"].setText("Communication error with Device");
     }
 
     // Limits first (mode 9), then values (mode 0), as the connection manager does.
-    void connectDevice() {
+    void connectDevice()
+    {
         engine->PAR_Config(WalkMode::Limits);
         engine->PAR_Config(WalkMode::Read);
     }

@@ -17,7 +17,8 @@ using testing::EngineFixture;
 
 class Walk : public EngineFixture {};
 
-TEST_F(Walk, StartUpReadsLimitsPerNumericRowThenValuesInEightBulkRequestsAndTwelveTexts) {
+TEST_F(Walk, StartUpReadsLimitsPerNumericRowThenValuesInEightBulkRequestsAndTwelveTexts)
+{
     connectDevice();
     EXPECT_EQ(device.count("?PL"), 278);
     const std::vector<std::size_t> expected{50, 50, 50, 50, 50, 50, 50, 16};
@@ -32,7 +33,8 @@ TEST_F(Walk, StartUpReadsLimitsPerNumericRowThenValuesInEightBulkRequestsAndTwel
     EXPECT_EQ(el("label_PAR_DISP_DEF_TEXT3").text(), "Line 3");
 }
 
-TEST_F(Walk, MonitorRefreshReadsTheDisplayOnlyValuesInThreeRequests) {
+TEST_F(Walk, MonitorRefreshReadsTheDisplayOnlyValuesInThreeRequests)
+{
     connectDevice();
     for (int cycle = 0; cycle < 3; ++cycle) {
         device.log.clear();
@@ -43,7 +45,8 @@ TEST_F(Walk, MonitorRefreshReadsTheDisplayOnlyValuesInThreeRequests) {
     }
 }
 
-TEST_F(Walk, MonitorRefreshPutsTheDeviceValueBackWhateverChangedBehindIt) {
+TEST_F(Walk, MonitorRefreshPutsTheDeviceValueBackWhateverChangedBehindIt)
+{
     connectDevice();
     const CatalogueRow* object1 = rowBySeq(1);
     ui::Element& label = el("label_PAR_OBJ1_TEMPERATURE");
@@ -68,7 +71,8 @@ TEST_F(Walk, MonitorRefreshPutsTheDeviceValueBackWhateverChangedBehindIt) {
     EXPECT_EQ(label.raw(), "Typ Err");
 }
 
-TEST_F(Walk, ReadShowsTheDeviceValuesInTheirLabels) {
+TEST_F(Walk, ReadShowsTheDeviceValuesInTheirLabels)
+{
     connectDevice();
     const BulkList& bulk = engine->bulkList();
     EXPECT_EQ(bulk.BulkParIndex(), 0) << "the list is emptied after the read";
@@ -83,17 +87,20 @@ TEST_F(Walk, ReadShowsTheDeviceValuesInTheirLabels) {
     EXPECT_EQ(el("label_PAR_RS485_1_ADDRESS").text(), "7");
 }
 
-TEST_F(Walk, ABulkListOf51RecordsSendsFiftyAndOne) {
+TEST_F(Walk, ABulkListOf51RecordsSendsFiftyAndOne)
+{
     connectDevice();
     device.log.clear();
     const BoundField& objectTemperature = engine->boundField(1);
-    for (int i = 0; i < 51; ++i) EXPECT_FALSE(engine->PAR_TextB(WalkMode::Read, objectTemperature));
+    for (int i = 0; i < 51; ++i)
+        EXPECT_FALSE(engine->PAR_TextB(WalkMode::Read, objectTemperature));
     engine->BulkParMultipleValues();
     const std::vector<std::size_t> expected{50, 1};
     EXPECT_EQ(device.bulkSizes(), expected);
 }
 
-TEST_F(Walk, LimitWalkEndsWhenTheLinkIsLost) {
+TEST_F(Walk, LimitWalkEndsWhenTheLinkIsLost)
+{
     el("label_status").setText("Connected");
     int hooks = 0;
     engine->setWalkEndHooks({[&] { ++hooks; }, {}, {}});
@@ -108,7 +115,8 @@ TEST_F(Walk, LimitWalkEndsWhenTheLinkIsLost) {
         << "the failed read is stored as no limits";
 }
 
-TEST_F(Walk, AFailedWriteEndsTheWalkBeforeTheLaterFields) {
+TEST_F(Walk, AFailedWriteEndsTheWalkBeforeTheLaterFields)
+{
     connectDevice();
     int hooks = 0;
     engine->setWalkEndHooks({[&] { ++hooks; }, [&] { ++hooks; }, [&] { ++hooks; }});
@@ -133,12 +141,13 @@ TEST_F(Walk, AFailedWriteEndsTheWalkBeforeTheLaterFields) {
     EXPECT_EQ(el("label_status").text(), "Communication error with Device");
 }
 
-TEST_F(Walk, AFailedBulkReadStopsTheBulkReadButTheWalkCloses) {
+TEST_F(Walk, AFailedBulkReadStopsTheBulkReadButTheWalkCloses)
+{
     connectDevice();
     el("label_status").setText("Connected");
     std::vector<int> hookOrder;
-    engine->setWalkEndHooks({[&] { hookOrder.push_back(1); }, [&] { hookOrder.push_back(2); },
-                             [&] { hookOrder.push_back(3); }});
+    engine->setWalkEndHooks(
+        {[&] { hookOrder.push_back(1); }, [&] { hookOrder.push_back(2); }, [&] { hookOrder.push_back(3); }});
     const CatalogueRow* first = rowBySeq(1);
     device.setFloat(first->identifier, first->instance, 42.0f);
     el("label_PAR_RS485_1_ADDRESS").setText("kept");  // in the last chunk
@@ -156,7 +165,8 @@ TEST_F(Walk, AFailedBulkReadStopsTheBulkReadButTheWalkCloses) {
     EXPECT_EQ(hookOrder, (std::vector<int>{1, 2, 3}));
 }
 
-TEST_F(Walk, ModeNoneOnlyRunsTheClosingSteps) {
+TEST_F(Walk, ModeNoneOnlyRunsTheClosingSteps)
+{
     connectDevice();
     int hooks = 0;
     engine->setWalkEndHooks({[&] { ++hooks; }, {}, {}});
@@ -173,7 +183,8 @@ TEST_F(Walk, ModeNoneOnlyRunsTheClosingSteps) {
     EXPECT_EQ(el("textBox_PAR_DISP_DEF_TEXT1").text(), "{1;1}");
 }
 
-TEST_F(Walk, ValidationColoursEveryTextBoxOfTheCatalogue) {
+TEST_F(Walk, ValidationColoursEveryTextBoxOfTheCatalogue)
+{
     connectDevice();
     el("textBox_PAR_TEC1_Set_I").setText("2e6");  // outside the device's -1e6..1e6
     el("textBox_PAR_RS485_1_ADDRESS").setText("12");
@@ -186,12 +197,14 @@ TEST_F(Walk, ValidationColoursEveryTextBoxOfTheCatalogue) {
     EXPECT_EQ(el("textBox_PAR_DISP_DEF_TEXT1").backColor(), ui::colors::InvalidInput);
 }
 
-TEST_F(Walk, StatusLineShowsTheOperationDuringTheWalkAndIsPutBack) {
+TEST_F(Walk, StatusLineShowsTheOperationDuringTheWalkAndIsPutBack)
+{
     connectDevice();
     el("label_status").setText("Idle");
     std::vector<QString> seen;
     const int token = window.subscribe([&](const ui::Change& c) {
-        if (c.element->name() == "label_status" && c.prop == ui::Prop::Text) seen.push_back(c.value.toString());
+        if (c.element->name() == "label_status" && c.prop == ui::Prop::Text)
+            seen.push_back(c.value.toString());
     });
     engine->PAR_Config(WalkMode::Read);
     engine->PAR_Config(WalkMode::Write);
@@ -200,7 +213,8 @@ TEST_F(Walk, StatusLineShowsTheOperationDuringTheWalkAndIsPutBack) {
     EXPECT_EQ(seen, (std::vector<QString>{"Reading Parameter", "Idle", "Writing Parameter", "Idle"}));
 }
 
-TEST_F(Walk, MonitorRefreshUpdatesTheErrorDescription) {
+TEST_F(Walk, MonitorRefreshUpdatesTheErrorDescription)
+{
     connectDevice();
     const CatalogueRow* number = findRowByElement("label_CurrentErrorNumber");
     ASSERT_NE(number, nullptr);
@@ -221,7 +235,8 @@ TEST_F(Walk, MonitorRefreshUpdatesTheErrorDescription) {
     EXPECT_EQ(el("label_ErrorDescription").text(), "No Error");
 }
 
-TEST_F(Walk, LoggerModeHandsEveryDisplayOnlyValueWithItsColumnName) {
+TEST_F(Walk, LoggerModeHandsEveryDisplayOnlyValueWithItsColumnName)
+{
     connectDevice();
     std::vector<std::pair<QString, QString>> values;
     engine->setMonitorValueSink([&](const QString& c, const QString& v) { values.emplace_back(c, v); });
@@ -229,18 +244,21 @@ TEST_F(Walk, LoggerModeHandsEveryDisplayOnlyValueWithItsColumnName) {
     ASSERT_EQ(values.size(), static_cast<std::size_t>(kDisplayOnlyNumericCount));
     EXPECT_EQ(values[0].first, "CH 1 Object Temperature");
     EXPECT_EQ(values[0].second, el("label_PAR_OBJ1_TEMPERATURE").raw());
-    const auto adc = std::find_if(values.begin(), values.end(),
-                                  [](const auto& v) { return v.first == "_label_MoniTempObj1_ADC"; });
+    const auto adc =
+        std::find_if(values.begin(), values.end(), [](const auto& v) { return v.first == "_label_MoniTempObj1_ADC"; });
     EXPECT_NE(adc, values.end()) << "no accessible name: \"_\" and the label's name";
 }
 
-TEST_F(Walk, AWalkStartedDuringAWalkIsRefused) {
+TEST_F(Walk, AWalkStartedDuringAWalkIsRefused)
+{
     connectDevice();
     int inner = 0;
     engine->setWalkEndHooks({[&] {
-                                 if (inner++ == 0) engine->PAR_Config(WalkMode::Monitor);
+                                 if (inner++ == 0)
+                                     engine->PAR_Config(WalkMode::Monitor);
                              },
-                             {}, {}});
+                             {},
+                             {}});
     device.log.clear();
     engine->setMonitorValueSink([&](const QString&, const QString&) {
         engine->PAR_Config(WalkMode::Monitor);  // re-entry from inside a walk
@@ -251,10 +269,12 @@ TEST_F(Walk, AWalkStartedDuringAWalkIsRefused) {
     EXPECT_FALSE(trace.empty());
 }
 
-TEST_F(Walk, DumpCollectsEnteredValuesButNoDisplayTexts) {
+TEST_F(Walk, DumpCollectsEnteredValuesButNoDisplayTexts)
+{
     connectDevice();
     std::vector<std::tuple<std::uint32_t, std::uint8_t, std::uint32_t>> lines;
-    engine->setZoparSink([&](std::uint32_t id, std::uint8_t inst, std::uint32_t v) { lines.emplace_back(id, inst, v); });
+    engine->setZoparSink(
+        [&](std::uint32_t id, std::uint8_t inst, std::uint32_t v) { lines.emplace_back(id, inst, v); });
     el("textBox_PAR_RS485_1_ADDRESS").setText("12.9");
     el("comboBox_PAR_GPIO_CHANNEL2").selectText("Channel 2");
     el("textBox_PAR_DISP_DEF_TEXT1").setText("Hello");
@@ -272,31 +292,40 @@ TEST_F(Walk, DumpCollectsEnteredValuesButNoDisplayTexts) {
 
 class IniWalk : public EngineFixture {
 protected:
-    IniWalk() {
+    IniWalk()
+    {
         connectDevice();
         engine->setIniStore(&ini);
     }
     // Every configurable field gets a key that imports as a change.
-    void fillAllInputKeys() {
+    void fillAllInputKeys()
+    {
         for (const CatalogueRow& r : catalogue()) {
             const QString key = QString::fromLatin1(r.valueLabel.data(), static_cast<qsizetype>(r.valueLabel.size()));
-            if (r.isText()) ini.write("BIG_PAR", key, "Imported");
+            if (r.isText())
+                ini.write("BIG_PAR", key, "Imported");
             else if (r.isDropDown()) {
                 const auto entries = entriesFor(r, MeasurementChip::Unknown);
-                if (!entries.empty()) ini.write("SRV_PAR", key, QString::fromUtf8(entries.front().text.data(),
-                                                                                  static_cast<qsizetype>(entries.front().text.size())));
+                if (!entries.empty())
+                    ini.write("SRV_PAR", key,
+                              QString::fromUtf8(entries.front().text.data(),
+                                                static_cast<qsizetype>(entries.front().text.size())));
             } else if (!r.displayOnly()) {
                 ini.write("SRV_PAR", key, "1.5");
             }
         }
     }
     // Rows whose input widget took an imported value.
-    std::set<int> importedRows() {
+    std::set<int> importedRows()
+    {
         std::set<int> out;
         for (const CatalogueRow& r : catalogue()) {
-            if (r.displayOnly()) continue;
-            const ui::Element& input = window[QString::fromLatin1(r.input.data(), static_cast<qsizetype>(r.input.size()))];
-            if (r.isDropDown() ? input.selectedIndex() > 0 : !input.text().isEmpty()) out.insert(r.seq);
+            if (r.displayOnly())
+                continue;
+            const ui::Element& input =
+                window[QString::fromLatin1(r.input.data(), static_cast<qsizetype>(r.input.size()))];
+            if (r.isDropDown() ? input.selectedIndex() > 0 : !input.text().isEmpty())
+                out.insert(r.seq);
         }
         return out;
     }
@@ -305,7 +334,8 @@ protected:
     InMemoryIniStore ini;
 };
 
-TEST_F(IniWalk, ImportSkipsTheFactoryBlockAlwaysAndTheCalibrationBlockOnlyForAnotherDevice) {
+TEST_F(IniWalk, ImportSkipsTheFactoryBlockAlwaysAndTheCalibrationBlockOnlyForAnotherDevice)
+{
     struct Case {
         QString fileSerial;
         bool boxTicked;
@@ -320,13 +350,16 @@ TEST_F(IniWalk, ImportSkipsTheFactoryBlockAlwaysAndTheCalibrationBlockOnlyForAno
         SCOPED_TRACE(c.fileSerial.toStdString());
         for (const CatalogueRow& r : catalogue())
             if (!r.displayOnly()) {
-                ui::Element& input = window[QString::fromLatin1(r.input.data(), static_cast<qsizetype>(r.input.size()))];
+                ui::Element& input =
+                    window[QString::fromLatin1(r.input.data(), static_cast<qsizetype>(r.input.size()))];
                 input.setText({});
-                if (r.isDropDown()) input.setSelectedIndex(-1);
+                if (r.isDropDown())
+                    input.setSelectedIndex(-1);
             }
         ini.clear();
         fillAllInputKeys();
-        if (!c.fileSerial.isEmpty()) ini.write("SRV_PAR", "labelM_PAR_VER_HW_SERNR", c.fileSerial);
+        if (!c.fileSerial.isEmpty())
+            ini.write("SRV_PAR", "labelM_PAR_VER_HW_SERNR", c.fileSerial);
         setDeviceSerial("1234");
         el("checkBox_ImportExpertSettings").setChecked(c.boxTicked);
         device.log.clear();
@@ -334,7 +367,8 @@ TEST_F(IniWalk, ImportSkipsTheFactoryBlockAlwaysAndTheCalibrationBlockOnlyForAno
 
         const std::set<int> imported = importedRows();
         for (const CatalogueRow& r : catalogue()) {
-            if (r.displayOnly() || (r.isDropDown() && entriesFor(r, MeasurementChip::Unknown).empty())) continue;
+            if (r.displayOnly() || (r.isDropDown() && entriesFor(r, MeasurementChip::Unknown).empty()))
+                continue;
             const bool calibration = r.seq >= kCalibrationFirstSeq && r.seq <= kCalibrationLastSeq;
             const bool factory = r.seq >= kFactoryFirstSeq && r.seq <= kFactoryLastSeq;
             const bool expected = factory ? false : calibration ? c.calibrationImported : true;
@@ -345,7 +379,8 @@ TEST_F(IniWalk, ImportSkipsTheFactoryBlockAlwaysAndTheCalibrationBlockOnlyForAno
     }
 }
 
-TEST_F(IniWalk, ExportWritesNumbersInTheInvariantFormatAndImportShowsThemInTheUsersFormat) {
+TEST_F(IniWalk, ExportWritesNumbersInTheInvariantFormatAndImportShowsThemInTheUsersFormat)
+{
     el("label_PAR_TEC1_Set_I").setText("1.25");
     el("label_PAR_TEC1_MODE").setText("Temperature Controller");
     el("label_PAR_DISP_DEF_TEXT1").setText("12.5 {1000;1;3;6}");
@@ -367,7 +402,8 @@ TEST_F(IniWalk, ExportWritesNumbersInTheInvariantFormatAndImportShowsThemInTheUs
     EXPECT_EQ(el("textBox_PAR_DISP_DEF_TEXT1").text(), "12.5 {1000;1;3;6}");
 }
 
-TEST_F(Walk, SerialNumberComparisonNeedsBothNumbers) {
+TEST_F(Walk, SerialNumberComparisonNeedsBothNumbers)
+{
     InMemoryIniStore ini;
     engine->setIniStore(&ini);
     struct Case {
@@ -375,12 +411,13 @@ TEST_F(Walk, SerialNumberComparisonNeedsBothNumbers) {
         QString shown;
         bool equal;
     } cases[] = {
-        {QString("1234"), "1234", true},   {QString("1234"), "1235", false}, {std::nullopt, "1234", false},
-        {QString(""), "1234", false},      {QString("1234"), "NA", false},   {QString("1234.0"), "1234", false},
+        {QString("1234"), "1234", true}, {QString("1234"), "1235", false}, {std::nullopt, "1234", false},
+        {QString(""), "1234", false},    {QString("1234"), "NA", false},   {QString("1234.0"), "1234", false},
     };
     for (const Case& c : cases) {
         ini.clear();
-        if (c.file) ini.write("SRV_PAR", "labelM_PAR_VER_HW_SERNR", *c.file);
+        if (c.file)
+            ini.write("SRV_PAR", "labelM_PAR_VER_HW_SERNR", *c.file);
         el("labelM_PAR_VER_HW_SERNR").setText(c.shown);
         EXPECT_EQ(engine->IsSerialNumberEqual(), c.equal) << c.shown.toStdString();
     }
@@ -391,7 +428,8 @@ protected:
     GermanWalk() : EngineFixture(QLocale(QLocale::German, QLocale::Germany)) {}
 };
 
-TEST_F(GermanWalk, IniRoundTripKeepsTheInvariantFormatInTheFile) {
+TEST_F(GermanWalk, IniRoundTripKeepsTheInvariantFormatInTheFile)
+{
     connectDevice();
     InMemoryIniStore ini;
     engine->setIniStore(&ini);
@@ -402,7 +440,8 @@ TEST_F(GermanWalk, IniRoundTripKeepsTheInvariantFormatInTheFile) {
     EXPECT_EQ(el("textBox_PAR_TEC1_Set_I").text(), "1,25");
 }
 
-TEST_F(GermanWalk, WrittenValuesReadBackEqualAfterClamping) {
+TEST_F(GermanWalk, WrittenValuesReadBackEqualAfterClamping)
+{
     const CatalogueRow* limit = findRowByElement("textBox_PAR_TEC1_LIMIT_I");
     const CatalogueRow* address = rowBySeq(kDeviceAddressSeq);
     device.setFloatLimits(limit->identifier, limit->instance, 0, 10);
@@ -428,9 +467,11 @@ namespace kelvix::params {
 namespace {
 
 // A window with every element the engine binds except `missing`.
-void buildWindowWithout(ui::WindowModel& window, std::string_view missing) {
+void buildWindowWithout(ui::WindowModel& window, std::string_view missing)
+{
     const auto add = [&](ui::Kind kind, std::string_view name) {
-        if (name.empty() || name == missing || window.find(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()))))
+        if (name.empty() || name == missing ||
+            window.find(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()))))
             return;
         window.add(kind, QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
     };
@@ -443,7 +484,8 @@ void buildWindowWithout(ui::WindowModel& window, std::string_view missing) {
     }
 }
 
-TEST(WalkConstruction, EveryBoundElementIsLookedUpWhenTheEngineIsBuilt) {
+TEST(WalkConstruction, EveryBoundElementIsLookedUpWhenTheEngineIsBuilt)
+{
     link::LinkState link;
     testing::FakeParameterDevice device{link, {}};
     {

@@ -14,18 +14,23 @@
 namespace kelvix::params {
 namespace {
 
-bool inRange(int seq, int first, int last) { return seq >= first && seq <= last; }
+bool inRange(int seq, int first, int last)
+{
+    return seq >= first && seq <= last;
+}
 
 // ---- walk order and counts -------------------------------------------------------------------
 
-TEST(CatalogueWalk, HoldsSeq1To378EachOnceInOrder) {
+TEST(CatalogueWalk, HoldsSeq1To378EachOnceInOrder)
+{
     auto rows = catalogue();
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(kCatalogueSize));
-    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].seq, static_cast<int>(i) + 1) << "index " << i;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i].seq, static_cast<int>(i) + 1) << "index " << i;
 
     // The area tables together hold every row exactly once (a duplicate would hide behind the sort).
-    std::size_t areaTotal = detail::monitorAreaRows().size() + detail::temperatureAreaRows().size() +
-                            detail::optionsAreaRows().size();
+    std::size_t areaTotal =
+        detail::monitorAreaRows().size() + detail::temperatureAreaRows().size() + detail::optionsAreaRows().size();
     EXPECT_EQ(areaTotal, rows.size());
 
     EXPECT_EQ(rowBySeq(0), nullptr);
@@ -37,13 +42,14 @@ TEST(CatalogueWalk, HoldsSeq1To378EachOnceInOrder) {
     }
 }
 
-TEST(CatalogueWalk, KindCountsMatchTheBulkAndLimitRequests) {
+TEST(CatalogueWalk, KindCountsMatchTheBulkAndLimitRequests)
+{
     int displayOnlyNumeric = 0, numeric = 0, dropDown = 0, text = 0;
     for (const CatalogueRow& r : catalogue()) {
         switch (r.kind) {
-            case FieldKind::Numeric: ++numeric; break;
-            case FieldKind::DropDown: ++dropDown; break;
-            case FieldKind::Text: ++text; break;
+        case FieldKind::Numeric: ++numeric; break;
+        case FieldKind::DropDown: ++dropDown; break;
+        case FieldKind::Text: ++text; break;
         }
         if (r.displayOnly()) {
             EXPECT_TRUE(r.isNumeric()) << "only numeric rows may lack an input, seq " << r.seq;
@@ -60,7 +66,8 @@ TEST(CatalogueWalk, KindCountsMatchTheBulkAndLimitRequests) {
     EXPECT_EQ(text, 12);
 }
 
-TEST(CatalogueWalk, StretchesAreExactlyTheirBlocks) {
+TEST(CatalogueWalk, StretchesAreExactlyTheirBlocks)
+{
     for (const CatalogueRow& r : catalogue()) {
         const bool calibration = inRange(r.seq, kCalibrationFirstSeq, kCalibrationLastSeq);
         const bool factory = inRange(r.seq, kFactoryFirstSeq, kFactoryLastSeq);
@@ -80,16 +87,28 @@ TEST(CatalogueWalk, StretchesAreExactlyTheirBlocks) {
     EXPECT_EQ(kFactoryLastSeq - kFactoryFirstSeq + 1, 16);
 }
 
-TEST(CatalogueWalk, EveryTabHoldsTheAnnouncedNumberOfRows) {
+TEST(CatalogueWalk, EveryTabHoldsTheAnnouncedNumberOfRows)
+{
     const std::map<std::string_view, int> announced = {
-        {"tabPage_Monitor", 54},        {"tabPage_Settings", 24},     {"tabPage_Temp_PID", 30},
-        {"tabPage_TemperatureObject", 28}, {"tabPage_TemperatureSink", 24}, {"tabPage_TempMeas", 26},
-        {"tabPage_TempConversion", 32}, {"tabPage_AdsSelfCheck", 12}, {"tabPage_Display", 17},
-        {"tabPage_GPIOGeneral", 33},    {"tabPage_GPIODetail", 18},   {"tabPage_FAN", 31},
-        {"tabPage_Misc", 11},           {"tabPage_ZO", 16},           {"tabPage_Debug", 22},
+        {"tabPage_Monitor", 54},
+        {"tabPage_Settings", 24},
+        {"tabPage_Temp_PID", 30},
+        {"tabPage_TemperatureObject", 28},
+        {"tabPage_TemperatureSink", 24},
+        {"tabPage_TempMeas", 26},
+        {"tabPage_TempConversion", 32},
+        {"tabPage_AdsSelfCheck", 12},
+        {"tabPage_Display", 17},
+        {"tabPage_GPIOGeneral", 33},
+        {"tabPage_GPIODetail", 18},
+        {"tabPage_FAN", 31},
+        {"tabPage_Misc", 11},
+        {"tabPage_ZO", 16},
+        {"tabPage_Debug", 22},
     };
     std::map<std::string_view, int> counted;
-    for (const CatalogueRow& r : catalogue()) ++counted[r.tab];
+    for (const CatalogueRow& r : catalogue())
+        ++counted[r.tab];
     EXPECT_EQ(counted, announced);
 
     for (const CatalogueRow& r : catalogue()) {
@@ -101,12 +120,14 @@ TEST(CatalogueWalk, EveryTabHoldsTheAnnouncedNumberOfRows) {
 
 // ---- element names and lookup ----------------------------------------------------------------
 
-TEST(CatalogueNames, AreUniqueAndNamedForTheirWidgets) {
+TEST(CatalogueNames, AreUniqueAndNamedForTheirWidgets)
+{
     std::set<std::string_view> seen;
     for (const CatalogueRow& r : catalogue()) {
         EXPECT_TRUE(seen.insert(r.valueLabel).second) << "duplicate " << r.valueLabel;
         EXPECT_TRUE(r.valueLabel.starts_with("label")) << r.valueLabel;
-        if (r.displayOnly()) continue;
+        if (r.displayOnly())
+            continue;
         EXPECT_TRUE(seen.insert(r.input).second) << "duplicate " << r.input;
         const std::string_view prefix = r.isDropDown() ? "comboBox_" : "textBox_";
         EXPECT_TRUE(r.input.starts_with(prefix)) << r.input;
@@ -116,7 +137,8 @@ TEST(CatalogueNames, AreUniqueAndNamedForTheirWidgets) {
     EXPECT_EQ(seen.size(), 378u + 272u);
 }
 
-TEST(CatalogueNames, LookupFindsEveryElementAndNothingElse) {
+TEST(CatalogueNames, LookupFindsEveryElementAndNothingElse)
+{
     for (const CatalogueRow& r : catalogue()) {
         EXPECT_EQ(findRowByElement(r.valueLabel), &r) << r.valueLabel;
         if (!r.displayOnly()) {
@@ -126,14 +148,14 @@ TEST(CatalogueNames, LookupFindsEveryElementAndNothingElse) {
     // Display-only rows have an empty input name: an empty name must not find them.
     EXPECT_EQ(findRowByElement(""), nullptr);
     const std::string_view misses[] = {
-        "label_PAR_TEC1_MOD",        // prefix of a name
-        "label_PAR_TEC1_MODEX",      // extension of a name
-        "LABEL_PAR_TEC1_MODE",       // names are case-sensitive
-        "label_ObjectSensorType1",   // an element beside the rows, not a row
-        "tabPage_Monitor",
-        "zzz",
+        "label_PAR_TEC1_MOD",       // prefix of a name
+        "label_PAR_TEC1_MODEX",     // extension of a name
+        "LABEL_PAR_TEC1_MODE",      // names are case-sensitive
+        "label_ObjectSensorType1",  // an element beside the rows, not a row
+        "tabPage_Monitor",         "zzz",
     };
-    for (std::string_view name : misses) EXPECT_EQ(findRowByElement(name), nullptr) << name;
+    for (std::string_view name : misses)
+        EXPECT_EQ(findRowByElement(name), nullptr) << name;
 
     // The monitor's and the factory tab's copies of the same parameters are different rows.
     const CatalogueRow* monitorSerial = findRowByElement("labelM_PAR_VER_HW_SERNR");
@@ -147,7 +169,8 @@ TEST(CatalogueNames, LookupFindsEveryElementAndNothingElse) {
 
 // ---- identifiers, scaling, initial texts --------------------------------------------------------
 
-TEST(CatalogueValues, DisplayTextsUse16BitIdentifiersAndOthers32Bit) {
+TEST(CatalogueValues, DisplayTextsUse16BitIdentifiersAndOthers32Bit)
+{
     for (const CatalogueRow& r : catalogue()) {
         if (r.isText()) {
             EXPECT_LE(r.identifier, 0xFFFFu) << r.seq;
@@ -174,7 +197,8 @@ TEST(CatalogueValues, DisplayTextsUse16BitIdentifiersAndOthers32Bit) {
     }
 }
 
-TEST(CatalogueValues, ScalingOfNumericRows) {
+TEST(CatalogueValues, ScalingOfNumericRows)
+{
     for (const CatalogueRow& r : catalogue()) {
         if (r.isNumeric()) {
             EXPECT_NE(r.factor, 0.0) << r.seq;
@@ -190,12 +214,12 @@ TEST(CatalogueValues, ScalingOfNumericRows) {
         int decimals;
     };
     const Case cases[] = {
-        {"label_uc_Version", 0.01, 2},                // 501 shows 5.01
+        {"label_uc_Version", 0.01, 2},  // 501 shows 5.01
         {"label_PAR_MIN_FW_VERSION", 0.01, 2},
-        {"textBox_PAR_CONECT_WATCH_DOG", 0.1, -1},    // 25 shows 2.5
-        {"label_TimeBase_TempCtrl1", -1, 3},          // reciprocal: 0.1 shows 10.000
+        {"textBox_PAR_CONECT_WATCH_DOG", 0.1, -1},  // 25 shows 2.5
+        {"label_TimeBase_TempCtrl1", -1, 3},        // reciprocal: 0.1 shows 10.000
         {"label_TimeBase_TempCtrl2", -1, 3},
-        {"label_PAR_ADS_SELFT_IRS1", 1000000, 2},     // amperes shown as microamperes
+        {"label_PAR_ADS_SELFT_IRS1", 1000000, 2},  // amperes shown as microamperes
         {"label_PAR_ADS_SELFT_IRS2", 1000000, 2},
         {"label_PAR_OBJ1_TEMPERATURE", 1, 3},
         {"label_PAR_SYM_CORR2", 1, 4},
@@ -210,11 +234,13 @@ TEST(CatalogueValues, ScalingOfNumericRows) {
     }
     // Only the two time-base rows show a reciprocal.
     int reciprocal = 0;
-    for (const CatalogueRow& r : catalogue()) reciprocal += r.factor < 0;
+    for (const CatalogueRow& r : catalogue())
+        reciprocal += r.factor < 0;
     EXPECT_EQ(reciprocal, 2);
 }
 
-TEST(CatalogueValues, InitialTextsNaForDisplayOnlyExceptTheTriggerFields) {
+TEST(CatalogueValues, InitialTextsNaForDisplayOnlyExceptTheTriggerFields)
+{
     // The two self-check triggers, "Read Input States" and "Reset Filter" are display-only but
     // start with "?" like every configurable field.
     const std::set<int> questionMarkDisplayOnly = {241, 247, 307, 359};
@@ -225,41 +251,119 @@ TEST(CatalogueValues, InitialTextsNaForDisplayOnlyExceptTheTriggerFields) {
         na += expectNa;
     }
     EXPECT_EQ(na, 102);
-    for (int seq : questionMarkDisplayOnly) EXPECT_TRUE(rowBySeq(seq)->displayOnly()) << seq;
+    for (int seq : questionMarkDisplayOnly)
+        EXPECT_TRUE(rowBySeq(seq)->displayOnly()) << seq;
 }
 
-TEST(CatalogueValues, LoggerColumnsInWalkOrderMatchTheLoggerTable) {
+TEST(CatalogueValues, LoggerColumnsInWalkOrderMatchTheLoggerTable)
+{
     // The monitor logger's columns after "Time", in order.
     const std::vector<std::string> expected = {
-        "CH 1 Object Temperature", "CH 1 Sink Temperature", "CH 1 Target Object Temperature",
-        "CH 1 (Ramp) Nominal Temperature", "CH 1 Thermal Power Model Current", "CH 1 Actual Output Current",
-        "CH 1 Actual Output Voltage", "_label_PAR_PID_LIM_N1", "_label_PAR_PID_LIM_P1", "CH 1 PID Control Variable",
-        "_label_MoniTempObj1_ADC", "_label_PAR_TOBJ_U1", "_label_PAR_TOBJ_R1", "_label_PAR_NTC_SINK_CH1_ADC",
-        "_label_PAR_TSINK_R1", "_label_PAR_SINK_MEAS_T1", "_label_PAR_OBJECT_MEAS_T1", "CH 2 Object Temperature",
-        "CH 2 Sink Temperature", "CH 2 Target Object Temperature", "CH 2 (Ramp) Nominal Temperature",
-        "CH 2 Thermal Power Model Current", "CH 2 Actual Output Current", "CH 2 Actual Output Voltage",
-        "_label_PAR_PID_LIM_N2", "_label_PAR_PID_LIM_P2", "CH 2 PID Control Variable", "_label_MoniTempObj2_ADC",
-        "_label_PAR_TOBJ_U2", "_label_PAR_TOBJ_R2", "_label_PAR_NTC_SINK_CH2_ADC", "_label_PAR_TSINK_R2",
-        "_label_PAR_SINK_MEAS_T2", "_label_PAR_OBJECT_MEAS_T2", "_label_Mon_PAR_DEVICE_TYPE", "_label_uc_Version",
-        "_label_PAR_MIN_FW_VERSION_Moni", "_label_uc_BuildNumber", "_labelM_PAR_VER_HW_VERSION",
-        "_labelM_PAR_VER_HW_SERNR", "Driver Input Voltage", "_label_M10V", "_label_M33V", "Device Temperature",
-        "_label_PAR_OUT_CURRENT_SUM", "_label_PAR_DEV_TEMPM_ILIMIT", "_label_PAR_DEV_TEMPM_TLIMIT", "Error Number",
-        "Error Instance", "Error Parameter", "_label_PAR_DEBUG_U1A", "_label_PAR_DEBUG_I1A", "_label_PAR_DEBUG_U1B",
-        "_label_PAR_DEBUG_I1B", "_label_PAR_DEBUG_REL_PWM_LEV1", "_label_PAR_SYM_CORR1",
-        "_label_PAR_DEBUG_ABS_PWM_LA1", "_label_PAR_DEBUG_ABS_PWM_LB1", "_label_PAR_DEBUG_U2A",
-        "_label_PAR_DEBUG_I2A", "_label_PAR_DEBUG_U2B", "_label_PAR_DEBUG_I2B", "_label_PAR_DEBUG_REL_PWM_LEV2",
-        "_label_PAR_SYM_CORR2", "_label_PAR_DEBUG_ABS_PWM_LA2", "_label_PAR_DEBUG_ABS_PWM_LB2",
-        "_label_PAR_SYSTICK_MAX_CYCLE", "_label_PAR_SYSTICK_AVG_CYCLE", "_label_PAR_FAN_REL_COOL_POWER1",
-        "_label_PAR_FAN_REL_COOL_POWER2", "CH1 Fan Speed", "CH2 Fan Speed", "_label_TimeBase_TempCtrl1",
-        "_label_TimeBase_TempCtrl2", "_label_PAR_NTC_SINK_CH3_ADC", "_label_PAR_NTC_SINK_CH4_ADC",
-        "_label_PAR_TOBJ_MIN_U1", "_label_PAR_TOBJ_MAX_U1", "_label_PAR_TOBJ_MIN_R1", "_label_PAR_TOBJ_MAX_R1",
-        "_label_PAR_TOBJ_MIN_T1", "_label_PAR_TOBJ_MAX_T1", "_label_PAR_TOBJ_MIN_U2", "_label_PAR_TOBJ_MAX_U2",
-        "_label_PAR_TOBJ_MIN_R2", "_label_PAR_TOBJ_MAX_R2", "_label_PAR_TOBJ_MIN_T2", "_label_PAR_TOBJ_MAX_T2",
-        "_label_PAR_TSINK_MIN_R1", "_label_PAR_TSINK_MIN_R2", "_label_PAR_TSINK_MAX_R1", "_label_PAR_TSINK_MAX_R2",
-        "_label_PAR_TSINK_MIN_T1", "_label_PAR_TSINK_MIN_T2", "_label_PAR_TSINK_MAX_T1", "_label_PAR_TSINK_MAX_T2",
-        "_label_PAR_ADS_SELFT_TRIGGER1", "_label_PAR_ADS_SELFT_AVDD1", "_label_PAR_ADS_SELFT_IRS1",
-        "_label_PAR_ADS_SELFT_VREF1", "_label_PAR_ADS_SELFT_TRIGGER2", "_label_PAR_ADS_SELFT_AVDD2",
-        "_label_PAR_ADS_SELFT_IRS2", "_label_PAR_ADS_SELFT_VREF2", "_label_PAR_PBC_RES_InputState",
+        "CH 1 Object Temperature",
+        "CH 1 Sink Temperature",
+        "CH 1 Target Object Temperature",
+        "CH 1 (Ramp) Nominal Temperature",
+        "CH 1 Thermal Power Model Current",
+        "CH 1 Actual Output Current",
+        "CH 1 Actual Output Voltage",
+        "_label_PAR_PID_LIM_N1",
+        "_label_PAR_PID_LIM_P1",
+        "CH 1 PID Control Variable",
+        "_label_MoniTempObj1_ADC",
+        "_label_PAR_TOBJ_U1",
+        "_label_PAR_TOBJ_R1",
+        "_label_PAR_NTC_SINK_CH1_ADC",
+        "_label_PAR_TSINK_R1",
+        "_label_PAR_SINK_MEAS_T1",
+        "_label_PAR_OBJECT_MEAS_T1",
+        "CH 2 Object Temperature",
+        "CH 2 Sink Temperature",
+        "CH 2 Target Object Temperature",
+        "CH 2 (Ramp) Nominal Temperature",
+        "CH 2 Thermal Power Model Current",
+        "CH 2 Actual Output Current",
+        "CH 2 Actual Output Voltage",
+        "_label_PAR_PID_LIM_N2",
+        "_label_PAR_PID_LIM_P2",
+        "CH 2 PID Control Variable",
+        "_label_MoniTempObj2_ADC",
+        "_label_PAR_TOBJ_U2",
+        "_label_PAR_TOBJ_R2",
+        "_label_PAR_NTC_SINK_CH2_ADC",
+        "_label_PAR_TSINK_R2",
+        "_label_PAR_SINK_MEAS_T2",
+        "_label_PAR_OBJECT_MEAS_T2",
+        "_label_Mon_PAR_DEVICE_TYPE",
+        "_label_uc_Version",
+        "_label_PAR_MIN_FW_VERSION_Moni",
+        "_label_uc_BuildNumber",
+        "_labelM_PAR_VER_HW_VERSION",
+        "_labelM_PAR_VER_HW_SERNR",
+        "Driver Input Voltage",
+        "_label_M10V",
+        "_label_M33V",
+        "Device Temperature",
+        "_label_PAR_OUT_CURRENT_SUM",
+        "_label_PAR_DEV_TEMPM_ILIMIT",
+        "_label_PAR_DEV_TEMPM_TLIMIT",
+        "Error Number",
+        "Error Instance",
+        "Error Parameter",
+        "_label_PAR_DEBUG_U1A",
+        "_label_PAR_DEBUG_I1A",
+        "_label_PAR_DEBUG_U1B",
+        "_label_PAR_DEBUG_I1B",
+        "_label_PAR_DEBUG_REL_PWM_LEV1",
+        "_label_PAR_SYM_CORR1",
+        "_label_PAR_DEBUG_ABS_PWM_LA1",
+        "_label_PAR_DEBUG_ABS_PWM_LB1",
+        "_label_PAR_DEBUG_U2A",
+        "_label_PAR_DEBUG_I2A",
+        "_label_PAR_DEBUG_U2B",
+        "_label_PAR_DEBUG_I2B",
+        "_label_PAR_DEBUG_REL_PWM_LEV2",
+        "_label_PAR_SYM_CORR2",
+        "_label_PAR_DEBUG_ABS_PWM_LA2",
+        "_label_PAR_DEBUG_ABS_PWM_LB2",
+        "_label_PAR_SYSTICK_MAX_CYCLE",
+        "_label_PAR_SYSTICK_AVG_CYCLE",
+        "_label_PAR_FAN_REL_COOL_POWER1",
+        "_label_PAR_FAN_REL_COOL_POWER2",
+        "CH1 Fan Speed",
+        "CH2 Fan Speed",
+        "_label_TimeBase_TempCtrl1",
+        "_label_TimeBase_TempCtrl2",
+        "_label_PAR_NTC_SINK_CH3_ADC",
+        "_label_PAR_NTC_SINK_CH4_ADC",
+        "_label_PAR_TOBJ_MIN_U1",
+        "_label_PAR_TOBJ_MAX_U1",
+        "_label_PAR_TOBJ_MIN_R1",
+        "_label_PAR_TOBJ_MAX_R1",
+        "_label_PAR_TOBJ_MIN_T1",
+        "_label_PAR_TOBJ_MAX_T1",
+        "_label_PAR_TOBJ_MIN_U2",
+        "_label_PAR_TOBJ_MAX_U2",
+        "_label_PAR_TOBJ_MIN_R2",
+        "_label_PAR_TOBJ_MAX_R2",
+        "_label_PAR_TOBJ_MIN_T2",
+        "_label_PAR_TOBJ_MAX_T2",
+        "_label_PAR_TSINK_MIN_R1",
+        "_label_PAR_TSINK_MIN_R2",
+        "_label_PAR_TSINK_MAX_R1",
+        "_label_PAR_TSINK_MAX_R2",
+        "_label_PAR_TSINK_MIN_T1",
+        "_label_PAR_TSINK_MIN_T2",
+        "_label_PAR_TSINK_MAX_T1",
+        "_label_PAR_TSINK_MAX_T2",
+        "_label_PAR_ADS_SELFT_TRIGGER1",
+        "_label_PAR_ADS_SELFT_AVDD1",
+        "_label_PAR_ADS_SELFT_IRS1",
+        "_label_PAR_ADS_SELFT_VREF1",
+        "_label_PAR_ADS_SELFT_TRIGGER2",
+        "_label_PAR_ADS_SELFT_AVDD2",
+        "_label_PAR_ADS_SELFT_IRS2",
+        "_label_PAR_ADS_SELFT_VREF2",
+        "_label_PAR_PBC_RES_InputState",
         "_label_PAR_SINK_FILTER_RESET",
     };
     std::vector<std::string> columns;
@@ -275,7 +379,8 @@ TEST(CatalogueValues, LoggerColumnsInWalkOrderMatchTheLoggerTable) {
 
 // ---- drop-downs --------------------------------------------------------------------------------
 
-TEST(CatalogueDropDowns, EntriesFollowTheOffsetRule) {
+TEST(CatalogueDropDowns, EntriesFollowTheOffsetRule)
+{
     const std::set<int> runtime = {184, 185, 193, 194};
     for (const CatalogueRow& r : catalogue()) {
         if (!r.isDropDown()) {
@@ -299,7 +404,8 @@ TEST(CatalogueDropDowns, EntriesFollowTheOffsetRule) {
     }
 }
 
-TEST(CatalogueDropDowns, DeviceValuesMapToTheRightEntries) {
+TEST(CatalogueDropDowns, DeviceValuesMapToTheRightEntries)
+{
     struct Case {
         std::string_view element;
         std::int32_t deviceValue;
@@ -325,16 +431,20 @@ TEST(CatalogueDropDowns, DeviceValuesMapToTheRightEntries) {
         ASSERT_NE(r, nullptr) << c.element;
         const std::int64_t index = r->indexOfDeviceValue(c.deviceValue);
         std::string_view shown;
-        if (index < 0 || index > static_cast<std::int64_t>(r->entries.size())) shown = "ERROR!";
-        else if (index == 0) shown = "";
-        else shown = r->entries[static_cast<std::size_t>(index - 1)].text;
+        if (index < 0 || index > static_cast<std::int64_t>(r->entries.size()))
+            shown = "ERROR!";
+        else if (index == 0)
+            shown = "";
+        else
+            shown = r->entries[static_cast<std::size_t>(index - 1)].text;
         EXPECT_EQ(shown, c.shown) << c.element << " value " << c.deviceValue;
     }
     // Selecting "Channel 2" (index 2) writes 2.
     EXPECT_EQ(findRowByElement("comboBox_PAR_GPIO_CHANNEL5")->deviceValueOfIndex(2), 2);
 }
 
-TEST(CatalogueDropDowns, GpioFunctionListDiffersOnlyAtValue5OfGpio3And4) {
+TEST(CatalogueDropDowns, GpioFunctionListDiffersOnlyAtValue5OfGpio3And4)
+{
     for (int pin = 1; pin <= 8; ++pin) {
         auto list = gpioFunctionEntries(pin);
         ASSERT_EQ(list.size(), 22u) << pin;
@@ -359,7 +469,8 @@ TEST(CatalogueDropDowns, GpioFunctionListDiffersOnlyAtValue5OfGpio3And4) {
     EXPECT_TRUE(gpioFunctionEntries(9).empty());
 }
 
-TEST(CatalogueDropDowns, CurrentSourceListsMatchTheHardwareDefaults) {
+TEST(CatalogueDropDowns, CurrentSourceListsMatchTheHardwareDefaults)
+{
     EXPECT_TRUE(currentSourceEntries(MeasurementChip::Unknown).empty());
     EXPECT_TRUE(currentSource2OutEntries(MeasurementChip::Unknown).empty());
 
@@ -371,11 +482,11 @@ TEST(CatalogueDropDowns, CurrentSourceListsMatchTheHardwareDefaults) {
         std::string_view text;
     };
     const Case cases[] = {
-        {false, MeasurementChip::Ads1247, 0, "OFF"},     {false, MeasurementChip::Ads1247, 1, "50uA"},
-        {false, MeasurementChip::Ads1247, 6, "1000uA"},  {false, MeasurementChip::Ads1247, 7, "1500uA"},
-        {false, MeasurementChip::Ads1247, 4, "500uA"},   {false, MeasurementChip::Ads1220, 1, "10uA"},
-        {false, MeasurementChip::Ads1220, 2, "50uA"},    {false, MeasurementChip::Ads1220, 5, "500uA"},
-        {false, MeasurementChip::Ads1220, 7, "1500uA"},  {true, MeasurementChip::Ads1247, 3, "AIN2 (IA)"},
+        {false, MeasurementChip::Ads1247, 0, "OFF"},      {false, MeasurementChip::Ads1247, 1, "50uA"},
+        {false, MeasurementChip::Ads1247, 6, "1000uA"},   {false, MeasurementChip::Ads1247, 7, "1500uA"},
+        {false, MeasurementChip::Ads1247, 4, "500uA"},    {false, MeasurementChip::Ads1220, 1, "10uA"},
+        {false, MeasurementChip::Ads1220, 2, "50uA"},     {false, MeasurementChip::Ads1220, 5, "500uA"},
+        {false, MeasurementChip::Ads1220, 7, "1500uA"},   {true, MeasurementChip::Ads1247, 3, "AIN2 (IA)"},
         {true, MeasurementChip::Ads1220, 4, "AIN3 (IA)"}, {true, MeasurementChip::Ads1220, 0, "OFF"},
     };
     for (const Case& c : cases) {
@@ -404,7 +515,8 @@ TEST(CatalogueDropDowns, CurrentSourceListsMatchTheHardwareDefaults) {
 // ---- layout data -------------------------------------------------------------------------------
 
 // Group captions per tab as the window lays them out ("CHn" stands for both channels).
-const std::map<std::string_view, std::vector<std::string>>& layoutGroups() {
+const std::map<std::string_view, std::vector<std::string>>& layoutGroups()
+{
     static const std::map<std::string_view, std::vector<std::string>> groups = [] {
         const std::map<std::string_view, std::vector<std::string>> raw = {
             {"tabPage_Monitor",
@@ -415,8 +527,8 @@ const std::map<std::string_view, std::vector<std::string>>& layoutGroups() {
             {"tabPage_Settings",
              {"CHn Output Stage Control Input Selection", "CHn Output Stage Enable",
               "CHn Output Stage 'Static Current/Voltage' Control Values", "CHn Output Stage Limits",
-              "General Operating Mode*", "Device Address", "UART Interface 1", "UART Interface 2",
-              "UART Interface 3", "Communication Watchdog"}},
+              "General Operating Mode*", "Device Address", "UART Interface 1", "UART Interface 2", "UART Interface 3",
+              "Communication Watchdog"}},
             {"tabPage_Temp_PID",
              {"CHn Nominal Temperature", "CHn Temperature Controller PID Values",
               "CHn Modelization for Thermal Power Control", "CHn Peltier Characteristics",
@@ -448,8 +560,7 @@ const std::map<std::string_view, std::vector<std::string>>& layoutGroups() {
             {"tabPage_ZO",
              {"Limitations", "Output Stage", "Bootloader", "System Settings", "Sink Temperature Measurement",
               "Hardware Tests", "Rack Settings"}},
-            {"tabPage_Debug",
-             {"CHn Debug Values", "System Debug Values", "Time Base", "CH3 and CH4 Sink Measurement"}},
+            {"tabPage_Debug", {"CHn Debug Values", "System Debug Values", "Time Base", "CH3 and CH4 Sink Measurement"}},
         };
         std::map<std::string_view, std::vector<std::string>> out;
         for (const auto& [tab, list] : raw)
@@ -466,7 +577,8 @@ const std::map<std::string_view, std::vector<std::string>>& layoutGroups() {
     return groups;
 }
 
-TEST(CatalogueLayout, EveryRowSitsInAGroupOfItsTab) {
+TEST(CatalogueLayout, EveryRowSitsInAGroupOfItsTab)
+{
     const auto& groups = layoutGroups();
     for (const CatalogueRow& r : catalogue()) {
         auto it = groups.find(r.tab);
@@ -480,7 +592,8 @@ TEST(CatalogueLayout, EveryRowSitsInAGroupOfItsTab) {
     }
 }
 
-TEST(CatalogueLayout, TheTwoTemperatureMeasurementGroupsOfTheMonitorAreToldApart) {
+TEST(CatalogueLayout, TheTwoTemperatureMeasurementGroupsOfTheMonitorAreToldApart)
+{
     int upper = 0, lower = 0;
     for (const CatalogueRow& r : catalogue()) {
         const bool twin = r.tab == "tabPage_Monitor" &&
@@ -498,37 +611,38 @@ TEST(CatalogueLayout, TheTwoTemperatureMeasurementGroupsOfTheMonitorAreToldApart
     EXPECT_EQ(lower, 14);
 }
 
-TEST(CatalogueLayout, CaptionLayouts) {
+TEST(CatalogueLayout, CaptionLayouts)
+{
     const std::set<std::string_view> points = {"Lower Point", "Middle Point", "Upper Point"};
     int actualNew = 0, point = 0, grid = 0;
     for (const CatalogueRow& r : catalogue()) {
         switch (r.layout) {
-            case CaptionLayout::ActualNew:
-                ++actualNew;
-                EXPECT_TRUE(r.isDropDown()) << r.seq;
-                EXPECT_TRUE(r.caption.empty()) << r.seq;
-                break;
-            case CaptionLayout::Point:
-                ++point;
-                EXPECT_TRUE(points.count(r.subHeading)) << r.seq;
-                EXPECT_TRUE(r.caption == "Temperature [°C]" || r.caption == "Resistance [Ω]") << r.seq;
-                EXPECT_EQ(r.tab, "tabPage_TempConversion");
-                break;
-            case CaptionLayout::GridCell:
-                ++grid;
-                EXPECT_EQ(r.subHeading, "GPIO" + std::to_string(r.instance)) << r.seq;
-                EXPECT_NE(std::find(kGpioGridColumns.begin(), kGpioGridColumns.end(), r.caption),
-                          kGpioGridColumns.end()) << r.seq;
-                break;
-            case CaptionLayout::Inline:
-                EXPECT_FALSE(r.caption.empty()) << r.seq;
-                if (r.tab == "tabPage_Display" && r.seq != 252) {
-                    EXPECT_EQ(r.subHeading,
-                              "Line " + std::to_string(r.instance) + ": Display Format Argument String") << r.seq;
-                } else {
-                    EXPECT_TRUE(r.subHeading.empty()) << r.seq;
-                }
-                break;
+        case CaptionLayout::ActualNew:
+            ++actualNew;
+            EXPECT_TRUE(r.isDropDown()) << r.seq;
+            EXPECT_TRUE(r.caption.empty()) << r.seq;
+            break;
+        case CaptionLayout::Point:
+            ++point;
+            EXPECT_TRUE(points.count(r.subHeading)) << r.seq;
+            EXPECT_TRUE(r.caption == "Temperature [°C]" || r.caption == "Resistance [Ω]") << r.seq;
+            EXPECT_EQ(r.tab, "tabPage_TempConversion");
+            break;
+        case CaptionLayout::GridCell:
+            ++grid;
+            EXPECT_EQ(r.subHeading, "GPIO" + std::to_string(r.instance)) << r.seq;
+            EXPECT_NE(std::find(kGpioGridColumns.begin(), kGpioGridColumns.end(), r.caption), kGpioGridColumns.end())
+                << r.seq;
+            break;
+        case CaptionLayout::Inline:
+            EXPECT_FALSE(r.caption.empty()) << r.seq;
+            if (r.tab == "tabPage_Display" && r.seq != 252) {
+                EXPECT_EQ(r.subHeading, "Line " + std::to_string(r.instance) + ": Display Format Argument String")
+                    << r.seq;
+            } else {
+                EXPECT_TRUE(r.subHeading.empty()) << r.seq;
+            }
+            break;
         }
     }
     EXPECT_EQ(actualNew, 5);  // two control input selections, general mode, two modelization modes
@@ -536,7 +650,8 @@ TEST(CatalogueLayout, CaptionLayouts) {
     EXPECT_EQ(grid, 32);      // 8 pins x 4 configurable columns
 }
 
-TEST(CatalogueLayout, TabsWithResetCaptionsCarryTheFootnote) {
+TEST(CatalogueLayout, TabsWithResetCaptionsCarryTheFootnote)
+{
     std::set<std::string_view> starred;
     for (const CatalogueRow& r : catalogue()) {
         const auto single = [](std::string_view s) {
@@ -546,7 +661,8 @@ TEST(CatalogueLayout, TabsWithResetCaptionsCarryTheFootnote) {
                     return true;
             return false;
         };
-        if (single(r.caption) || single(r.group)) starred.insert(r.tab);
+        if (single(r.caption) || single(r.group))
+            starred.insert(r.tab);
     }
     for (const TabPageInfo& page : catalogueTabPages()) {
         EXPECT_EQ(page.footnote.starts_with("*Reset required"), starred.count(page.name) == 1) << page.name;
@@ -561,7 +677,8 @@ TEST(CatalogueLayout, TabsWithResetCaptionsCarryTheFootnote) {
     EXPECT_EQ(findTabPage("tabPage_Chart"), nullptr);
 }
 
-TEST(CatalogueLayout, ElementsBesideTheRows) {
+TEST(CatalogueLayout, ElementsBesideTheRows)
+{
     std::set<std::string_view> names;
     for (const ExtraElement& e : extraElements()) {
         EXPECT_TRUE(names.insert(e.name).second) << e.name;
@@ -593,7 +710,8 @@ TEST(CatalogueLayout, ElementsBesideTheRows) {
     EXPECT_EQ(findExtraElement("label_ObjectSensorType2")->besideRow, "label_PAR_TOBJ_SENS_TYPE2");
     EXPECT_EQ(findExtraElement("nothing"), nullptr);
 
-    for (const GroupNote& n : groupNotes()) EXPECT_NE(findTabPage(n.tab), nullptr) << n.text;
+    for (const GroupNote& n : groupNotes())
+        EXPECT_NE(findTabPage(n.tab), nullptr) << n.text;
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 // right page with their initial state, the group columns, and no duplicates of what the
 // frame builds itself.
 
-#include "params/CatalogueRow.h"
-#include "params/CataloguePages.h"
 #include "app/MainWindowLayout.h"
+#include "params/CataloguePages.h"
+#include "params/CatalogueRow.h"
 
 #include <gtest/gtest.h>
 
@@ -17,31 +17,39 @@ namespace {
 using namespace ui;
 using app::buildMainWindow;
 
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString qs(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 class CataloguePages : public ::testing::Test {
 protected:
     CataloguePages() { buildMainWindow(window); }
 
     // The page an element stands on (walking up through group boxes).
-    QString pageOf(const Element& e) const {
+    QString pageOf(const Element& e) const
+    {
         const Element* p = window.find(e.parent());
-        while (p && p->kind() != Kind::TabPage) p = window.find(p->parent());
+        while (p && p->kind() != Kind::TabPage)
+            p = window.find(p->parent());
         return p ? p->name() : QString();
     }
     // The client height of a page: its tab control less the tab row.
     int pageHeight(const QString& page) const { return window[window[page].parent()].geometry().h - 26; }
-    std::vector<const Element*> groupsOn(const QString& page) const {
+    std::vector<const Element*> groupsOn(const QString& page) const
+    {
         std::vector<const Element*> out;
         for (const Element* e : window.childrenOf(page))
-            if (e->kind() == Kind::GroupBox) out.push_back(e);
+            if (e->kind() == Kind::GroupBox)
+                out.push_back(e);
         return out;
     }
 
     WindowModel window;
 };
 
-TEST_F(CataloguePages, EveryRowHasItsLabelAndInputInItsGroupWithTheInitialState) {
+TEST_F(CataloguePages, EveryRowHasItsLabelAndInputInItsGroupWithTheInitialState)
+{
     for (const params::CatalogueRow& r : params::catalogue()) {
         SCOPED_TRACE(r.seq);
         const Element* label = window.find(qs(r.valueLabel));
@@ -53,10 +61,13 @@ TEST_F(CataloguePages, EveryRowHasItsLabelAndInputInItsGroupWithTheInitialState)
         ASSERT_NE(group, nullptr);
         EXPECT_EQ(group->text(), qs(r.group));
         EXPECT_EQ(group, findCatalogueGroup(window, r.tab, r.group, r.groupOccurrence));
-        if (r.loggerColumn.empty()) EXPECT_FALSE(label->accessibleName().has_value());
-        else EXPECT_EQ(label->accessibleName(), qs(r.loggerColumn));
+        if (r.loggerColumn.empty())
+            EXPECT_FALSE(label->accessibleName().has_value());
+        else
+            EXPECT_EQ(label->accessibleName(), qs(r.loggerColumn));
 
-        if (r.displayOnly()) continue;
+        if (r.displayOnly())
+            continue;
         const Element* input = window.find(qs(r.input));
         ASSERT_NE(input, nullptr);
         EXPECT_EQ(input->parent(), label->parent());
@@ -84,9 +95,11 @@ TEST_F(CataloguePages, EveryRowHasItsLabelAndInputInItsGroupWithTheInitialState)
     }
 }
 
-TEST_F(CataloguePages, GroupsStandInThreeColumnsWithoutOverlapInsideTheirPage) {
+TEST_F(CataloguePages, GroupsStandInThreeColumnsWithoutOverlapInsideTheirPage)
+{
     std::set<QString> pages;
-    for (const params::CatalogueRow& r : params::catalogue()) pages.insert(qs(r.tab));
+    for (const params::CatalogueRow& r : params::catalogue())
+        pages.insert(qs(r.tab));
     for (const QString& page : pages) {
         SCOPED_TRACE(page.toStdString());
         const auto groups = groupsOn(page);
@@ -95,10 +108,13 @@ TEST_F(CataloguePages, GroupsStandInThreeColumnsWithoutOverlapInsideTheirPage) {
             const Rect r = g->geometry();
             EXPECT_GT(r.h, 0) << g->text().toStdString();
             EXPECT_LE(r.y + r.h, pageHeight(page)) << g->text().toStdString();
-            if (r.w == 296) EXPECT_TRUE(r.x == 6 || r.x == 308 || r.x == 610) << g->text().toStdString();
-            else EXPECT_EQ(r.x, 6) << "a full-width group: " << g->text().toStdString();
+            if (r.w == 296)
+                EXPECT_TRUE(r.x == 6 || r.x == 308 || r.x == 610) << g->text().toStdString();
+            else
+                EXPECT_EQ(r.x, 6) << "a full-width group: " << g->text().toStdString();
             for (const Element* other : groups) {
-                if (other == g) continue;
+                if (other == g)
+                    continue;
                 const Rect o = other->geometry();
                 const bool apart = r.x + r.w <= o.x || o.x + o.w <= r.x || r.y + r.h <= o.y || o.y + o.h <= r.y;
                 EXPECT_TRUE(apart) << g->text().toStdString() << " overlaps " << other->text().toStdString();
@@ -113,7 +129,8 @@ TEST_F(CataloguePages, GroupsStandInThreeColumnsWithoutOverlapInsideTheirPage) {
     }
 }
 
-TEST_F(CataloguePages, ColumnsFollowTheDesignedOrder) {
+TEST_F(CataloguePages, ColumnsFollowTheDesignedOrder)
+{
     auto column = [&](const char* tab, const char* caption, int occurrence = 0) {
         const Element* g = findCatalogueGroup(window, tab, caption, occurrence);
         return g ? std::make_pair(g->geometry().x, g->geometry().y) : std::make_pair(-1, -1);
@@ -133,12 +150,14 @@ TEST_F(CataloguePages, ColumnsFollowTheDesignedOrder) {
     EXPECT_EQ(column("tabPage_TempMeas", "Hardware depending Default Settings").first, 6);
 }
 
-TEST_F(CataloguePages, GroupsTheFrameBuiltAreReusedNotDuplicated) {
-    for (const char* caption : {"CH1 Debug Values", "CH2 Debug Values", "System Debug Values", "Time Base",
-                                "CH3 and CH4 Sink Measurement"}) {
+TEST_F(CataloguePages, GroupsTheFrameBuiltAreReusedNotDuplicated)
+{
+    for (const char* caption :
+         {"CH1 Debug Values", "CH2 Debug Values", "System Debug Values", "Time Base", "CH3 and CH4 Sink Measurement"}) {
         int count = 0;
         for (const Element* g : groupsOn("tabPage_Debug"))
-            if (g->text() == caption) ++count;
+            if (g->text() == caption)
+                ++count;
         EXPECT_EQ(count, 1) << caption;
     }
     EXPECT_EQ(window["label_TimeBase_TempCtrl1"].parent(), "groupBox_TimeBase");
@@ -146,7 +165,8 @@ TEST_F(CataloguePages, GroupsTheFrameBuiltAreReusedNotDuplicated) {
     EXPECT_FALSE(window["groupBox_TEC1_DriverDebugVal"].visible()) << "still hidden until the login";
 }
 
-TEST_F(CataloguePages, GroupsWithInputsCarryActualAndNewHeaders) {
+TEST_F(CataloguePages, GroupsWithInputsCarryActualAndNewHeaders)
+{
     std::map<QString, bool> groupHasInput;
     std::set<QString> laidOutOtherwise;  // two-line drop-downs and the GPIO grid label their own columns
     for (const params::CatalogueRow& r : params::catalogue()) {
@@ -156,9 +176,11 @@ TEST_F(CataloguePages, GroupsWithInputsCarryActualAndNewHeaders) {
         groupHasInput[group] = groupHasInput[group] || !r.displayOnly();
     }
     for (const auto& [group, hasInput] : groupHasInput) {
-        if (laidOutOtherwise.count(group)) continue;
+        if (laidOutOtherwise.count(group))
+            continue;
         std::set<QString> texts;
-        for (const Element* e : window.childrenOf(group)) texts.insert(e->text());
+        for (const Element* e : window.childrenOf(group))
+            texts.insert(e->text());
         EXPECT_EQ(texts.count("Actual") == 1 && texts.count("New") == 1, hasInput) << group.toStdString();
     }
     // A drop-down in two lines: "Actual" over its label, "New" over its list.
@@ -167,7 +189,8 @@ TEST_F(CataloguePages, GroupsWithInputsCarryActualAndNewHeaders) {
     EXPECT_LT(label.geometry().y, list.geometry().y);
 }
 
-TEST_F(CataloguePages, ElementsBesideTheRowsNotesAndFootnotes) {
+TEST_F(CataloguePages, ElementsBesideTheRowsNotesAndFootnotes)
+{
     for (const params::ExtraElement& e : params::extraElements()) {
         const Element* el = window.find(qs(e.name));
         ASSERT_NE(el, nullptr) << e.name;
@@ -186,18 +209,22 @@ TEST_F(CataloguePages, ElementsBesideTheRowsNotesAndFootnotes) {
     for (const params::GroupNote& n : params::groupNotes()) {
         bool found = false;
         for (const auto& e : window.elements())
-            if (e->text() == qs(n.text) && pageOf(*e) == qs(n.tab)) found = true;
+            if (e->text() == qs(n.text) && pageOf(*e) == qs(n.tab))
+                found = true;
         EXPECT_TRUE(found) << n.text;
     }
     for (const params::TabPageInfo& p : params::catalogueTabPages()) {
-        if (p.footnote.empty()) continue;
+        if (p.footnote.empty())
+            continue;
         bool found = false;
-        for (const Element* e : window.childrenOf(qs(p.name))) found = found || e->text() == qs(p.footnote);
+        for (const Element* e : window.childrenOf(qs(p.name)))
+            found = found || e->text() == qs(p.footnote);
         EXPECT_TRUE(found) << p.name;
     }
 }
 
-TEST_F(CataloguePages, StatusFieldsOfTheMonitor) {
+TEST_F(CataloguePages, StatusFieldsOfTheMonitor)
+{
     const Element& description = window["label_ErrorDescription"];
     EXPECT_EQ(window[description.parent()].text(), "Error Description");
     EXPECT_EQ(window[window[description.parent()].parent()].text(), "Error Status");
@@ -210,7 +237,8 @@ TEST_F(CataloguePages, StatusFieldsOfTheMonitor) {
     }
 }
 
-TEST_F(CataloguePages, DisplayTextsHaveCopyButtonsAndLineHeadings) {
+TEST_F(CataloguePages, DisplayTextsHaveCopyButtonsAndLineHeadings)
+{
     for (int seq = params::kDisplayTextFirstSeq; seq <= params::kDisplayTextLastSeq; ++seq) {
         const params::CatalogueRow& r = *params::rowBySeq(seq);
         const Element& button = window[copyButtonName(r.valueLabel)];

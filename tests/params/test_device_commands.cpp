@@ -20,28 +20,36 @@ using link::test::Req;
 
 class Commands : public link::test::LinkFixture {
 protected:
-    Commands() {
+    Commands()
+    {
         EXPECT_TRUE(link->usb().open(0, 57600));
         state.serviceComOk = state.bootloaderComOk = true;
     }
 
     // The device answers every query with `payload` and every set with `setReply`
     // ("" acknowledges, "+05" is an error answer, nullopt: no reply at all).
-    void device(std::string payload, std::optional<std::string> setReply = std::string()) {
+    void device(std::string payload, std::optional<std::string> setReply = std::string())
+    {
         bridge->onWrite = [payload, setReply, this](link::test::FakeBridge& b, std::string_view frame) {
             const Req r = parseRequest(frame);
             payloads.push_back(r.payload);
-            if (r.payload.starts_with('?')) b.queue(answerTo(r, payload));
-            else if (setReply && setReply->empty()) b.queue(link::test::ackTo(r));
-            else if (setReply) b.queue(answerTo(r, *setReply));
+            if (r.payload.starts_with('?'))
+                b.queue(answerTo(r, payload));
+            else if (setReply && setReply->empty())
+                b.queue(link::test::ackTo(r));
+            else if (setReply)
+                b.queue(answerTo(r, *setReply));
         };
     }
-    bool linkTornDown() const {
+    bool linkTornDown() const
+    {
         return !state.linkOpen && !observer.losses.empty() && observer.losses.back() == link::LinkLoss::Failure;
     }
-    int sent(std::string_view prefix) const {
+    int sent(std::string_view prefix) const
+    {
         int n = 0;
-        for (const std::string& p : payloads) n += p.starts_with(prefix) ? 1 : 0;
+        for (const std::string& p : payloads)
+            n += p.starts_with(prefix) ? 1 : 0;
         return n;
     }
 
@@ -50,7 +58,8 @@ protected:
     DeviceCommands commands{*link, [] { return false; }, [this](const QString& s) { debug.push_back(s); }};
 };
 
-TEST_F(Commands, ShortAnswersDecodeWithTheMissingDigitsAsZero) {
+TEST_F(Commands, ShortAnswersDecodeWithTheMissingDigitsAsZero)
+{
     device("0000");  // a byte-string answer with nothing after its length
     const std::optional<ParBytes> text = commands.PAR_GetBytes(6024, 1);
     ASSERT_TRUE(text.has_value());
@@ -79,7 +88,8 @@ TEST_F(Commands, ShortAnswersDecodeWithTheMissingDigitsAsZero) {
     EXPECT_EQ(sent("?VB"), 2);
 }
 
-TEST_F(Commands, AFailedReadOrWriteTearsTheLinkDownExceptForBulkAndByteStringReads) {
+TEST_F(Commands, AFailedReadOrWriteTearsTheLinkDownExceptForBulkAndByteStringReads)
+{
     struct Case {
         const char* name;
         std::function<bool(DeviceCommands&)> failed;  // the call, true when it reported failure
@@ -88,9 +98,17 @@ TEST_F(Commands, AFailedReadOrWriteTearsTheLinkDownExceptForBulkAndByteStringRea
         {"?PR", [](DeviceCommands& c) { return !c.PAR_Get(1, 1); }, true},
         {"PS", [](DeviceCommands& c) { return c.PAR_Set(1, 1, -1) == CommandResult::Failed; }, true},
         {"?PL", [](DeviceCommands& c) { return !c.PAR_GetLimit(1, 1); }, true},
-        {"?PX", [](DeviceCommands& c) { return !c.PAR_GetMultiple(std::vector<ParRef>{{1, 1}}); }, false},
+        {"?PX",
+         [](DeviceCommands& c) {
+             return !c.PAR_GetMultiple(std::vector<ParRef>{{1, 1}});
+         },
+         false},
         {"?VB", [](DeviceCommands& c) { return !c.PAR_GetBytes(6024, 1); }, false},
-        {"VB", [](DeviceCommands& c) { return c.PAR_SetBytes(6024, 1, std::vector<std::uint8_t>{0}) == CommandResult::Failed; }, true},
+        {"VB",
+         [](DeviceCommands& c) {
+             return c.PAR_SetBytes(6024, 1, std::vector<std::uint8_t>{0}) == CommandResult::Failed;
+         },
+         true},
         {"?DS", [](DeviceCommands& c) { return !c.GetDeviceStatus(); }, true},
         {"RS", [](DeviceCommands& c) { return c.ResetTheDevice() == CommandResult::Failed; }, true},
     };
@@ -110,7 +128,8 @@ TEST_F(Commands, AFailedReadOrWriteTearsTheLinkDownExceptForBulkAndByteStringRea
     }
 }
 
-TEST_F(Commands, AnsweredCommandsSucceed) {
+TEST_F(Commands, AnsweredCommandsSucceed)
+{
     device("01", std::string());
     EXPECT_EQ(commands.PAR_Set(0x01020058, 257, -1), CommandResult::Done);
     EXPECT_EQ(commands.ResetTheDevice(), CommandResult::Done);
@@ -120,7 +139,8 @@ TEST_F(Commands, AnsweredCommandsSucceed) {
     EXPECT_TRUE(state.linkOpen);
 }
 
-TEST_F(Commands, ARefusedByteStringWriteIsRepeatedUpTo501Times) {
+TEST_F(Commands, ARefusedByteStringWriteIsRepeatedUpTo501Times)
+{
     const std::uint8_t bytes[] = {'x', 0};
     // Refused three times, then acknowledged.
     int refusals = 3;

@@ -10,11 +10,13 @@ namespace kelvix::params {
 namespace {
 
 // True when the text is rejected.
-bool rejected(const std::string& text) {
+bool rejected(const std::string& text)
+{
     return check_DisplayString(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
 
-TEST(CheckDisplayString, AcceptsWellFormedArgumentsAndRejectsMalformedOnes) {
+TEST(CheckDisplayString, AcceptsWellFormedArgumentsAndRejectsMalformedOnes)
+{
     struct Case {
         std::string text;
         bool rejected;
@@ -23,8 +25,12 @@ TEST(CheckDisplayString, AcceptsWellFormedArgumentsAndRejectsMalformedOnes) {
         {"{ERRINF} extra {", false},  // the rest is not examined
         {"Error: {ERRMSG}", true},    // its argument reads no number
         {"{errmsg}", true},           // case-sensitive
-        {"T={1000;1;3;6}\xB0""C", false},
-        {"T={1000;1;7;6}\xB0""C", true},  // 7 fractional points
+        {"T={1000;1;3;6}\xB0"
+         "C",
+         false},
+        {"T={1000;1;7;6}\xB0"
+         "C",
+         true},  // 7 fractional points
         {"T={1000;1;6;13}", false},
         {"T={1000;1;3;14}", true},  // 14 digits
         {"{1000;1;3;6;1}", true},   // five fields
@@ -41,10 +47,12 @@ TEST(CheckDisplayString, AcceptsWellFormedArgumentsAndRejectsMalformedOnes) {
         {"plain text without brackets", false},
         {std::string(400, 'x'), false},
     };
-    for (const Case& c : cases) EXPECT_EQ(rejected(c.text), c.rejected) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(rejected(c.text), c.rejected) << c.text;
 }
 
-TEST(CheckDisplayString, TheClosingBracketMustLieWithinTheFirstHundredCharacters) {
+TEST(CheckDisplayString, TheClosingBracketMustLieWithinTheFirstHundredCharacters)
+{
     const std::string arg = "{1;1;1;1}";  // 9 characters
     // "}" as the 100th character: accepted; as the 101st: rejected.
     EXPECT_FALSE(rejected(std::string(91, 'a') + arg));
@@ -55,7 +63,8 @@ TEST(CheckDisplayString, TheClosingBracketMustLieWithinTheFirstHundredCharacters
     EXPECT_FALSE(rejected(std::string(150, 'a') + arg + std::string(50, 'b')));
 }
 
-TEST(CheckDisplayString, ReadsOnlyTheGivenLength) {
+TEST(CheckDisplayString, ReadsOnlyTheGivenLength)
+{
     const std::string text = "{1;1;1;1}garbage{";
     EXPECT_FALSE(check_DisplayString(reinterpret_cast<const std::uint8_t*>(text.data()), 9));
     EXPECT_TRUE(check_DisplayString(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));

@@ -14,13 +14,18 @@ using testing::EngineFixture;
 constexpr std::uint32_t kId = 0x0A000001;
 constexpr std::uint32_t kInst = 1;
 
-sParLimits intLimits(std::int32_t min, std::int32_t max) {
+sParLimits intLimits(std::int32_t min, std::int32_t max)
+{
     return {kParInt, static_cast<std::uint32_t>(min), static_cast<std::uint32_t>(max)};
 }
-sParLimits floatLimits(float min, float max) {
+sParLimits floatLimits(float min, float max)
+{
     return {kParFloat, std::bit_cast<std::uint32_t>(min), std::bit_cast<std::uint32_t>(max)};
 }
-std::int32_t bitsOf(float f) { return std::bit_cast<std::int32_t>(f); }
+std::int32_t bitsOf(float f)
+{
+    return std::bit_cast<std::int32_t>(f);
+}
 
 struct WriteCase {
     sParLimits lim;
@@ -38,37 +43,45 @@ protected:
         : EngineFixture(std::move(locale)),
           label(window.add(ui::Kind::Label, "label_T", "Form1", "?")),
           box(window.add(ui::Kind::TextBox, "textBox_T", "Form1")),
-          combo(window.add(ui::Kind::ComboBox, "comboBox_T", "Form1")) {}
+          combo(window.add(ui::Kind::ComboBox, "comboBox_T", "Form1"))
+    {
+    }
 
     // The binders on the test field: a row of their kind with these properties, bound to the
     // fixture's label and input; true when the binder ended the walk.
-    bool numeric(WalkMode mode, double factor, int nbDeci, ui::Element* input) {
+    bool numeric(WalkMode mode, double factor, int nbDeci, ui::Element* input)
+    {
         row = {.identifier = kId, .instance = kInst, .kind = FieldKind::Numeric, .factor = factor, .decimals = nbDeci};
         return engine->PAR_TextB(mode, {&row, &label, input});
     }
-    bool dropDown(WalkMode mode, int offset) {
+    bool dropDown(WalkMode mode, int offset)
+    {
         row = {.identifier = kId, .instance = kInst, .kind = FieldKind::DropDown, .dropDownOffset = offset};
         return engine->PAR_Combo(mode, {&row, &label, &combo});
     }
-    bool displayText(WalkMode mode, std::uint32_t id16) {
+    bool displayText(WalkMode mode, std::uint32_t id16)
+    {
         row = {.identifier = id16, .instance = kInst, .kind = FieldKind::Text};
         return engine->PAR_String(mode, {&row, &label, &box});
     }
 
     // Mode 1 on the test field; true when the binder ended the walk.
-    bool write(const sParLimits& lim, double factor, int nbDeci, const QString& typed) {
+    bool write(const sParLimits& lim, double factor, int nbDeci, const QString& typed)
+    {
         engine->PAR_LimitStoreSaveNewLimit(kId, kInst, lim);
         box.setText(typed);
         return numeric(WalkMode::Write, factor, nbDeci, &box);
     }
     // The device's current value shown through the bulk read, as mode 0 does.
-    void readBack(double factor, int nbDeci) {
+    void readBack(double factor, int nbDeci)
+    {
         ASSERT_FALSE(numeric(WalkMode::Read, factor, nbDeci, nullptr));
         engine->BulkParMultipleValues();
     }
 
     // Each case: type, write, check what was sent and shown; then read the device's value back.
-    void runWriteCases(std::initializer_list<WriteCase> cases) {
+    void runWriteCases(std::initializer_list<WriteCase> cases)
+    {
         for (const WriteCase& c : cases) {
             SCOPED_TRACE(c.typed.toStdString());
             label.setText("?");
@@ -97,37 +110,37 @@ protected:
     CatalogueRow row;
 };
 
-
-
-TEST_F(Binders, NumericWriteParsesScalesRoundsAndClampsThenShowsTheWrittenValue) {
+TEST_F(Binders, NumericWriteParsesScalesRoundsAndClampsThenShowsTheWrittenValue)
+{
     const auto int0to100 = intLimits(0, 100);
     const auto inverted = intLimits(100, 0);  // minimum above maximum: the minimum wins
     runWriteCases({
-                      {int0to100, 1, 0, "150", 100, "100", ""},
-                      {int0to100, 1, 0, "-5", 0, "0", ""},
-                      {int0to100, 1, 0, "2.5", 2, "2", ""},
-                      {int0to100, 1, 0, "3.5", 4, "4", ""},
-                      {int0to100, 1, 0, " 42 ", 42, "42", ""},
-                      {int0to100, 1, 0, "abc", std::nullopt, "?", "abc"},
-                      {int0to100, 1, 0, "", std::nullopt, "?", ""},
-                      {int0to100, 1, 0, "1e10", std::nullopt, "?", "1e10"},  // does not fit into 32 bits
-                      {inverted, 1, 0, "50", 100, "100", ""},
-                      {inverted, 1, 0, "-5", 100, "100", ""},
-                      {inverted, 1, 0, "150", 100, "100", ""},
-                      {intLimits(0, 1000), 0.01, 2, "1.23", 123, "1.23", ""},
-                      {intLimits(0, 1000), 0.1, -1, "2.5", 25, "2.5", ""},
-                      {intLimits(0, 1000), 0.1, -1, "0.35", 4, "0.4", ""},  // 3.5 exactly, to even
-                      {floatLimits(-10, 10), 1, 2, "12.5", bitsOf(10.0f), "10.00", ""},
-                      {floatLimits(-10, 10), 1, 2, "-20", bitsOf(-10.0f), "-10.00", ""},
-                      {floatLimits(-10, 10), 1, 2, "3.25", bitsOf(3.25f), "3.25", ""},
-                      {floatLimits(-10, 10), 1, -1, "0.1", bitsOf(0.1f), "0.1", ""},
-                      {floatLimits(-10, 10), 1, 2, "nan", std::nullopt, "?", "nan"},
-                      {sParLimits{}, 1, 0, "5", std::nullopt, "?", "Typ Err"},
-                      {sParLimits{7, 0, 0}, 1, 0, "5", std::nullopt, "?", "Typ Err"},
-                  });
+        {int0to100, 1, 0, "150", 100, "100", ""},
+        {int0to100, 1, 0, "-5", 0, "0", ""},
+        {int0to100, 1, 0, "2.5", 2, "2", ""},
+        {int0to100, 1, 0, "3.5", 4, "4", ""},
+        {int0to100, 1, 0, " 42 ", 42, "42", ""},
+        {int0to100, 1, 0, "abc", std::nullopt, "?", "abc"},
+        {int0to100, 1, 0, "", std::nullopt, "?", ""},
+        {int0to100, 1, 0, "1e10", std::nullopt, "?", "1e10"},  // does not fit into 32 bits
+        {inverted, 1, 0, "50", 100, "100", ""},
+        {inverted, 1, 0, "-5", 100, "100", ""},
+        {inverted, 1, 0, "150", 100, "100", ""},
+        {intLimits(0, 1000), 0.01, 2, "1.23", 123, "1.23", ""},
+        {intLimits(0, 1000), 0.1, -1, "2.5", 25, "2.5", ""},
+        {intLimits(0, 1000), 0.1, -1, "0.35", 4, "0.4", ""},  // 3.5 exactly, to even
+        {floatLimits(-10, 10), 1, 2, "12.5", bitsOf(10.0f), "10.00", ""},
+        {floatLimits(-10, 10), 1, 2, "-20", bitsOf(-10.0f), "-10.00", ""},
+        {floatLimits(-10, 10), 1, 2, "3.25", bitsOf(3.25f), "3.25", ""},
+        {floatLimits(-10, 10), 1, -1, "0.1", bitsOf(0.1f), "0.1", ""},
+        {floatLimits(-10, 10), 1, 2, "nan", std::nullopt, "?", "nan"},
+        {sParLimits{}, 1, 0, "5", std::nullopt, "?", "Typ Err"},
+        {sParLimits{7, 0, 0}, 1, 0, "5", std::nullopt, "?", "Typ Err"},
+    });
 }
 
-TEST_F(Binders, NumericWriteSetsTheRawValueInTheGeneralFormat) {
+TEST_F(Binders, NumericWriteSetsTheRawValueInTheGeneralFormat)
+{
     write(intLimits(0, 1000), 0.01, 2, "1.5");
     EXPECT_EQ(label.text(), "1.50");
     EXPECT_EQ(label.raw(), "1.5");
@@ -136,7 +149,8 @@ TEST_F(Binders, NumericWriteSetsTheRawValueInTheGeneralFormat) {
     EXPECT_EQ(label.raw(), "1.23456");
 }
 
-TEST_F(Binders, FailedWriteEndsTheWalkAndKeepsTheTypedText) {
+TEST_F(Binders, FailedWriteEndsTheWalkAndKeepsTheTypedText)
+{
     device.failFrom("PS", 1);
     EXPECT_TRUE(write(intLimits(0, 100), 1, 0, "42"));
     EXPECT_EQ(commErrors, 1);
@@ -144,7 +158,8 @@ TEST_F(Binders, FailedWriteEndsTheWalkAndKeepsTheTypedText) {
     EXPECT_EQ(label.text(), "?");
 }
 
-TEST_F(Binders, WithTheLinkDownTheValueIsShownAsIfWritten) {
+TEST_F(Binders, WithTheLinkDownTheValueIsShownAsIfWritten)
+{
     link.serviceComOk = false;
     EXPECT_FALSE(write(intLimits(0, 100), 1, 0, "150"));
     EXPECT_EQ(device.count("PS"), 0);
@@ -152,7 +167,8 @@ TEST_F(Binders, WithTheLinkDownTheValueIsShownAsIfWritten) {
     EXPECT_EQ(box.text(), "");
 }
 
-TEST_F(Binders, ValidationColoursTextsOutsideTheLimitsOrNotANumber) {
+TEST_F(Binders, ValidationColoursTextsOutsideTheLimitsOrNotANumber)
+{
     struct Case {
         sParLimits lim;
         double factor;
@@ -185,7 +201,8 @@ TEST_F(Binders, ValidationColoursTextsOutsideTheLimitsOrNotANumber) {
     }
 }
 
-TEST_F(Binders, DumpValuesAreCutTowardsZeroAndClampedWhileWritesRound) {
+TEST_F(Binders, DumpValuesAreCutTowardsZeroAndClampedWhileWritesRound)
+{
     std::vector<std::pair<std::uint32_t, std::uint32_t>> lines;
     engine->setZoparSink([&](std::uint32_t id, std::uint8_t, std::uint32_t v) { lines.emplace_back(id, v); });
     struct Case {
@@ -221,7 +238,8 @@ TEST_F(Binders, DumpValuesAreCutTowardsZeroAndClampedWhileWritesRound) {
     EXPECT_EQ(device.sets().back().value, 2);
 }
 
-TEST_F(Binders, BulkReadShowsDeviceValuesByTypeFactorAndDecimals) {
+TEST_F(Binders, BulkReadShowsDeviceValuesByTypeFactorAndDecimals)
+{
     struct Case {
         sParLimits lim;
         double factor;
@@ -250,7 +268,8 @@ TEST_F(Binders, BulkReadShowsDeviceValuesByTypeFactorAndDecimals) {
     }
 }
 
-TEST_F(Binders, DropDownShowsTheEntryOfTheDeviceValueAndWritesTheSelectedOne) {
+TEST_F(Binders, DropDownShowsTheEntryOfTheDeviceValueAndWritesTheSelectedOne)
+{
     combo.setItems({"", "A", "B"});
     combo.setSelectedIndex(-1);
     const int offset = 1;
@@ -286,7 +305,8 @@ TEST_F(Binders, DropDownShowsTheEntryOfTheDeviceValueAndWritesTheSelectedOne) {
     EXPECT_EQ(label.text(), "B");
 }
 
-TEST_F(Binders, DropDownWithoutEntriesShowsError) {
+TEST_F(Binders, DropDownWithoutEntriesShowsError)
+{
     device.setInt(kId, kInst, 0);
     dropDown(WalkMode::Read, 0);
     engine->BulkParMultipleValues();
@@ -302,7 +322,8 @@ protected:
     bool displayText(WalkMode mode) { return Binders::displayText(mode, kText); }
 };
 
-TEST_F(DisplayTexts, ReadShowsTheBytesUpToTheFirstZeroAsSingleByteCharacters) {
+TEST_F(DisplayTexts, ReadShowsTheBytesUpToTheFirstZeroAsSingleByteCharacters)
+{
     device.texts[{kText, kInst}] = {'T', '=', 0xB0, 'C', 0, 'x', 'y'};
     displayText(WalkMode::Read);
     EXPECT_EQ(label.text(), QString::fromUtf8("T=°C"));
@@ -311,14 +332,15 @@ TEST_F(DisplayTexts, ReadShowsTheBytesUpToTheFirstZeroAsSingleByteCharacters) {
     EXPECT_EQ(label.text(), "");
 }
 
-TEST_F(DisplayTexts, WriteSendsValidTextsWithTheirZeroAndRefusesTheOthers) {
+TEST_F(DisplayTexts, WriteSendsValidTextsWithTheirZeroAndRefusesTheOthers)
+{
     struct Case {
         QString typed;
         bool sent;
         QString boxAfter;
     } cases[] = {
         {QString::fromUtf8("T={1000;1;3;6}°C"), true, ""},
-        {"T={1000;1;7;6}", false, ""},           // syntax error: not sent, box emptied
+        {"T={1000;1;7;6}", false, ""},                  // syntax error: not sent, box emptied
         {QString::fromUtf8("Δ={1;1;1;1}"), false, ""},  // a character beyond one byte
         {QString(230, 'a'), true, ""},
         {QString(231, 'a'), false, QString(231, 'a')},  // too long: refused, kept for correcting
@@ -344,7 +366,8 @@ TEST_F(DisplayTexts, WriteSendsValidTextsWithTheirZeroAndRefusesTheOthers) {
     }
 }
 
-TEST_F(DisplayTexts, AFailedWriteStillShowsTheTextAndNeverEndsTheWalk) {
+TEST_F(DisplayTexts, AFailedWriteStillShowsTheTextAndNeverEndsTheWalk)
+{
     device.failFrom("VB", 1);
     box.setText("Hello");
     EXPECT_FALSE(displayText(WalkMode::Write));
@@ -353,19 +376,23 @@ TEST_F(DisplayTexts, AFailedWriteStillShowsTheTextAndNeverEndsTheWalk) {
     EXPECT_EQ(box.text(), "");
 }
 
-TEST_F(DisplayTexts, ValidationColoursInvalidTexts) {
+TEST_F(DisplayTexts, ValidationColoursInvalidTexts)
+{
     struct Case {
         QString text;
         bool invalid;
     } cases[] = {
-        {"", false}, {"{1000;1;3;6}", false}, {"{1000;1;3}", true}, {QString::fromUtf8("Δ"), true},
-        {QString(230, 'a'), false}, {QString(231, 'a'), true},
+        {"", false},
+        {"{1000;1;3;6}", false},
+        {"{1000;1;3}", true},
+        {QString::fromUtf8("Δ"), true},
+        {QString(230, 'a'), false},
+        {QString(231, 'a'), true},
     };
     for (const Case& c : cases) {
         box.setText(c.text);
         displayText(WalkMode::Validate);
-        EXPECT_EQ(box.backColor(), c.invalid ? ui::colors::InvalidInput : ui::colors::Window)
-            << c.text.toStdString();
+        EXPECT_EQ(box.backColor(), c.invalid ? ui::colors::InvalidInput : ui::colors::Window) << c.text.toStdString();
     }
 }
 
@@ -376,17 +403,18 @@ protected:
     GermanBinders() : Binders(QLocale(QLocale::German, QLocale::Germany)) {}
 };
 
-TEST_F(GermanBinders, TypedAndShownNumbersUseTheDecimalComma) {
+TEST_F(GermanBinders, TypedAndShownNumbersUseTheDecimalComma)
+{
     runWriteCases({
-                      {intLimits(0, 1000), 0.01, 2, "1,23", 123, "1,23", ""},
-                      {intLimits(0, 100), 1, 0, "2,5", 2, "2", ""},
-                      {intLimits(0, 100), 1, 0, "3,5", 4, "4", ""},
-                      {intLimits(0, 100), 1, 0, "150", 100, "100", ""},
-                      {floatLimits(-10, 10), 1, 2, "3,25", bitsOf(3.25f), "3,25", ""},
-                      {floatLimits(-10, 10), 1, -1, "-2,5", bitsOf(-2.5f), "-2,5", ""},
-                      {floatLimits(-10, 10), 1, 2, "12,5", bitsOf(10.0f), "10,00", ""},
-                      {intLimits(0, 1000), 0.1, -1, "2,5", 25, "2,5", ""},
-                  });
+        {intLimits(0, 1000), 0.01, 2, "1,23", 123, "1,23", ""},
+        {intLimits(0, 100), 1, 0, "2,5", 2, "2", ""},
+        {intLimits(0, 100), 1, 0, "3,5", 4, "4", ""},
+        {intLimits(0, 100), 1, 0, "150", 100, "100", ""},
+        {floatLimits(-10, 10), 1, 2, "3,25", bitsOf(3.25f), "3,25", ""},
+        {floatLimits(-10, 10), 1, -1, "-2,5", bitsOf(-2.5f), "-2,5", ""},
+        {floatLimits(-10, 10), 1, 2, "12,5", bitsOf(10.0f), "10,00", ""},
+        {intLimits(0, 1000), 0.1, -1, "2,5", 25, "2,5", ""},
+    });
 
     engine->PAR_LimitStoreSaveNewLimit(kId, kInst, intLimits(0, 1000));
     device.setInt(kId, kInst, 501);

@@ -7,11 +7,13 @@
 namespace kelvix::params {
 namespace {
 
-sParLimits intLimits(std::int32_t min, std::int32_t max) {
+sParLimits intLimits(std::int32_t min, std::int32_t max)
+{
     return {kParInt, static_cast<std::uint32_t>(min), static_cast<std::uint32_t>(max)};
 }
 
-TEST(LimitStore, OnePairOneRecordFoundByIdentifierAndInstanceTogether) {
+TEST(LimitStore, OnePairOneRecordFoundByIdentifierAndInstanceTogether)
+{
     LimitStore store;
     EXPECT_EQ(store.GetLimit(0x100, 1).type, kParNoLimits);
     EXPECT_EQ(store.SaveNewLimit(0x100, 1, intLimits(0, 10)), LimitStore::SaveResult::Added);
@@ -29,7 +31,8 @@ TEST(LimitStore, OnePairOneRecordFoundByIdentifierAndInstanceTogether) {
     EXPECT_EQ(store.LimitStoreCtr(), 0);
 }
 
-TEST(LimitStore, AFullStoreRefusesNewPairsButStillUpdatesKnownOnes) {
+TEST(LimitStore, AFullStoreRefusesNewPairsButStillUpdatesKnownOnes)
+{
     LimitStore store;
     for (int i = 0; i < LimitStore::kCapacity; ++i)
         ASSERT_EQ(store.SaveNewLimit(0x1000 + static_cast<std::uint32_t>(i), 1, intLimits(0, i)),
@@ -46,7 +49,8 @@ TEST(LimitStore, AFullStoreRefusesNewPairsButStillUpdatesKnownOnes) {
 
 class LimitStoreOverflow : public testing::EngineFixture {};
 
-TEST_F(LimitStoreOverflow, RefusedPairsAreReportedOncePerWalkWithTheReadErrorText) {
+TEST_F(LimitStoreOverflow, RefusedPairsAreReportedOncePerWalkWithTheReadErrorText)
+{
     for (int i = 0; i < LimitStore::kCapacity; ++i)
         engine->PAR_LimitStoreSaveNewLimit(0x7F000000u + static_cast<std::uint32_t>(i), 1, intLimits(0, 1));
     EXPECT_TRUE(dialogs.boxes.empty()) << "a store that just got full is no error";

@@ -14,18 +14,17 @@ namespace {
 const QLocale kEnglish(QLocale::English, QLocale::UnitedStates);
 const QLocale kGerman(QLocale::German, QLocale::Germany);
 
-TEST(NumberFormat, DecimalsFormatIsFixedPointInTheUsersFormatWithoutGrouping) {
+TEST(NumberFormat, DecimalsFormatIsFixedPointInTheUsersFormatWithoutGrouping)
+{
     struct Case {
         double v;
         int nbDeci;
         QString english, german;
     } cases[] = {
-        {5.01, 2, "5.01", "5,01"},
-        {1234567.891, 2, "1234567.89", "1234567,89"},  // never a group separator
-        {-3, 1, "-3.0", "-3,0"},
-        {2.5, 0, "2", "2"},          // ties of the binary value round to even
-        {0.125, 2, "0.12", "0,12"},  // 0.125 is exact: a tie
-        {-0.001, 2, "0.00", "0,00"}, // no "-0.00"
+        {5.01, 2, "5.01", "5,01"},     {1234567.891, 2, "1234567.89", "1234567,89"},  // never a group separator
+        {-3, 1, "-3.0", "-3,0"},       {2.5, 0, "2", "2"},  // ties of the binary value round to even
+        {0.125, 2, "0.12", "0,12"},                         // 0.125 is exact: a tie
+        {-0.001, 2, "0.00", "0,00"},                        // no "-0.00"
         {12.5, 3, "12.500", "12,500"},
     };
     const NumberFormat en(kEnglish), de(kGerman);
@@ -35,7 +34,8 @@ TEST(NumberFormat, DecimalsFormatIsFixedPointInTheUsersFormatWithoutGrouping) {
     }
 }
 
-TEST(NumberFormat, GeneralFormatHasSevenOrFifteenDigitsAndSwitchesToExponentNotation) {
+TEST(NumberFormat, GeneralFormatHasSevenOrFifteenDigitsAndSwitchesToExponentNotation)
+{
     struct Case {
         double v;
         Width width;
@@ -58,7 +58,8 @@ TEST(NumberFormat, GeneralFormatHasSevenOrFifteenDigitsAndSwitchesToExponentNota
         {100.0, Width::Single, "100"},
     };
     const NumberFormat en(kEnglish);
-    for (const Case& c : cases) EXPECT_EQ(en.general(c.v, c.width), c.expected) << c.v;
+    for (const Case& c : cases)
+        EXPECT_EQ(en.general(c.v, c.width), c.expected) << c.v;
 
     const NumberFormat de(kGerman);
     EXPECT_EQ(de.general(-2.5, Width::Double), "-2,5");
@@ -67,7 +68,8 @@ TEST(NumberFormat, GeneralFormatHasSevenOrFifteenDigitsAndSwitchesToExponentNota
     EXPECT_EQ(NumberFormat::invariantGeneral(2.5, Width::Double), "2.5");
 }
 
-TEST(NumberFormat, TypedTextIsParsedInTheUsersFormat) {
+TEST(NumberFormat, TypedTextIsParsedInTheUsersFormat)
+{
     struct Case {
         QString text;
         std::optional<double> english, german;
@@ -96,7 +98,8 @@ TEST(NumberFormat, TypedTextIsParsedInTheUsersFormat) {
     EXPECT_EQ(NumberFormat::parseInvariantInt32("123"), 123);
 }
 
-TEST(ScaledToInt32, DividesExactlyAndRoundsHalvesToEvenOrCutsTowardsZero) {
+TEST(ScaledToInt32, DividesExactlyAndRoundsHalvesToEvenOrCutsTowardsZero)
+{
     struct Case {
         double typed, factor;
         Rounding rounding;

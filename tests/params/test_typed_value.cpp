@@ -12,13 +12,18 @@ namespace {
 
 using Status = TypedValue::Status;
 
-sParLimits intLimits(std::int32_t min, std::int32_t max) {
+sParLimits intLimits(std::int32_t min, std::int32_t max)
+{
     return {kParInt, static_cast<std::uint32_t>(min), static_cast<std::uint32_t>(max)};
 }
-sParLimits floatLimits(float min, float max) {
+sParLimits floatLimits(float min, float max)
+{
     return {kParFloat, std::bit_cast<std::uint32_t>(min), std::bit_cast<std::uint32_t>(max)};
 }
-std::int32_t bitsOf(float f) { return std::bit_cast<std::int32_t>(f); }
+std::int32_t bitsOf(float f)
+{
+    return std::bit_cast<std::int32_t>(f);
+}
 
 struct Case {
     const char* text;
@@ -29,7 +34,8 @@ struct Case {
     std::int32_t cutBits;      // towards zero
 };
 
-void check(const NumberFormat& format, std::initializer_list<Case> cases) {
+void check(const NumberFormat& format, std::initializer_list<Case> cases)
+{
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const QString text = QString::fromUtf8(c.text);
@@ -44,7 +50,8 @@ void check(const NumberFormat& format, std::initializer_list<Case> cases) {
     }
 }
 
-TEST(TypedValue, IntegerParametersAreScaledRoundedOrCutAndClamped) {
+TEST(TypedValue, IntegerParametersAreScaledRoundedOrCutAndClamped)
+{
     const NumberFormat english(QLocale(QLocale::English, QLocale::UnitedStates));
     const auto l0to100 = intLimits(0, 100);
     check(english, {
@@ -71,7 +78,8 @@ TEST(TypedValue, IntegerParametersAreScaledRoundedOrCutAndClamped) {
                    });
 }
 
-TEST(TypedValue, RoundingDecidesWhetherAValueLiesInsideTheLimits) {
+TEST(TypedValue, RoundingDecidesWhetherAValueLiesInsideTheLimits)
+{
     // 100.6 rounds to 101 (clamped on write) but is cut to 100 (valid for validation and dumps).
     const NumberFormat english(QLocale(QLocale::English, QLocale::UnitedStates));
     const QString text = QStringLiteral("10.06");
@@ -83,7 +91,8 @@ TEST(TypedValue, RoundingDecidesWhetherAValueLiesInsideTheLimits) {
     EXPECT_EQ(cut.bits, 100);
 }
 
-TEST(TypedValue, FloatParametersIgnoreTheFactorAndClampToTheirLimits) {
+TEST(TypedValue, FloatParametersIgnoreTheFactorAndClampToTheirLimits)
+{
     const NumberFormat english(QLocale(QLocale::English, QLocale::UnitedStates));
     const auto l = floatLimits(-10, 10);
     check(english, {
@@ -100,7 +109,8 @@ TEST(TypedValue, FloatParametersIgnoreTheFactorAndClampToTheirLimits) {
                    });
 }
 
-TEST(TypedValue, WithoutUsableLimitsTheTextIsNotLookedAt) {
+TEST(TypedValue, WithoutUsableLimitsTheTextIsNotLookedAt)
+{
     const NumberFormat english(QLocale(QLocale::English, QLocale::UnitedStates));
     check(english, {
                        {"5", sParLimits{}, 1, Status::NoLimits, 0, 0},
@@ -109,7 +119,8 @@ TEST(TypedValue, WithoutUsableLimitsTheTextIsNotLookedAt) {
                    });
 }
 
-TEST(TypedValue, TypedTextIsReadInTheRegionalFormat) {
+TEST(TypedValue, TypedTextIsReadInTheRegionalFormat)
+{
     const NumberFormat german(QLocale(QLocale::German, QLocale::Germany));
     check(german, {
                       {"1,23", intLimits(0, 1000), 0.01, Status::InLimits, 123, 123},

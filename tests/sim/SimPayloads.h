@@ -16,11 +16,32 @@
 
 namespace kelvix::sim::test {
 
-inline std::string hex2(std::uint32_t v) { std::string s; link::AddUcHex(s, static_cast<std::uint8_t>(v)); return s; }
-inline std::string hex4(std::uint32_t v) { std::string s; link::AddUiHex(s, v); return s; }
-inline std::string hex8(std::uint32_t v) { std::string s; link::AddUlHex(s, v); return s; }
-inline std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
-inline std::uint32_t bits(std::int32_t i) { return static_cast<std::uint32_t>(i); }
+inline std::string hex2(std::uint32_t v)
+{
+    std::string s;
+    link::AddUcHex(s, static_cast<std::uint8_t>(v));
+    return s;
+}
+inline std::string hex4(std::uint32_t v)
+{
+    std::string s;
+    link::AddUiHex(s, v);
+    return s;
+}
+inline std::string hex8(std::uint32_t v)
+{
+    std::string s;
+    link::AddUlHex(s, v);
+    return s;
+}
+inline std::uint32_t bits(float f)
+{
+    return std::bit_cast<std::uint32_t>(f);
+}
+inline std::uint32_t bits(std::int32_t i)
+{
+    return static_cast<std::uint32_t>(i);
+}
 
 inline std::string parQuery(std::string_view cmd, std::uint32_t id, std::uint8_t inst)
 {
@@ -44,7 +65,8 @@ inline std::string bigRead(std::uint32_t id, std::uint8_t inst)
 // A display-text write as the program sends it: the text and its terminating zero byte.
 inline std::string bigWrite(std::uint32_t id, std::uint8_t inst, std::string_view text)
 {
-    std::string s = "VB" + hex4(id) + hex2(inst) + "00000000" + hex4(static_cast<std::uint32_t>(text.size() + 1)) + "01";
+    std::string s =
+        "VB" + hex4(id) + hex2(inst) + "00000000" + hex4(static_cast<std::uint32_t>(text.size() + 1)) + "01";
     for (char c : text)
         s += hex2(static_cast<std::uint8_t>(c));
     return s + "00";

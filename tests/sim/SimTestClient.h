@@ -53,8 +53,8 @@ public:
     std::string ask(std::string_view payload, Clock::time_point at)
     {
         const Exchange ex = send(payload, at);
-        if (ex.decoded.size() != 1 || ex.decoded[0].kind != link::DecodedReply::Kind::Answer
-            || ex.decoded[0].sequenceNr != ex.seq) {
+        if (ex.decoded.size() != 1 || ex.decoded[0].kind != link::DecodedReply::Kind::Answer ||
+            ex.decoded[0].sequenceNr != ex.seq) {
             ADD_FAILURE() << "no answer to " << payload << " (" << ex.reply.note << ")";
             return {};
         }
@@ -65,8 +65,8 @@ public:
     bool acknowledged(std::string_view payload, Clock::time_point at)
     {
         const Exchange ex = send(payload, at);
-        return ex.decoded.size() == 1 && ex.decoded[0].kind == link::DecodedReply::Kind::Ack
-               && ex.decoded[0].echoedCrc == ex.requestCrc && ex.decoded[0].sequenceNr == ex.seq;
+        return ex.decoded.size() == 1 && ex.decoded[0].kind == link::DecodedReply::Kind::Ack &&
+               ex.decoded[0].echoedCrc == ex.requestCrc && ex.decoded[0].sequenceNr == ex.seq;
     }
 
 private:

@@ -36,8 +36,14 @@ class SimCatalogueTest : public ::testing::Test {
 protected:
     void SetUp() override { device.powerUp(t0); }
 
-    Limits limits(std::uint32_t id, std::uint8_t inst) { return parseLimits(client.ask(parQuery("?PL", id, inst), t0)); }
-    std::uint32_t read(std::uint32_t id, std::uint8_t inst) { return link::HexToUl(client.ask(parQuery("?PR", id, inst), t0)); }
+    Limits limits(std::uint32_t id, std::uint8_t inst)
+    {
+        return parseLimits(client.ask(parQuery("?PL", id, inst), t0));
+    }
+    std::uint32_t read(std::uint32_t id, std::uint8_t inst)
+    {
+        return link::HexToUl(client.ask(parQuery("?PR", id, inst), t0));
+    }
 
     // Numeric and drop-down rows, one per (identifier, instance), in walk order.
     static std::vector<const CatalogueRow*> distinctRows()
@@ -124,7 +130,7 @@ TEST_F(SimCatalogueTest, MeasuredValuesStayWithinTheirLimitsWhileRunning)
         }
         ++checked;
     }
-    EXPECT_EQ(checked, params::kDisplayOnlyNumericCount);   // each display-only row has a pair of its own
+    EXPECT_EQ(checked, params::kDisplayOnlyNumericCount);  // each display-only row has a pair of its own
 }
 
 TEST_F(SimCatalogueTest, BulkReadsInWalkOrderMatchSingleReads)
@@ -141,7 +147,8 @@ TEST_F(SimCatalogueTest, BulkReadsInWalkOrderMatchSingleReads)
         const std::string values = client.ask(bulkRead(chunk), t0);
         ASSERT_EQ(values.size(), 8 * chunk.size());
         for (std::size_t i = 0; i < chunk.size(); ++i)
-            EXPECT_EQ(link::HexToUl(values, 8 * i), read(chunk[i].first, chunk[i].second)) << std::hex << chunk[i].first;
+            EXPECT_EQ(link::HexToUl(values, 8 * i), read(chunk[i].first, chunk[i].second))
+                << std::hex << chunk[i].first;
         ++requests;
     }
     EXPECT_EQ(requests, 8);
@@ -177,8 +184,13 @@ TEST_F(SimCatalogueTest, FloatSettingsStayWithinTheRangesOfTheirUnit)
         float min, max;
     };
     const Expected expected[] = {
-        {par::kTargetTemperature, -100, 200}, {par::kCurrentLimit, 0, 20}, {par::kVoltageLimit, 0, 30},
-        {par::kSetCurrent, -20, 20}, {par::kKp, 0, 1000}, {par::kTi, 0, 1000}, {par::kTd, 0, 1000},
+        {par::kTargetTemperature, -100, 200},
+        {par::kCurrentLimit, 0, 20},
+        {par::kVoltageLimit, 0, 30},
+        {par::kSetCurrent, -20, 20},
+        {par::kKp, 0, 1000},
+        {par::kTi, 0, 1000},
+        {par::kTd, 0, 1000},
     };
     for (const Expected& e : expected) {
         const Limits l = limits(e.id, 2);
@@ -208,7 +220,7 @@ TEST_F(SimCatalogueTest, WritesRespectLimitsAndPermissions)
             continue;
         }
         if (id == par::kDeviceAddress)
-            continue;   // moving the device away is covered elsewhere
+            continue;  // moving the device away is covered elsewhere
         // A trigger reads 0 again once the device has acted on it.
         const std::uint32_t stays = id == par::kSinkFilterReset ? 0 : l.max;
         EXPECT_EQ(setResult(client, parSet(id, inst, l.min), t0), 0);
@@ -226,7 +238,7 @@ TEST_F(SimCatalogueTest, WritesRespectLimitsAndPermissions)
         }
         for (std::uint32_t raw : outside)
             EXPECT_EQ(setResult(client, parSet(id, inst, raw), t0), static_cast<int>(DeviceError::ValueOutOfRange));
-        EXPECT_EQ(read(id, inst), stays);   // refused writes change nothing
+        EXPECT_EQ(read(id, inst), stays);  // refused writes change nothing
         EXPECT_EQ(setResult(client, parSet(id, inst, before), t0), 0);
     }
 }
@@ -261,13 +273,14 @@ TEST(SimCatalogueChips, DropDownLimitsCoverExactlyTheirEntries)
             SCOPED_TRACE(row.valueLabel);
             const auto entries = params::entriesFor(row, c.chip);
             ASSERT_FALSE(entries.empty());
-            const auto [lo, hi] = std::minmax_element(entries.begin(), entries.end(),
-                [](const auto& a, const auto& b) { return a.deviceValue < b.deviceValue; });
+            const auto [lo, hi] = std::minmax_element(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+                return a.deviceValue < b.deviceValue;
+            });
             const Limits l = parseLimits(client.ask(parQuery("?PL", row.identifier, row.instance), t));
             EXPECT_EQ(l.type, kInt);
             EXPECT_EQ(l.minI(), lo->deviceValue);
             EXPECT_EQ(l.maxI(), hi->deviceValue);
-            if (row.identifier == 0x000200D9) {   // "Current Source 2 Out*"
+            if (row.identifier == 0x000200D9) {  // "Current Source 2 Out*"
                 EXPECT_EQ(l.maxI(), c.currentSource2OutMax);
             }
             const std::uint32_t before = link::HexToUl(client.ask(parQuery("?PR", row.identifier, row.instance), t));
@@ -296,12 +309,14 @@ TEST_F(SimCatalogueTest, DisplayTextsRoundTripOnEveryLine)
         link::HexToUcArray(bytes, initial, length, 6);
         EXPECT_FALSE(params::check_DisplayString(bytes.data(), bytes.size()));
 
-        const std::string text = "L" + std::to_string(row.instance) + " {1000;" + std::to_string(row.identifier) + ";2;6}";
+        const std::string text =
+            "L" + std::to_string(row.instance) + " {1000;" + std::to_string(row.identifier) + ";2;6}";
         ASSERT_EQ(setResult(client, bigWrite(row.identifier, row.instance, text), t0), 0);
         const std::string answer = client.ask(bigRead(row.identifier, row.instance), t0);
         EXPECT_EQ(link::HexToUi(answer, 0), text.size() + 1);
         std::string back(text.size() + 1, '?');
-        link::HexToUcArray(std::span(reinterpret_cast<std::uint8_t*>(back.data()), back.size()), answer, back.size(), 6);
+        link::HexToUcArray(std::span(reinterpret_cast<std::uint8_t*>(back.data()), back.size()), answer, back.size(),
+                           6);
         EXPECT_EQ(back, text + '\0');
     }
     EXPECT_EQ(texts, params::kDisplayTextCount);
@@ -340,7 +355,7 @@ TEST(SimIdentity, IdentityValuesAgreeWithEachOther)
         EXPECT_EQ(readPar(par::kHardwareVersion), static_cast<std::uint32_t>(c.hardwareVersion));
         EXPECT_EQ(readVal(par::kValHardwareVersion), static_cast<std::uint32_t>(c.hardwareVersion));
         EXPECT_EQ(readPar(par::kSerialNumber), static_cast<std::uint32_t>(c.serialNumber));
-        EXPECT_LE(readPar(par::kMinFirmwareVersion), c.version);   // the running firmware may be kept
+        EXPECT_LE(readPar(par::kMinFirmwareVersion), c.version);  // the running firmware may be kept
 
         // A factory write of the device type is what the 16-bit value and the identity show.
         ASSERT_EQ(setResult(client, parSet(par::kDeviceType, 1, 7390), t), 0);

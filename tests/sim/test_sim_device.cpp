@@ -32,20 +32,26 @@ std::string hex(std::uint32_t v, int digits)
     return s;
 }
 
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+std::uint32_t bits(float f)
+{
+    return std::bit_cast<std::uint32_t>(f);
+}
 
 std::string par(std::string_view cmd, std::uint32_t id, std::uint8_t inst)
 {
     return std::string(cmd) + hex(id, 8) + hex(inst, 2);
 }
-std::string parSet(std::uint32_t id, std::uint8_t inst, std::uint32_t raw) { return par("PS", id, inst) + hex(raw, 8); }
+std::string parSet(std::uint32_t id, std::uint8_t inst, std::uint32_t raw)
+{
+    return par("PS", id, inst) + hex(raw, 8);
+}
 std::string val(std::string_view cmd, std::uint32_t id, std::uint8_t inst)
 {
     return std::string(cmd) + hex(id, 4) + hex(inst, 2);
 }
 
 constexpr std::uint32_t kObjectTemp = 0x01020058;
-constexpr std::uint32_t kTargetTemp = 0x00020014;   // float, -100..200 (a temperature setting), writable
+constexpr std::uint32_t kTargetTemp = 0x00020014;      // float, -100..200 (a temperature setting), writable
 constexpr std::uint32_t kInputSelection = 0x00020000;  // int, 0..2, writable
 constexpr std::uint32_t kOutputEnable = 0x00020002;    // int, 0..3, writable
 constexpr std::uint32_t kFirmwareVersion = 0x01010023;
@@ -91,8 +97,9 @@ TEST(RequestParserTest, FramesAndDroppedInput)
         for (char ch : c.bytes) {
             if (auto r = parser.feed(ch)) {
                 ++requests;
-                EXPECT_EQ(r->crc, link::crc16(c.bytes.substr(c.bytes.size() - r->payload.size() - 12,
-                                                              r->payload.size() + 7))) << c.name;
+                EXPECT_EQ(r->crc,
+                          link::crc16(c.bytes.substr(c.bytes.size() - r->payload.size() - 12, r->payload.size() + 7)))
+                    << c.name;
             }
         }
         EXPECT_EQ(requests, c.requests) << c.name;
@@ -167,15 +174,15 @@ TEST_F(SimDeviceTest, ErrorAnswers)
         {parSet(kInputSelection, 1, 3), DeviceError::ValueOutOfRange},
         {parSet(kObjectTemp, 1, bits(20.0f)), DeviceError::ReadOnly},
         {parSet(kFirmwareVersion, 1, 600), DeviceError::ReadOnly},
-        {"?PR01020058", DeviceError::MalformedRequest},            // instance missing
-        {"?PR0102005801X", DeviceError::MalformedRequest},         // trailing character
-        {"?PR01020G5801", DeviceError::MalformedRequest},          // not hex
+        {"?PR01020058", DeviceError::MalformedRequest},     // instance missing
+        {"?PR0102005801X", DeviceError::MalformedRequest},  // trailing character
+        {"?PR01020G5801", DeviceError::MalformedRequest},   // not hex
         {"PS" + hex(kTargetTemp, 8) + "01" + "3F80", DeviceError::MalformedRequest},
         {"?IFX", DeviceError::MalformedRequest},
         {"CS0000", DeviceError::MalformedRequest},
         {"?PX00", DeviceError::MalformedRequest},
-        {"?PX33" + std::string(510, '0'), DeviceError::MalformedRequest},   // 51 records
-        {"?PX02" + hex(kObjectTemp, 8) + "01", DeviceError::MalformedRequest},   // one pair short
+        {"?PX33" + std::string(510, '0'), DeviceError::MalformedRequest},       // 51 records
+        {"?PX02" + hex(kObjectTemp, 8) + "01", DeviceError::MalformedRequest},  // one pair short
     };
     for (const auto& c : cases) {
         const auto ex = client.send(c.payload, t0);
@@ -195,16 +202,12 @@ TEST_F(SimDeviceTest, WritesOutsideTheLimitsAreRefusedAndChangeNothing)
         bool accepted;
     };
     const Case cases[] = {
-        {kTargetTemp, bits(-100.0f), true},   // limits are inclusive
-        {kTargetTemp, bits(200.0f), true},
-        {kTargetTemp, bits(200.01f), false},
-        {kTargetTemp, bits(-1e9f), false},
-        {kTargetTemp, bits(std::nanf("")), false},
-        {kTargetTemp, bits(INFINITY), false},
-        {kInputSelection, 0, true},
-        {kInputSelection, 2, true},
-        {kInputSelection, 3, false},
-        {kInputSelection, 0xFFFFFFFF, false},   // -1 as a signed integer
+        {kTargetTemp, bits(-100.0f), true},  // limits are inclusive
+        {kTargetTemp, bits(200.0f), true},    {kTargetTemp, bits(200.01f), false},
+        {kTargetTemp, bits(-1e9f), false},    {kTargetTemp, bits(std::nanf("")), false},
+        {kTargetTemp, bits(INFINITY), false}, {kInputSelection, 0, true},
+        {kInputSelection, 2, true},           {kInputSelection, 3, false},
+        {kInputSelection, 0xFFFFFFFF, false},  // -1 as a signed integer
         {kInputSelection, 0x80000000, false},
     };
     for (const auto& c : cases) {
@@ -219,7 +222,7 @@ TEST_F(SimDeviceTest, LimitsAndMetadataLayout)
 {
     const std::string limits = client.ask(par("?PL", kTargetTemp, 1), t0);
     ASSERT_EQ(limits.size(), 18u);
-    EXPECT_EQ(link::HexToUc(limits, 0), 0);   // float
+    EXPECT_EQ(link::HexToUc(limits, 0), 0);  // float
     EXPECT_FLOAT_EQ(link::HexToFloat(limits, 2), -100.0f);
     EXPECT_FLOAT_EQ(link::HexToFloat(limits, 10), 200.0f);
     EXPECT_EQ(client.ask(par("?PL", kInputSelection, 2), t0), "01" + hex(0, 8) + hex(2, 8));
@@ -229,8 +232,8 @@ TEST_F(SimDeviceTest, LimitsAndMetadataLayout)
     EXPECT_EQ(client.ask(val("?VR", 0x4321, 2), t0), "FFFFFFFD");
     const std::string meta = client.ask(val("?VM", 0x4321, 2), t0);
     ASSERT_EQ(meta.size(), 38u);
-    EXPECT_EQ(meta.substr(0, 2), "01");            // characters 1 to 2: type
-    EXPECT_EQ(meta.substr(30, 8), "FFFFFFFD");     // characters 31 to 38: value
+    EXPECT_EQ(meta.substr(0, 2), "01");         // characters 1 to 2: type
+    EXPECT_EQ(meta.substr(30, 8), "FFFFFFFD");  // characters 31 to 38: value
     EXPECT_TRUE(client.acknowledged(val("VS", 0x4321, 2) + hex(5, 8), t0));
     EXPECT_FALSE(client.acknowledged(val("VS", 0x4321, 2) + hex(6, 8), t0));
     EXPECT_EQ(device.parameter16(0x4321, 2)->value, 5u);
@@ -240,7 +243,7 @@ TEST_F(SimDeviceTest, BulkReadOfFiftyRecordsKeepsRequestOrder)
 {
     std::string request = "?PX" + hex(50, 2);
     for (std::uint32_t i = 0; i < 50; ++i) {
-        const std::uint32_t id = 0x7F000000 + (49 - i) * 3;   // not in store order
+        const std::uint32_t id = 0x7F000000 + (49 - i) * 3;  // not in store order
         device.addParameter(intParameter(id, 1, INT32_MIN, INT32_MAX, static_cast<std::int32_t>(i * 1000 - 7)));
         request += hex(id, 8) + "01";
     }
@@ -268,12 +271,19 @@ TEST_F(SimDeviceTest, ByteStringValues)
     EXPECT_EQ(device.bytes16(6024, 2), text);
 
     const std::string read = val("?VB", 6024, 2) + "00000000";
-    EXPECT_EQ(client.ask(read + "00E8", t0), "0005" "00" "48656C6C6F");
-    EXPECT_EQ(client.ask(read + "0003", t0), "0003" "00" "48656C");
-    EXPECT_EQ(device.bytes16(6024, 1), lineOne);   // other lines untouched
+    EXPECT_EQ(client.ask(read + "00E8", t0),
+              "0005"
+              "00"
+              "48656C6C6F");
+    EXPECT_EQ(client.ask(read + "0003", t0),
+              "0003"
+              "00"
+              "48656C");
+    EXPECT_EQ(device.bytes16(6024, 1), lineOne);  // other lines untouched
 
     const std::string tooLong = val("VB", 6024, 2) + "00000000" + hex(233, 4) + "01" + std::string(466, '4');
-    EXPECT_EQ(client.send(tooLong, t0).decoded.at(0).errorCode(), static_cast<std::uint8_t>(DeviceError::ValueOutOfRange));
+    EXPECT_EQ(client.send(tooLong, t0).decoded.at(0).errorCode(),
+              static_cast<std::uint8_t>(DeviceError::ValueOutOfRange));
     const std::string lengthMismatch = val("VB", 6024, 2) + "00000000" + hex(3, 4) + "01" + "4142";
     EXPECT_EQ(client.send(lengthMismatch, t0).decoded.at(0).errorCode(),
               static_cast<std::uint8_t>(DeviceError::MalformedRequest));
@@ -311,9 +321,9 @@ TEST_F(SimDeviceTest, SpeedChangeByBroadcast)
 
 TEST_F(SimDeviceTest, DeviceStatusFollowsOutputs)
 {
-    EXPECT_EQ(client.ask("?DS", t0), "01");   // Ready
+    EXPECT_EQ(client.ask("?DS", t0), "01");  // Ready
     ASSERT_TRUE(client.acknowledged(parSet(kOutputEnable, 2, 1), t0));
-    EXPECT_EQ(client.ask("?DS", t0), "02");   // Run
+    EXPECT_EQ(client.ask("?DS", t0), "02");  // Run
     device.setStateOverride(DeviceState::Error);
     EXPECT_EQ(client.ask("?DS", t0), "03");
 }
@@ -336,9 +346,9 @@ TEST_F(SimDeviceTest, ResetIsAcknowledgedThenSilentThenVisibleAsRestart)
     EXPECT_TRUE(device.resetting(t0 + 1999ms));
     EXPECT_EQ(device.state(t0 + 1999ms), DeviceState::Resetting);
 
-    EXPECT_EQ(client.ask("?DS", t0 + 2000ms), "00");   // Init
+    EXPECT_EQ(client.ask("?DS", t0 + 2000ms), "00");  // Init
     EXPECT_EQ(device.bootCount(t0 + 2000ms), 2);
-    EXPECT_EQ(device.lineSpeed(t0 + 2000ms), 57600u);   // back at the power-up speed
+    EXPECT_EQ(device.lineSpeed(t0 + 2000ms), 57600u);  // back at the power-up speed
     EXPECT_EQ(client.ask("?DS", t0 + 2500ms), "01");
 }
 
@@ -363,7 +373,7 @@ TEST_F(SimDeviceTest, EachFaultHitsTheNextReplyOnly)
         {"bad CRC on an answer", [](SimDevice& d) { d.corruptCrc(1); }, false,
          [](const test::Exchange& ex) {
              EXPECT_FALSE(ex.reply.wire.empty());
-             EXPECT_TRUE(ex.decoded.empty());   // the parser drops it
+             EXPECT_TRUE(ex.decoded.empty());  // the parser drops it
          }},
         {"bad CRC on an ack", [](SimDevice& d) { d.corruptCrc(1); }, true,
          [](const test::Exchange& ex) {

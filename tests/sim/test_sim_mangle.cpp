@@ -37,8 +37,8 @@ std::optional<Mangling> classify(const std::string& original, const std::string&
         return Mangling::Empty;
     if (got.size() >= 2 && got.size() < original.size() && original.starts_with(got))
         return Mangling::Truncated;
-    if (got.size() > original.size() && got.size() <= kMaxPayload && got.starts_with(original)
-        && std::all_of(got.begin() + static_cast<std::ptrdiff_t>(original.size()), got.end(), isHex))
+    if (got.size() > original.size() && got.size() <= kMaxPayload && got.starts_with(original) &&
+        std::all_of(got.begin() + static_cast<std::ptrdiff_t>(original.size()), got.end(), isHex))
         return Mangling::Overlong;
     if (got.size() == original.size() && got != original) {
         for (std::size_t i = 0; i < got.size(); ++i)
@@ -115,7 +115,11 @@ TEST_F(MangledAnswers, AcknowledgementsStayIntact)
 {
     device.mangleAnswers(100, 3);
     for (int i = 0; i < 20; ++i)
-        EXPECT_TRUE(client.acknowledged("PS0002000201" "00000001", t0)) << i;
+        EXPECT_TRUE(
+            client.acknowledged("PS0002000201"
+                                "00000001",
+                                t0))
+            << i;
 }
 
 TEST_F(MangledAnswers, ShareFollowsThePercentageAndTheSeed)
@@ -124,7 +128,7 @@ TEST_F(MangledAnswers, ShareFollowsThePercentageAndTheSeed)
     auto run = [&](SimDevice& d, int percent, std::uint64_t seed) {
         d.mangleAnswers(percent, seed);
         test::SimClient c(d);
-        const auto at = Clock::now();   // after each device's power-up
+        const auto at = Clock::now();  // after each device's power-up
         std::vector<std::string> payloads;
         int mangled = 0;
         for (int i = 0; i < 1000; ++i) {
@@ -188,7 +192,7 @@ TEST(AnswerMangler, KindsThatCannotChangeAPayloadGiveWay)
         Mangling applied;
     };
     const Case cases[] = {
-        {"7", Mangling::Truncated, Mangling::NonHex},   // nothing to cut, nothing shorter to send
+        {"7", Mangling::Truncated, Mangling::NonHex},  // nothing to cut, nothing shorter to send
         {"7", Mangling::Empty, Mangling::NonHex},
         {"01", Mangling::Truncated, Mangling::Empty},
         {std::string(kMaxPayload, 'A'), Mangling::Overlong, Mangling::Truncated},

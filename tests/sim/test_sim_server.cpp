@@ -19,10 +19,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
-#include <algorithm>
 #include <thread>
 
 using namespace kelvix;
@@ -152,7 +152,9 @@ TEST_F(SimServerTest, TcpQueryAndAcknowledgedSet)
     EXPECT_EQ(r.replies[0].payload, "4790-TEC SW G01     ");
     EXPECT_EQ(r.replies[0].sequenceNr, 1);
 
-    const std::string set = "PS0002000201" "00000001";
+    const std::string set =
+        "PS0002000201"
+        "00000001";
     ASSERT_TRUE(sendRequest(fd, set, 2));
     r = receive(fd, 1);
     ASSERT_EQ(r.replies.size(), 1u);
@@ -279,11 +281,11 @@ TEST_F(SimServerTest, PseudoTerminalIgnoresBytesAtTheWrongSpeedWhenChecking)
         std::lock_guard lock(mutex);
         return ignored > 0;
     }));
-    ASSERT_TRUE(setLineSpeed(fd, 57600));   // what the device listens at
+    ASSERT_TRUE(setLineSpeed(fd, 57600));  // what the device listens at
     ASSERT_TRUE(sendRequest(fd, "?VI", 6));
     const auto r = receive(fd, 1);
     ASSERT_EQ(r.replies.size(), 1u);
-    EXPECT_EQ(r.replies[0].sequenceNr, 6);   // the first request was garbage to the device
+    EXPECT_EQ(r.replies[0].sequenceNr, 6);  // the first request was garbage to the device
 }
 
 TEST_F(SimServerTest, ControlPortAndTrace)

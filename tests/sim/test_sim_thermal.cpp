@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr double kAmbient = 20.0;   // the environment's default
+constexpr double kAmbient = 20.0;  // the environment's default
 
 // One monitor refresh of a channel, read in one "?PX" as the program's main cycle does.
 struct Snapshot {
@@ -41,14 +41,17 @@ struct Rig {
         ASSERT_EQ(setResult(client, parSet(id, inst, raw), at), 0) << std::hex << id;
     }
     void writeF(std::uint32_t id, std::uint8_t inst, float v, Clock::time_point at) { write(id, inst, bits(v), at); }
-    void writeI(std::uint32_t id, std::uint8_t inst, std::int32_t v, Clock::time_point at) { write(id, inst, bits(v), at); }
+    void writeI(std::uint32_t id, std::uint8_t inst, std::int32_t v, Clock::time_point at)
+    {
+        write(id, inst, bits(v), at);
+    }
 
     Snapshot snapshot(std::uint8_t ch, Clock::time_point at)
     {
         const std::pair<std::uint32_t, std::uint8_t> pairs[] = {
             {par::kObjectTemperature, ch}, {par::kSinkTemperature, ch}, {par::kOutputCurrent, ch},
-            {par::kOutputVoltage, ch}, {par::kControlVariable, ch}, {par::kStabilityState, ch},
-            {par::kErrorNumber, 1}, {par::kErrorInstance, 1}, {par::kErrorParameter, 1},
+            {par::kOutputVoltage, ch},     {par::kControlVariable, ch}, {par::kStabilityState, ch},
+            {par::kErrorNumber, 1},        {par::kErrorInstance, 1},    {par::kErrorParameter, 1},
         };
         const std::string v = client.ask(bulkRead(pairs), at);
         auto f = [&](int i) { return link::HexToFloat(v, 8 * static_cast<std::size_t>(i)); };
@@ -99,11 +102,11 @@ TEST_F(SimThermalTest, TemperatureControllerSettlesAtItsTarget)
 
         const auto gap = [&](const Snapshot& s) { return std::abs(s.object - c.target); };
         EXPECT_NEAR(run.front().object, kAmbient, 0.05);
-        EXPECT_LT(gap(run[60]), 0.5 * gap(run.front()));   // well on its way after 30 s
+        EXPECT_LT(gap(run[60]), 0.5 * gap(run.front()));  // well on its way after 30 s
         const bool heating = c.target > kAmbient;
-        for (const Snapshot& s : run)   // no large overshoot on the way
+        for (const Snapshot& s : run)  // no large overshoot on the way
             EXPECT_LT(heating ? s.object - c.target : c.target - s.object, 1.0f);
-        for (std::size_t i = run.size() - 120; i < run.size(); ++i)   // the last minute
+        for (std::size_t i = run.size() - 120; i < run.size(); ++i)  // the last minute
             EXPECT_NEAR(run[i].object, c.target, 0.05);
 
         // Holding a temperature away from ambient takes a steady current. Positive current
@@ -113,9 +116,9 @@ TEST_F(SimThermalTest, TemperatureControllerSettlesAtItsTarget)
         EXPECT_GT(std::abs(end.control), 0.5f);
         EXPECT_EQ(end.control > 0, heating);
         EXPECT_EQ(end.current < 0, heating);
-        EXPECT_EQ(end.stability, 2);   // stable
+        EXPECT_EQ(end.stability, 2);  // stable
         EXPECT_EQ(end.error, 0);
-        EXPECT_EQ(rig->state(t0 + 10min), "02");   // Run
+        EXPECT_EQ(rig->state(t0 + 10min), "02");  // Run
 
         const Snapshot idle = rig->snapshot(other, t0 + 10min);
         EXPECT_NEAR(idle.object, kAmbient, 0.05);
@@ -145,13 +148,13 @@ TEST_F(SimThermalTest, DisabledOutputDriftsToAmbient)
 
         rig->writeI(par::kOutputEnable, 1, 0, t0 + 5min);
         const auto run = rig->cycles(1, t0 + 5min, t0 + 25min, 5s);
-        EXPECT_LT(std::abs(run[2].object - c.ambient), std::abs(held.object - c.ambient));   // drifting after 10 s
+        EXPECT_LT(std::abs(run[2].object - c.ambient), std::abs(held.object - c.ambient));  // drifting after 10 s
         EXPECT_NEAR(run.back().object, c.ambient, 0.2);
         EXPECT_NEAR(run.back().sink, c.ambient, 0.2);
         EXPECT_EQ(run.back().current, 0.0f);
         EXPECT_EQ(run.back().voltage, 0.0f);
         EXPECT_EQ(run.back().control, 0.0f);
-        EXPECT_EQ(rig->state(t0 + 25min), "01");   // Ready
+        EXPECT_EQ(rig->state(t0 + 25min), "01");  // Ready
     }
 }
 
@@ -159,7 +162,7 @@ TEST_F(SimThermalTest, OutputStageFollowsItsSettingsAndLimits)
 {
     struct Case {
         const char* name;
-        int controlInput;     // 0 static current, 2 temperature controller
+        int controlInput;  // 0 static current, 2 temperature controller
         float setCurrent;
         float currentLimit;
         float voltageLimit;
@@ -230,18 +233,18 @@ TEST_F(SimThermalTest, CrossedLimitLatchesItsErrorAndSwitchesTheOutputsOff)
         int number;
         int instance;
         std::uint32_t parameter;
-        bool quiet = false;   // no requests after the setup (the watchdog must starve)
+        bool quiet = false;  // no requests after the setup (the watchdog must starve)
     };
     const Case cases[] = {
         {"object above its upper threshold",
-         [](Rig& r, Clock::time_point t) { r.writeF(par::kObjectUpperLimit, 2, 15.0f, t); },
-         138, 2, par::kObjectTemperature},
+         [](Rig& r, Clock::time_point t) { r.writeF(par::kObjectUpperLimit, 2, 15.0f, t); }, 138, 2,
+         par::kObjectTemperature},
         {"object below its lower threshold",
-         [](Rig& r, Clock::time_point t) { r.writeF(par::kObjectLowerLimit, 1, 21.0f, t); },
-         137, 1, par::kObjectTemperature},
+         [](Rig& r, Clock::time_point t) { r.writeF(par::kObjectLowerLimit, 1, 21.0f, t); }, 137, 1,
+         par::kObjectTemperature},
         {"sink above its upper threshold",
-         [](Rig& r, Clock::time_point t) { r.writeF(par::kSinkUpperLimit, 1, 19.0f, t); },
-         143, 1, par::kSinkTemperature},
+         [](Rig& r, Clock::time_point t) { r.writeF(par::kSinkUpperLimit, 1, 19.0f, t); }, 143, 1,
+         par::kSinkTemperature},
         {"positive overcurrent", staticCurrent(1.0f), 100, 1, par::kOutputCurrent},
         {"negative overcurrent", staticCurrent(-1.0f), 101, 1, par::kOutputCurrent},
         {"overvoltage",
@@ -253,11 +256,9 @@ TEST_F(SimThermalTest, CrossedLimitLatchesItsErrorAndSwitchesTheOutputsOff)
          },
          104, 1, par::kOutputVoltage},
         {"no excitation current: ADC below its margin",
-         [](Rig& r, Clock::time_point t) { r.writeI(par::kCurrentSource, 2, 0, t); },
-         133, 2, par::kObjectAdcRaw},
-        {"gain 128: ADC above its margin",
-         [](Rig& r, Clock::time_point t) { r.writeI(par::kPgaGain, 1, 7, t); },
-         134, 1, par::kObjectAdcRaw},
+         [](Rig& r, Clock::time_point t) { r.writeI(par::kCurrentSource, 2, 0, t); }, 133, 2, par::kObjectAdcRaw},
+        {"gain 128: ADC above its margin", [](Rig& r, Clock::time_point t) { r.writeI(par::kPgaGain, 1, 7, t); }, 134,
+         1, par::kObjectAdcRaw},
         {"input voltage too low", supply(7.0), 30, 1, par::kInputVoltage},
         {"input voltage too high for the 27 V range", supply(30.0), 31, 1, par::kInputVoltage},
         {"object temperature changes too fast",
@@ -273,7 +274,7 @@ TEST_F(SimThermalTest, CrossedLimitLatchesItsErrorAndSwitchesTheOutputsOff)
          },
          182, 1, par::kObjectTemperature},
         {"communication watchdog",
-         [](Rig& r, Clock::time_point t) { r.writeI(par::kWatchdogTimeout, 1, 10, t); },   // 1.0 s
+         [](Rig& r, Clock::time_point t) { r.writeI(par::kWatchdogTimeout, 1, 10, t); },  // 1.0 s
          183, 1, par::kWatchdogTimeout, true},
     };
     for (const Case& c : cases) {
@@ -288,7 +289,7 @@ TEST_F(SimThermalTest, CrossedLimitLatchesItsErrorAndSwitchesTheOutputsOff)
         EXPECT_EQ(s.error, c.number);
         EXPECT_EQ(s.errorInstance, c.instance);
         EXPECT_EQ(static_cast<std::uint32_t>(s.errorParameter), c.parameter);
-        EXPECT_EQ(s.current, 0.0f);   // an error switches the outputs off
+        EXPECT_EQ(s.current, 0.0f);  // an error switches the outputs off
         EXPECT_EQ(s.control, 0.0f);
         // The error stays latched while nothing restarts the device.
         EXPECT_EQ(rig->snapshot(1, t0 + 60s).error, c.number);
@@ -302,7 +303,7 @@ TEST_F(SimThermalTest, ResetOrAutoResetClearsAnErrorWhoseCauseIsGone)
     rig->writeF(par::kObjectUpperLimit, 1, 15.0f, t0);
     EXPECT_EQ(rig->snapshot(1, t0 + 1s).error, 138);
     rig->writeF(par::kObjectUpperLimit, 1, 100.0f, t0 + 1s);
-    EXPECT_EQ(rig->snapshot(1, t0 + 2s).error, 138);   // still latched
+    EXPECT_EQ(rig->snapshot(1, t0 + 2s).error, 138);  // still latched
     ASSERT_EQ(setResult(rig->client, "RS", t0 + 2s), 0);
     EXPECT_EQ(rig->snapshot(1, t0 + 4s).error, 0);
     EXPECT_EQ(rig->state(t0 + 4s), "01");
@@ -328,12 +329,11 @@ TEST_F(SimThermalTest, StartUpAndResetPassThroughInitWithTheOutputOff)
     rig->writeI(par::kOutputEnable, 1, 1, t0);
     struct Step {
         std::chrono::milliseconds at;
-        const char* state;   // nullptr: no answer (restarting)
+        const char* state;  // nullptr: no answer (restarting)
         bool driving;
     };
     const Step steps[] = {
-        {500ms, "00", false}, {1500ms, "02", true},
-        {4000ms, nullptr, false},   // "RS" at 3 s, silent for 2 s
+        {500ms, "00", false},  {1500ms, "02", true}, {4000ms, nullptr, false},  // "RS" at 3 s, silent for 2 s
         {5500ms, "00", false}, {6500ms, "02", true},
     };
     for (const Step& s : steps) {
@@ -390,16 +390,17 @@ TEST(SimThermalNoise, SameSeedSameValuesWhateverTheReadingPattern)
         }
         const std::pair<std::uint32_t, std::uint8_t> pairs[] = {
             {par::kObjectTemperature, 1}, {par::kSinkTemperature, 1}, {par::kOutputCurrent, 1},
-            {par::kOutputVoltage, 1}, {par::kFanSpeed, 1}, {par::kDeviceTemperature, 1}, {par::kInputVoltage, 1},
+            {par::kOutputVoltage, 1},     {par::kFanSpeed, 1},        {par::kDeviceTemperature, 1},
+            {par::kInputVoltage, 1},
         };
         return client.ask(bulkRead(pairs), t0 + 2min);
     };
     const std::string polled = run(7, true);
     EXPECT_EQ(polled, run(7, true));
-    EXPECT_EQ(polled, run(7, false));   // reading does not disturb the course
+    EXPECT_EQ(polled, run(7, false));  // reading does not disturb the course
     const std::string other = run(8, false);
-    EXPECT_NE(polled, other);   // another seed, other noise ...
-    EXPECT_NEAR(link::HexToFloat(polled, 0), link::HexToFloat(other, 0), 0.02);   // ... on the same course
+    EXPECT_NE(polled, other);                                                    // another seed, other noise ...
+    EXPECT_NEAR(link::HexToFloat(polled, 0), link::HexToFloat(other, 0), 0.02);  // ... on the same course
 }
 
 TEST(ThermalModelModes, ResistorHeatsOnlyAndParallelChannelFollows)
@@ -431,7 +432,7 @@ TEST(ThermalModelModes, ResistorHeatsOnlyAndParallelChannelFollows)
         const ChannelReadings ch2 = model.channel(1);
         EXPECT_EQ(std::abs(ch1.current) > 0.01, c.ch1Drives);
         if (c.modelization == 2) {
-            EXPECT_GT(ch1.current, -0.005);   // one direction only (up to measurement noise)
+            EXPECT_GT(ch1.current, -0.005);  // one direction only (up to measurement noise)
             EXPECT_GE(ch1.controlVariable, 0.0);
             EXPECT_EQ(ch1.pidLowerLimit, 0.0);
             EXPECT_NEAR(ch1.objectTemperature, c.ch1Drives ? c.target : kAmbient, 0.1);

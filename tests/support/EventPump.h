@@ -8,7 +8,8 @@
 namespace kelvix::test {
 
 template <typename Pred>
-bool pumpUntil(Pred done, int boundMs = 5000) {
+bool pumpUntil(Pred done, int boundMs = 5000)
+{
     QElapsedTimer t;
     t.start();
     while (!done() && t.elapsed() < boundMs)

@@ -26,7 +26,8 @@ using test::pumpUntil;
 
 class WindowView : public ::testing::Test {
 protected:
-    WindowView() : input(engine), view((app::buildMainWindow(window), window), input) {
+    WindowView() : input(engine), view((app::buildMainWindow(window), window), input)
+    {
         engine.start();
         engine.runBlocking([this] {
             app::KelvixPlatform platform;
@@ -37,7 +38,8 @@ protected:
         });
         view.show();
     }
-    ~WindowView() override {
+    ~WindowView() override
+    {
         engine.runBlocking([this] {
             input.setMainCycle(nullptr);
             kelvix->closing();
@@ -46,7 +48,8 @@ protected:
         engine.stop();
     }
 
-    QStringList tabTexts() const {
+    QStringList tabTexts() const
+    {
         auto* tabs = static_cast<QTabWidget*>(view.widget("tabControl1"));
         QStringList out;
         for (int k = 0; k < tabs->count(); ++k)
@@ -61,9 +64,11 @@ protected:
     std::unique_ptr<app::Kelvix> kelvix;
 };
 
-TEST_F(WindowView, ShowsTitleTabsAndBottomControlsAfterStartUp) {
-    const QStringList tenTabs = {"Monitor", "Chart", "Fast Chart", "Operation", "Temperature Control",
-                                 "Object Temperature", "Sink Temperature", "Auto Tuning", "Maintenance", "Advanced"};
+TEST_F(WindowView, ShowsTitleTabsAndBottomControlsAfterStartUp)
+{
+    const QStringList tenTabs = {
+        "Monitor",          "Chart",       "Fast Chart",  "Operation", "Temperature Control", "Object Temperature",
+        "Sink Temperature", "Auto Tuning", "Maintenance", "Advanced"};
     ASSERT_TRUE(pumpUntil([&] { return tabTexts() == tenTabs; })) << tabTexts().join(",").toStdString();
     ASSERT_TRUE(pumpUntil([&] { return view.windowTitle() == "Kelvix           V 5.01          USB:   #3"; }))
         << view.windowTitle().toStdString();
@@ -74,7 +79,8 @@ TEST_F(WindowView, ShowsTitleTabsAndBottomControlsAfterStartUp) {
     EXPECT_EQ(static_cast<QLineEdit*>(view.widget("textBox_login"))->echoMode(), QLineEdit::Password);
 }
 
-TEST_F(WindowView, TypingTheAccessCodeAppendsTheProtectedTabs) {
+TEST_F(WindowView, TypingTheAccessCodeAppendsTheProtectedTabs)
+{
     auto* login = static_cast<QLineEdit*>(view.widget("textBox_login"));
     QTest::keyClicks(login, "tupsa");
     QTest::keyClick(login, Qt::Key_Return);
@@ -85,7 +91,8 @@ TEST_F(WindowView, TypingTheAccessCodeAppendsTheProtectedTabs) {
     EXPECT_FALSE(view.widget("button_login")->isEnabled());
 }
 
-TEST_F(WindowView, WrongCodeClickedIsClearedAndChangesNothing) {
+TEST_F(WindowView, WrongCodeClickedIsClearedAndChangesNothing)
+{
     auto* login = static_cast<QLineEdit*>(view.widget("textBox_login"));
     QTest::keyClicks(login, "nope");
     QTest::mouseClick(static_cast<QPushButton*>(view.widget("button_login")), Qt::LeftButton);

@@ -7,8 +7,8 @@
 #include "app/EngineInput.h"
 #include "app/FakeTimerPlatform.h"
 #include "app/Kelvix.h"
-#include "link/HexCodec.h"
 #include "app/MainWindowLayout.h"
+#include "link/HexCodec.h"
 #include "ui/view/MainWindowView.h"
 
 #include <QApplication>
@@ -29,12 +29,14 @@ namespace {
 
 using test::pumpUntil;
 
-WindowModel& built(WindowModel& w) {
+WindowModel& built(WindowModel& w)
+{
     app::buildMainWindow(w);
     return w;
 }
 
-TEST(WindowWithDevice, TypedValueIsWrittenToTheDeviceAndShownAsActual) {
+TEST(WindowWithDevice, TypedValueIsWrittenToTheDeviceAndShownAsActual)
+{
     sim::SimDevice device;
     sim::ServerOptions options;
     options.tcpPort = 0;

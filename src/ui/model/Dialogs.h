@@ -21,9 +21,9 @@ struct MessageBoxRequest {
 
 struct FileDialogRequest {
     bool save = false;
-    QString dialogName;     // e.g. "saveFileDialog_Ini"
-    QString filter;         // "description|pattern", e.g. "config file (*.ini)|*.ini"
-    QString defaultName;    // default file name
+    QString dialogName;   // e.g. "saveFileDialog_Ini"
+    QString filter;       // "description|pattern", e.g. "config file (*.ini)|*.ini"
+    QString defaultName;  // default file name
     QString defaultExtension;
     QString initialDirectory;
 };

@@ -10,89 +10,105 @@ constexpr int kMaxLines = 20000;
 }  // namespace
 
 Element::Element(WindowModel& model, int id, Kind kind, QString name, QString parent)
-    : model_(model), id_(id), kind_(kind), name_(std::move(name)), parent_(std::move(parent)) {}
+    : model_(model), id_(id), kind_(kind), name_(std::move(name)), parent_(std::move(parent))
+{
+}
 
-void Element::announce(Prop prop, const QVariant& value, Origin origin) {
+void Element::announce(Prop prop, const QVariant& value, Origin origin)
+{
     model_.notify(Change{this, prop, value, origin});
 }
 
-Element& Element::at(int x, int y, int w, int h) {
+Element& Element::at(int x, int y, int w, int h)
+{
     geometry_ = Rect{x, y, w, h};
     return *this;
 }
 
-void Element::setText(const QString& text, Origin origin) {
+void Element::setText(const QString& text, Origin origin)
+{
     if (text_ == text)
         return;
     text_ = text;
     announce(Prop::Text, text_, origin);
 }
 
-void Element::setRaw(const QString& raw) {
+void Element::setRaw(const QString& raw)
+{
     if (raw_ == raw)
         return;
     raw_ = raw;
     announce(Prop::Raw, raw_);
 }
 
-Element& Element::withAccessibleName(QString name) {
+Element& Element::withAccessibleName(QString name)
+{
     accessibleName_ = std::move(name);
     return *this;
 }
 
-void Element::setBackColor(Rgb c) {
+void Element::setBackColor(Rgb c)
+{
     if (back_ == c)
         return;
     back_ = c;
     announce(Prop::BackColor, QVariant::fromValue(QList<int>{c.r, c.g, c.b}));
 }
 
-void Element::setForeColor(Rgb c) {
+void Element::setForeColor(Rgb c)
+{
     if (fore_ == c)
         return;
     fore_ = c;
     announce(Prop::ForeColor, QVariant::fromValue(QList<int>{c.r, c.g, c.b}));
 }
 
-void Element::setEnabled(bool on) {
+void Element::setEnabled(bool on)
+{
     if (enabled_ == on)
         return;
     enabled_ = on;
     announce(Prop::Enabled, on);
 }
 
-void Element::setVisible(bool on) {
+void Element::setVisible(bool on)
+{
     if (visible_ == on)
         return;
     visible_ = on;
     announce(Prop::Visible, on);
 }
 
-void Element::setReadOnly(bool on) {
+void Element::setReadOnly(bool on)
+{
     if (readOnly_ == on)
         return;
     readOnly_ = on;
     announce(Prop::ReadOnly, on);
 }
 
-Element& Element::asMultiLine() {
+Element& Element::asMultiLine()
+{
     multiLine_ = true;
     return *this;
 }
 
-Element& Element::asPassword() {
+Element& Element::asPassword()
+{
     password_ = true;
     return *this;
 }
 
-void Element::setChecked(bool on, Origin origin) {
+void Element::setChecked(bool on, Origin origin)
+{
     if (checked_ == on)
         return;
     checked_ = on;
     announce(Prop::Checked, on, origin);
 }
 
-void Element::clearItems() {
+void Element::clearItems()
+{
     if (items_.isEmpty() && selected_ == -1)
         return;
     items_.clear();
@@ -100,29 +116,34 @@ void Element::clearItems() {
     announce(Prop::Items, items_);
 }
 
-void Element::addItem(const QString& text) {
+void Element::addItem(const QString& text)
+{
     items_.append(text);
     announce(Prop::Items, items_);
 }
 
-void Element::setItems(const QStringList& items) {
+void Element::setItems(const QStringList& items)
+{
     items_ = items;
     selected_ = -1;
     announce(Prop::Items, items_);
 }
 
-QString Element::itemText(int k) const {
+QString Element::itemText(int k) const
+{
     return (k >= 0 && k < items_.size()) ? items_[k] : QString();
 }
 
-void Element::setSelectedIndex(int k, Origin origin) {
+void Element::setSelectedIndex(int k, Origin origin)
+{
     if (k < -1 || k >= items_.size() || k == selected_)
         return;
     selected_ = k;
     announce(Prop::SelectedIndex, k, origin);
 }
 
-bool Element::selectText(const QString& text) {
+bool Element::selectText(const QString& text)
+{
     const int k = static_cast<int>(items_.indexOf(text));
     if (k < 0)
         return false;
@@ -130,24 +151,28 @@ bool Element::selectText(const QString& text) {
     return true;
 }
 
-QString Element::selectedText() const {
+QString Element::selectedText() const
+{
     return itemText(selected_);
 }
 
-bool Element::removePage(const QString& page) {
+bool Element::removePage(const QString& page)
+{
     if (!items_.removeOne(page))
         return false;
     announce(Prop::Pages, items_);
     return true;
 }
 
-void Element::appendPage(const QString& page) {
+void Element::appendPage(const QString& page)
+{
     items_.removeOne(page);
     items_.append(page);
     announce(Prop::Pages, items_);
 }
 
-void Element::setRange(int min, int max) {
+void Element::setRange(int min, int max)
+{
     if (min_ == min && max_ == max)
         return;
     min_ = min;
@@ -155,33 +180,38 @@ void Element::setRange(int min, int max) {
     announce(Prop::Range, QVariant::fromValue(QList<int>{min, max}));
 }
 
-void Element::setValue(int v) {
+void Element::setValue(int v)
+{
     if (value_ == v)
         return;
     value_ = v;
     announce(Prop::Value, v);
 }
 
-void Element::setMarquee(bool on) {
+void Element::setMarquee(bool on)
+{
     if (marquee_ == on)
         return;
     marquee_ = on;
     announce(Prop::Marquee, on);
 }
 
-void Element::appendLine(const QString& line) {
+void Element::appendLine(const QString& line)
+{
     if (lines_.size() >= kMaxLines)
         lines_.remove(0, kMaxLines / 10);
     lines_.append(line);
     announce(Prop::AppendLine, line);
 }
 
-void Element::clearLines() {
+void Element::clearLines()
+{
     lines_.clear();
     announce(Prop::Clear, {});
 }
 
-void Element::redraw() {
+void Element::redraw()
+{
     announce(Prop::Redraw, {});
 }
 

@@ -28,10 +28,10 @@ inline constexpr Rgb Black{0, 0, 0};
 inline constexpr Rgb White{255, 255, 255};
 inline constexpr Rgb Gray{128, 128, 128};
 inline constexpr Rgb Yellow{255, 255, 0};
-inline constexpr Rgb Control{240, 240, 240};      // the standard control background
+inline constexpr Rgb Control{240, 240, 240};  // the standard control background
 inline constexpr Rgb ControlText{0, 0, 0};
-inline constexpr Rgb Window{255, 255, 255};       // the standard text box background
-inline constexpr Rgb InvalidInput{255, 192, 192}; // light red for input outside the limits
+inline constexpr Rgb Window{255, 255, 255};        // the standard text box background
+inline constexpr Rgb InvalidInput{255, 192, 192};  // light red for input outside the limits
 }  // namespace colors
 
 enum class Kind : std::uint8_t {
@@ -132,7 +132,7 @@ public:
     const QStringList& items() const { return items_; }
     int selectedIndex() const { return selected_; }
     void setSelectedIndex(int k, Origin origin = Origin::Logic);  // -1 = none; out of range is ignored
-    bool selectText(const QString& text);                        // false when no entry has that text
+    bool selectText(const QString& text);                         // false when no entry has that text
     QString selectedText() const;
 
     // Tab control: page names in the tab row.

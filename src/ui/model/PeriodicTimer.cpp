@@ -2,7 +2,8 @@
 
 namespace kelvix::ui {
 
-PeriodicTimer::PeriodicTimer(int intervalMs) {
+PeriodicTimer::PeriodicTimer(int intervalMs)
+{
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(intervalMs);
     QObject::connect(&timer_, &QTimer::timeout, [this] {
@@ -11,7 +12,8 @@ PeriodicTimer::PeriodicTimer(int intervalMs) {
     });
 }
 
-void PeriodicTimer::onTick(std::function<void()> handler) {
+void PeriodicTimer::onTick(std::function<void()> handler)
+{
     handler_ = std::move(handler);
 }
 

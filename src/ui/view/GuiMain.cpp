@@ -3,8 +3,8 @@
 #include "app/Engine.h"
 #include "app/EngineInput.h"
 #include "app/Kelvix.h"
-#include "app/Settings.h"
 #include "app/MainWindowLayout.h"
+#include "app/Settings.h"
 #include "ui/view/MainWindowView.h"
 
 #include <QApplication>
@@ -14,7 +14,8 @@
 
 namespace kelvix::ui {
 
-int runWindow(int argc, char** argv) {
+int runWindow(int argc, char** argv)
+{
     QApplication app(argc, argv);
     // The layout is laid out in pixels for a small dialog font.
     QFont font = app.font();

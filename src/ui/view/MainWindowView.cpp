@@ -20,16 +20,19 @@ namespace kelvix::ui {
 
 namespace {
 
-QColor toColor(const QVariant& v) {
+QColor toColor(const QVariant& v)
+{
     const auto rgb = v.value<QList<int>>();
     return rgb.size() == 3 ? QColor(rgb[0], rgb[1], rgb[2]) : QColor();
 }
 
-QColor toColor(Rgb c) {
+QColor toColor(Rgb c)
+{
     return QColor(c.r, c.g, c.b);
 }
 
-void setBackground(QWidget* w, const QColor& c) {
+void setBackground(QWidget* w, const QColor& c)
+{
     QPalette p = w->palette();
     p.setColor(QPalette::Window, c);
     p.setColor(QPalette::Base, c);
@@ -38,7 +41,8 @@ void setBackground(QWidget* w, const QColor& c) {
     w->setPalette(p);
 }
 
-void setForeground(QWidget* w, const QColor& c) {
+void setForeground(QWidget* w, const QColor& c)
+{
     QPalette p = w->palette();
     p.setColor(QPalette::WindowText, c);
     p.setColor(QPalette::Text, c);
@@ -46,7 +50,8 @@ void setForeground(QWidget* w, const QColor& c) {
 }
 
 // "config file (*.ini)|*.ini" becomes "config file (*.ini)".
-QString qtFilter(const QString& filter) {
+QString qtFilter(const QString& filter)
+{
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList out;
     for (int k = 0; k + 1 < parts.size(); k += 2)
@@ -56,7 +61,8 @@ QString qtFilter(const QString& filter) {
 
 }  // namespace
 
-MainWindowView::MainWindowView(WindowModel& model, UserInput& input) : input_(input), model_(model) {
+MainWindowView::MainWindowView(WindowModel& model, UserInput& input) : input_(input), model_(model)
+{
     mirrors_.resize(model.elements().size());
     const Element& window = model["Form1"];
     auto* client = new QWidget;
@@ -75,21 +81,25 @@ MainWindowView::MainWindowView(WindowModel& model, UserInput& input) : input_(in
         if (change.origin == Origin::View || change.prop == Prop::Raw)
             return;
         const int id = change.element->id();
-        QMetaObject::invokeMethod(this, [this, id, prop = change.prop, value = change.value] { apply(id, prop, value); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, id, prop = change.prop, value = change.value] { apply(id, prop, value); },
+            Qt::QueuedConnection);
     });
 }
 
-MainWindowView::~MainWindowView() {
+MainWindowView::~MainWindowView()
+{
     model_.unsubscribe(subscription_);
 }
 
-QWidget* MainWindowView::widget(const QString& name) const {
+QWidget* MainWindowView::widget(const QString& name) const
+{
     auto it = byName_.find(name);
     return it == byName_.end() ? nullptr : it->second;
 }
 
-void MainWindowView::buildChildren(const WindowModel& model, const QString& parent, QWidget* into) {
+void MainWindowView::buildChildren(const WindowModel& model, const QString& parent, QWidget* into)
+{
     for (const Element* child : model.childrenOf(parent)) {
         QWidget* w = create(*child, into);
         if (!w)
@@ -102,11 +112,11 @@ void MainWindowView::buildChildren(const WindowModel& model, const QString& pare
     }
 }
 
-QWidget* MainWindowView::create(const Element& e, QWidget* parent) {
+QWidget* MainWindowView::create(const Element& e, QWidget* parent)
+{
     QWidget* w = nullptr;
     switch (e.kind()) {
-    case Kind::Window:
-        return nullptr;
+    case Kind::Window: return nullptr;
     case Kind::TabControl: {
         auto* tabs = new QTabWidget(parent);
         // The designed tab row fits the window's width with compact tabs.
@@ -118,9 +128,7 @@ QWidget* MainWindowView::create(const Element& e, QWidget* parent) {
         w = new QWidget;  // owned by its tab widget once added
         pageTexts_[e.name()] = e.text();
         break;
-    case Kind::GroupBox:
-        w = new QGroupBox(e.text(), parent);
-        break;
+    case Kind::GroupBox: w = new QGroupBox(e.text(), parent); break;
     case Kind::Label: {
         auto* l = new QLabel(e.text(), parent);
         if (e.accessibleName())
@@ -160,9 +168,7 @@ QWidget* MainWindowView::create(const Element& e, QWidget* parent) {
         w = c;
         break;
     }
-    case Kind::Button:
-        w = new QPushButton(e.text(), parent);
-        break;
+    case Kind::Button: w = new QPushButton(e.text(), parent); break;
     case Kind::LinkLabel: {
         auto* l = new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(e.text().toHtmlEscaped()), parent);
         w = l;
@@ -197,7 +203,8 @@ QWidget* MainWindowView::create(const Element& e, QWidget* parent) {
     return w;
 }
 
-void MainWindowView::connectInput(const Element& e, QWidget* w) {
+void MainWindowView::connectInput(const Element& e, QWidget* w)
+{
     const QString name = e.name();
     if (auto* b = qobject_cast<QPushButton*>(w)) {
         connect(b, &QPushButton::clicked, this, [this, name] { input_.click(name); });
@@ -216,7 +223,8 @@ void MainWindowView::connectInput(const Element& e, QWidget* w) {
     }
 }
 
-bool MainWindowView::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindowView::eventFilter(QObject* watched, QEvent* event)
+{
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -227,7 +235,8 @@ bool MainWindowView::eventFilter(QObject* watched, QEvent* event) {
     return QScrollArea::eventFilter(watched, event);
 }
 
-void MainWindowView::applyPages(Mirror& m, const QStringList& pages) {
+void MainWindowView::applyPages(Mirror& m, const QStringList& pages)
+{
     auto* tabs = static_cast<QTabWidget*>(m.widget);
     const int current = tabs->currentIndex();
     QWidget* currentPage = tabs->currentWidget();
@@ -240,7 +249,8 @@ void MainWindowView::applyPages(Mirror& m, const QStringList& pages) {
     tabs->setCurrentIndex(again >= 0 ? again : std::max(0, std::min(current, tabs->count() - 1)));
 }
 
-void MainWindowView::apply(int id, Prop prop, const QVariant& value) {
+void MainWindowView::apply(int id, Prop prop, const QVariant& value)
+{
     if (id < 0 || id >= static_cast<int>(mirrors_.size()))
         return;
     Mirror& m = mirrors_[id];
@@ -253,7 +263,8 @@ void MainWindowView::apply(int id, Prop prop, const QVariant& value) {
         if (m.kind == Kind::Window)
             setWindowTitle(text);
         else if (auto* l = qobject_cast<QLabel*>(w))
-            l->setText(m.kind == Kind::LinkLabel ? QStringLiteral("<a href=\"#\">%1</a>").arg(text.toHtmlEscaped()) : text);
+            l->setText(m.kind == Kind::LinkLabel ? QStringLiteral("<a href=\"#\">%1</a>").arg(text.toHtmlEscaped())
+                                                 : text);
         else if (auto* t = qobject_cast<QLineEdit*>(w)) {
             if (t->text() != text)
                 t->setText(text);
@@ -266,21 +277,11 @@ void MainWindowView::apply(int id, Prop prop, const QVariant& value) {
         break;
     }
     case Prop::Raw:  // not shown
-    case Prop::Redraw:
-        w->update();
-        break;
-    case Prop::BackColor:
-        setBackground(w, toColor(value));
-        break;
-    case Prop::ForeColor:
-        setForeground(w, toColor(value));
-        break;
-    case Prop::Enabled:
-        w->setEnabled(value.toBool());
-        break;
-    case Prop::Visible:
-        w->setVisible(value.toBool());
-        break;
+    case Prop::Redraw: w->update(); break;
+    case Prop::BackColor: setBackground(w, toColor(value)); break;
+    case Prop::ForeColor: setForeground(w, toColor(value)); break;
+    case Prop::Enabled: w->setEnabled(value.toBool()); break;
+    case Prop::Visible: w->setVisible(value.toBool()); break;
     case Prop::ReadOnly:
         if (auto* t = qobject_cast<QLineEdit*>(w))
             t->setReadOnly(value.toBool());
@@ -301,9 +302,7 @@ void MainWindowView::apply(int id, Prop prop, const QVariant& value) {
         if (auto* c = qobject_cast<QComboBox*>(w))
             c->setCurrentIndex(value.toInt());
         break;
-    case Prop::Pages:
-        applyPages(m, value.toStringList());
-        break;
+    case Prop::Pages: applyPages(m, value.toStringList()); break;
     case Prop::Range:
         if (auto* p = qobject_cast<QProgressBar*>(w)) {
             const auto r = value.value<QList<int>>();
@@ -336,46 +335,55 @@ void MainWindowView::apply(int id, Prop prop, const QVariant& value) {
     }
 }
 
-void MainWindowView::askMessage(const MessageBoxRequest& request, std::function<void(DialogResult)> reply) {
-    QMetaObject::invokeMethod(this, [this, request, reply] {
-        QMessageBox box(this);
-        box.setWindowTitle(request.caption);
-        box.setText(request.text);
-        switch (request.icon) {
-        case Icon::Error: box.setIcon(QMessageBox::Critical); break;
-        case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
-        case Icon::Information: box.setIcon(QMessageBox::Information); break;
-        case Icon::None: break;
-        }
-        if (request.buttons == Buttons::YesNo) {
-            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-            reply(box.exec() == QMessageBox::Yes ? DialogResult::Yes : DialogResult::No);
-        } else {
-            box.setStandardButtons(QMessageBox::Ok);
-            box.exec();
-            reply(DialogResult::OK);
-        }
-    }, Qt::QueuedConnection);
+void MainWindowView::askMessage(const MessageBoxRequest& request, std::function<void(DialogResult)> reply)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, request, reply] {
+            QMessageBox box(this);
+            box.setWindowTitle(request.caption);
+            box.setText(request.text);
+            switch (request.icon) {
+            case Icon::Error: box.setIcon(QMessageBox::Critical); break;
+            case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
+            case Icon::Information: box.setIcon(QMessageBox::Information); break;
+            case Icon::None: break;
+            }
+            if (request.buttons == Buttons::YesNo) {
+                box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+                reply(box.exec() == QMessageBox::Yes ? DialogResult::Yes : DialogResult::No);
+            } else {
+                box.setStandardButtons(QMessageBox::Ok);
+                box.exec();
+                reply(DialogResult::OK);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
-void MainWindowView::askFile(const FileDialogRequest& request, std::function<void(std::optional<QString>)> reply) {
-    QMetaObject::invokeMethod(this, [this, request, reply] {
-        QFileDialog dialog(this);
-        dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-        dialog.setNameFilter(qtFilter(request.filter));
-        dialog.setDefaultSuffix(request.defaultExtension);
-        if (!request.initialDirectory.isEmpty())
-            dialog.setDirectory(request.initialDirectory);
-        dialog.selectFile(request.defaultName);
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            reply(dialog.selectedFiles().front());
-        else
-            reply(std::nullopt);
-    }, Qt::QueuedConnection);
+void MainWindowView::askFile(const FileDialogRequest& request, std::function<void(std::optional<QString>)> reply)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, request, reply] {
+            QFileDialog dialog(this);
+            dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+            dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+            dialog.setNameFilter(qtFilter(request.filter));
+            dialog.setDefaultSuffix(request.defaultExtension);
+            if (!request.initialDirectory.isEmpty())
+                dialog.setDirectory(request.initialDirectory);
+            dialog.selectFile(request.defaultName);
+            if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+                reply(dialog.selectedFiles().front());
+            else
+                reply(std::nullopt);
+        },
+        Qt::QueuedConnection);
 }
 
-void MainWindowView::closeEvent(QCloseEvent* event) {
+void MainWindowView::closeEvent(QCloseEvent* event)
+{
     if (onClose)
         onClose();
     event->accept();
