@@ -3,6 +3,7 @@
 // display texts, under an English and a German (decimal comma) locale.
 
 #include "EngineFixture.h"
+#include "Limits.h"
 
 #include <bit>
 
@@ -14,18 +15,9 @@ using testing::EngineFixture;
 constexpr std::uint32_t kId = 0x0A000001;
 constexpr std::uint32_t kInst = 1;
 
-sParLimits intLimits(std::int32_t min, std::int32_t max)
-{
-    return {kParInt, static_cast<std::uint32_t>(min), static_cast<std::uint32_t>(max)};
-}
-sParLimits floatLimits(float min, float max)
-{
-    return {kParFloat, std::bit_cast<std::uint32_t>(min), std::bit_cast<std::uint32_t>(max)};
-}
-std::int32_t bitsOf(float f)
-{
-    return std::bit_cast<std::int32_t>(f);
-}
+using test::bitsOf;
+using test::floatLimits;
+using test::intLimits;
 
 struct WriteCase {
     sParLimits lim;

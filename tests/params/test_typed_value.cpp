@@ -1,6 +1,7 @@
 // The one conversion from a typed text to a device value, which writes (rounding half to
 // even), validation and settings dumps (both cutting towards zero) share.
 
+#include "Limits.h"
 #include "params/TypedValue.h"
 
 #include <gtest/gtest.h>
@@ -12,18 +13,9 @@ namespace {
 
 using Status = TypedValue::Status;
 
-sParLimits intLimits(std::int32_t min, std::int32_t max)
-{
-    return {kParInt, static_cast<std::uint32_t>(min), static_cast<std::uint32_t>(max)};
-}
-sParLimits floatLimits(float min, float max)
-{
-    return {kParFloat, std::bit_cast<std::uint32_t>(min), std::bit_cast<std::uint32_t>(max)};
-}
-std::int32_t bitsOf(float f)
-{
-    return std::bit_cast<std::int32_t>(f);
-}
+using test::bitsOf;
+using test::floatLimits;
+using test::intLimits;
 
 struct Case {
     const char* text;
