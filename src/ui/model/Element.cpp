@@ -215,4 +215,39 @@ void Element::redraw()
     announce(Prop::Redraw, {});
 }
 
+void Element::chartReplace(ChartBatchPtr batch)
+{
+    announce(Prop::ChartReplace, QVariant::fromValue(std::move(batch)));
+}
+
+void Element::chartAppend(ChartBatchPtr batch)
+{
+    announce(Prop::ChartAppend, QVariant::fromValue(std::move(batch)));
+}
+
+void Element::chartTrim(int oldestPoints)
+{
+    announce(Prop::ChartTrim, oldestPoints);
+}
+
+void Element::setSeriesVisible(int series, bool shown)
+{
+    announce(Prop::SeriesVisible, QVariant::fromValue(QList<int>{series, shown ? 1 : 0}));
+}
+
+void Element::setAxisAutomatic(ChartAxis axis)
+{
+    announce(Prop::AxisRange, QVariantList{static_cast<int>(axis), true, 0.0, 0.0});
+}
+
+void Element::setAxisRange(ChartAxis axis, double min, double max)
+{
+    announce(Prop::AxisRange, QVariantList{static_cast<int>(axis), false, min, max});
+}
+
+void Element::setXWindow(double size, bool followNewest)
+{
+    announce(Prop::XWindow, QVariantList{size, followNewest});
+}
+
 }  // namespace kelvix::ui

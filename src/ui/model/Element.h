@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "ui/model/ChartFeed.h"
+
 #include <cstdint>
 #include <optional>
 
@@ -48,6 +50,7 @@ enum class Kind : std::uint8_t {
     LinkLabel,
     ProgressBar,
     ListBox,
+    Chart,  // a line chart with two stacked plot areas (see ChartFeed.h)
 };
 
 // Which property a change announcement is about.
@@ -69,6 +72,12 @@ enum class Prop : std::uint8_t {
     AppendLine,     // multi-line text box and list box, value: the appended line
     Clear,          // list box emptied
     Redraw,         // the logic asked for an immediate repaint
+    ChartReplace,   // chart, value: ChartBatchPtr, replaces every series
+    ChartAppend,    // chart, value: ChartBatchPtr, appended after the last point
+    ChartTrim,      // chart, value: int, the number of oldest points removed
+    SeriesVisible,  // chart, value: QList<int>{series, shown}
+    AxisRange,      // chart, value: QVariantList{int axis, bool automatic, double min, double max}
+    XWindow,        // chart, value: QVariantList{double size, bool followNewest}: visible X span
 };
 
 // Where a change came from: the view ignores the echo of its own input.
@@ -155,6 +164,15 @@ public:
     void clearLines();
 
     void redraw();
+
+    // Chart: data and display changes (ChartFeed.h). The element keeps no data.
+    void chartReplace(ChartBatchPtr batch);
+    void chartAppend(ChartBatchPtr batch);
+    void chartTrim(int oldestPoints);
+    void setSeriesVisible(int series, bool shown);
+    void setAxisAutomatic(ChartAxis axis);
+    void setAxisRange(ChartAxis axis, double min, double max);
+    void setXWindow(double size, bool followNewest);
 
 private:
     void announce(Prop prop, const QVariant& value, Origin origin = Origin::Logic);

@@ -187,6 +187,9 @@ QWidget* MainWindowView::create(const Element& e, QWidget* parent)
         w = l;
         break;
     }
+    case Kind::Chart:
+        w = new QFrame(parent);  // the plot widget comes with the chart view
+        break;
     }
     const Rect& g = e.geometry();
     if (g.w > 0 && e.kind() != Kind::TabPage)
@@ -332,6 +335,12 @@ void MainWindowView::apply(int id, Prop prop, const QVariant& value)
         else if (auto* l = qobject_cast<QListWidget*>(w))
             l->clear();
         break;
+    case Prop::ChartReplace:
+    case Prop::ChartAppend:
+    case Prop::ChartTrim:
+    case Prop::SeriesVisible:
+    case Prop::AxisRange:
+    case Prop::XWindow: break;  // drawn by the chart view
     }
 }
 
