@@ -13,6 +13,8 @@ void SimDevice::addBuiltInParameters()
         store32_.addParameter(p);
     for (const Parameter& p : valueParameters(identity_))
         store16_.addParameter(p);
+    for (const Parameter& p : LookupTableDevice::parameters())
+        store16_.addParameter(p);
     for (const DisplayText& text : displayTexts())
         store16_.addBytes(text.id, text.instance, text.text, kDisplayTextCapacity);
 }

@@ -183,6 +183,7 @@ void SimDevice::advance(Clock::time_point now)
     if (silentUntil_ && now >= *silentUntil_)
         completeRestart(*silentUntil_);
     model_.setOperating(!silentUntil_ && now >= startedAt_ + initTime_);
+    lut_.advance(now, store16_);
     publish(now);
 }
 
@@ -343,6 +344,7 @@ void SimDevice::onWritten16(std::uint32_t id, std::uint8_t instance, std::uint32
 {
     if (id == par::kValSelfCheckTrigger && value == 1 && (instance == 1 || instance == 2))
         selfCheckUntil_[instance - 1u] = now + kSelfCheckDuration;
+    lut_.written(id, instance, value, now);
 }
 
 }  // namespace kelvix::sim

@@ -13,6 +13,7 @@
 
 #include "AnswerMangler.h"
 #include "DeviceIdentity.h"
+#include "LookupTableDevice.h"
 #include "ParameterStore.h"
 #include "RequestParser.h"
 #include "ThermalModel.h"
@@ -161,6 +162,15 @@ public:
     void clearFaults();
     FaultPlan faults() const;
 
+    // --- lookup tables ---
+    // Runs `f` on the lookup-table side (LookupTableDevice.h) under the device's lock.
+    template <typename F>
+    auto withLookupTable(F&& f)
+    {
+        std::lock_guard lock(mutex_);
+        return f(lut_);
+    }
+
     // --- counters ---
     std::uint64_t requestsHandled() const;
 
@@ -200,6 +210,7 @@ private:
     Outcome cmdDeviceStatus(std::string_view, const Request&, Clock::time_point);
     Outcome cmdUniqueId(std::string_view, const Request&, Clock::time_point);
     Outcome cmdReset(std::string_view, const Request&, Clock::time_point);
+    Outcome cmdLookupTable(std::string_view, const Request&, Clock::time_point);  // SimLookupTable.cpp
 
     // The bodies the 32-bit and 16-bit identifier commands share; idDigits is the width of
     // the identifier. A read answers with `payload` of the addressed parameter; a set stores
@@ -251,6 +262,7 @@ private:
     Clock::time_point flashBusyUntil_{};
     std::array<Clock::time_point, 2> selfCheckUntil_{};
     AnswerMangler mangler_;
+    LookupTableDevice lut_;
     std::string lastWire_;
     std::uint64_t requests_ = 0;
 };

@@ -30,9 +30,12 @@ Kelvix::Kelvix(ui::WindowModel& window, KelvixSettings settings, KelvixPlatform 
       binding_(
           window, commands_, state_, [this] { link_.CommError(); }, [this](const QString& t) { trace_.DebugMsg(t); },
           locale_),
-      status_(window, commands_, state_, locale_)
+      status_(window, commands_, state_, locale_),
+      lutDevice_(link_),
+      lut_(window, lutDevice_, flags_, locale_)
 {
     linkDisplay_.setRetryWait([this] { return link_.retryWaitMs(); });
+    mainCycle_.registerClick(QStringLiteral("button_LUT_LoadCSVFile"), [this] { lut_.LUT_OpenCSVFile(); });
 }
 
 Kelvix::~Kelvix() = default;
@@ -97,6 +100,11 @@ void Kelvix::SetStateInfo()
 void Kelvix::CalculateMonitorCHxActualOutputPower()
 {
     status_.CalculateMonitorCHxActualOutputPower();
+}
+
+void Kelvix::LUT_Run()
+{
+    lut_.LUT_Run();
 }
 
 void Kelvix::ResetTheDevice()

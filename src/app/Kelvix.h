@@ -13,6 +13,8 @@
 #include "link/BridgeDriver.h"
 #include "link/Link.h"
 #include "link/LinkState.h"
+#include "maintenance/LookupTable.h"
+#include "maintenance/LutDevice.h"
 #include "monitor/DeviceStatusDisplay.h"
 #include "params/BindingEngine.h"
 #include "params/DeviceCommands.h"
@@ -54,6 +56,7 @@ public:
     params::BindingEngine& binding() { return binding_; }
     ActionFlags& flags() { return flags_; }
     DebugTrace& trace() { return trace_; }
+    maintenance::LookupTable& lookupTable() { return lut_; }
 
     // Main-cycle entry points.
     void ChangeServiceCommunication() override;
@@ -67,6 +70,7 @@ public:
     void PAR_LimitStoreInitialize() override;
     void SetStateInfo() override;
     void CalculateMonitorCHxActualOutputPower() override;
+    void LUT_Run() override;
 
 private:
     ui::WindowModel& window_;
@@ -83,6 +87,8 @@ private:
     QLocale locale_;
     params::BindingEngine binding_;
     monitor::DeviceStatusDisplay status_;
+    maintenance::LinkLutDevice lutDevice_;
+    maintenance::LookupTable lut_;
     bool portsAdded_ = false;
 };
 

@@ -3,6 +3,7 @@
 #include "link/HexCodec.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace kelvix::params::answer {
 
@@ -61,6 +62,13 @@ bool identityEquals(std::string_view answer, std::string_view expected)
 FirmwareVersion firmwareVersion(std::string_view answer)
 {
     return {HexToUi(answer, 0), HexToUi(answer, 4)};
+}
+
+std::uint8_t lookupTableStatus(std::string_view answer)
+{
+    if (answer.empty() || !std::isxdigit(static_cast<unsigned char>(answer.front())))
+        return kLutStatusUnreadable;
+    return link::HEXtoNr(answer.front());
 }
 
 }  // namespace kelvix::params::answer

@@ -29,6 +29,12 @@ ParBytes bytes(std::string_view answer);
 // "?DS": the device state (2).
 std::uint8_t deviceStatus(std::string_view answer);
 
+// "?LT": the download status digit in character 0. Unlike the other fields, a missing or
+// non-hex character is not read as 0 (that would be "download successful") but as
+// kLutStatusUnreadable, a status no device sends.
+inline constexpr std::uint8_t kLutStatusUnreadable = 0x10;
+std::uint8_t lookupTableStatus(std::string_view answer);
+
 // "?IF": whether the first 20 characters of the answer are the expected identity. An answer
 // (or an expected text) shorter than 20 characters is not equal.
 inline constexpr std::size_t kIdentityLength = 20;
