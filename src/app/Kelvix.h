@@ -13,6 +13,9 @@
 #include "link/BridgeDriver.h"
 #include "link/Link.h"
 #include "link/LinkState.h"
+#include "maintenance/AutoTuning.h"
+#include "maintenance/MeasurementDefaults.h"
+#include "maintenance/SpecialFunctions.h"
 #include "monitor/DeviceStatusDisplay.h"
 #include "params/BindingEngine.h"
 #include "params/DeviceCommands.h"
@@ -67,6 +70,12 @@ public:
     void PAR_LimitStoreInitialize() override;
     void SetStateInfo() override;
     void CalculateMonitorCHxActualOutputPower() override;
+    void ServiceSpecialFunctions() override;
+    void AutoTune_Run() override;
+    void GetFlashStatus() override;
+
+    maintenance::MeasurementDefaults& measurementDefaults() { return measurementDefaults_; }
+    maintenance::SpecialFunctions& specialFunctions() { return specialFunctions_; }
 
 private:
     ui::WindowModel& window_;
@@ -83,6 +92,10 @@ private:
     QLocale locale_;
     params::BindingEngine binding_;
     monitor::DeviceStatusDisplay status_;
+    params::DeviceServiceValues serviceValues_;
+    maintenance::MeasurementDefaults measurementDefaults_;
+    maintenance::SpecialFunctions specialFunctions_;
+    maintenance::AutoTuning autoTuning_;
     bool portsAdded_ = false;
 };
 

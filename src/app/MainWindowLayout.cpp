@@ -1,5 +1,6 @@
 #include "app/MainWindowLayout.h"
 
+#include "app/TuningLayout.h"
 #include "params/CataloguePages.h"
 
 namespace kelvix::app {
@@ -165,12 +166,7 @@ void addDebugPage(WindowModel& m)
 
 void addPageControls(WindowModel& m)
 {
-    const QString t = "groupBox_PidAutoTuning";
-    m.add(Kind::GroupBox, t, "tabPage_AutoTuning", "PID Auto Tuning").at(6, 6, 296, 610);
-    m.add(Kind::ComboBox, "comboBox_AutoTune_TEC_Instance", t).at(6, 20, 100, 22).setItems({"CH 1", "CH 2"});
-    m.add(Kind::ComboBox, "comboBox_AutoTune_ThermalModelSpeed", t)
-        .at(112, 20, 120, 22)
-        .setItems({"Fast Model", "Slow Model"});
+    addAutoTuningControls(m);
 
     m.add(Kind::Button, "button_FastChartLoadData", "tabPage_FastChart", "Load Data").at(775, 300, 120, 26);
     m.add(Kind::ComboBox, "comboBox_FastChartNrOfPoints", "tabPage_FastChart")
@@ -209,6 +205,8 @@ void buildMainWindow(WindowModel& m)
     addDebugPage(m);
     addPageControls(m);
     params::addCatalogueFields(m);
+    addMeasurementDefaultsControls(m);
+    addServiceFunctionControls(m);
 }
 
 }  // namespace kelvix::app

@@ -63,4 +63,12 @@ FirmwareVersion firmwareVersion(std::string_view answer)
     return {HexToUi(answer, 0), HexToUi(answer, 4)};
 }
 
+std::array<std::uint16_t, 6> uniqueId(std::string_view answer)
+{
+    std::array<std::uint16_t, 6> id{};
+    for (std::size_t k = 0; k < id.size(); ++k)
+        id[k] = static_cast<std::uint16_t>(HexToUi(answer, 4 * k));
+    return id;
+}
+
 }  // namespace kelvix::params::answer
