@@ -321,12 +321,25 @@ std::vector<Parameter> catalogueParameters(const DeviceIdentity& identity)
 
 std::vector<Parameter> valueParameters(const DeviceIdentity& identity)
 {
-    return {
+    std::vector<Parameter> out{
         intParameter(par::kValDeviceType, 1, 0, 65535, identity.deviceType, false),
         intParameter(par::kValHardwareVersion, 1, 0, 65535, identity.hardwareVersion, false),
         intParameter(par::kValSelfCheckTrigger, 1, 0, 1, 0),
         intParameter(par::kValSelfCheckTrigger, 2, 0, 1, 0),
     };
+    constexpr float kHuge = 1e9f;
+    for (std::uint8_t inst : {1, 2}) {
+        out.push_back(intParameter(par::kValTuneStart, inst, 0, 1, 0));
+        out.push_back(intParameter(par::kValTuneCancel, inst, 0, 1, 0));
+        out.push_back(intParameter(par::kValTuneModel, inst, 0, 1, 0));
+        for (std::uint32_t id = par::kValTuneFirstResult; id <= par::kValTuneFirstResult + 8; ++id)
+            out.push_back(floatParameter(id, inst, -kHuge, kHuge, 0, false));
+        out.push_back(intParameter(par::kValTuneStatus, inst, 0, 255, 0, false));
+        for (std::uint32_t id :
+             {par::kValTuneProgress, par::kValTuneSlowKp, par::kValTuneSlowTi, par::kValTuneDPartDamping})
+            out.push_back(floatParameter(id, inst, -kHuge, kHuge, 0, false));
+    }
+    return out;
 }
 
 std::vector<DisplayText> displayTexts()

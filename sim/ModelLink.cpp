@@ -210,8 +210,32 @@ void SimDevice::publishValue(std::uint32_t id, std::uint8_t instance, double val
     store32_.force(id, instance, static_cast<std::uint32_t>(static_cast<std::int32_t>(clamped)));
 }
 
+void SimDevice::publishTuning(Clock::time_point now)
+{
+    for (std::uint8_t inst : {1, 2}) {
+        AutoTuneRun& run = tuning_[inst - 1u];
+        const ChannelReadings r = model_.channel(inst - 1);
+        run.advance(now, r.objectTemperature, r.target, model_.settings().channels[inst - 1u].proximityWidth,
+                    tuneTiming_);
+        const auto putFloat = [&](std::uint32_t id, float v) {
+            store16_.force(id, inst, std::bit_cast<std::uint32_t>(v));
+        };
+        const AutoTuneResults& t = run.results();
+        const float values[] = {t.amplitude2a, t.amplitude2d,   t.ku, t.tu, t.fastKp, t.fastTi, t.fastTd,
+                                t.rampSpeed,   t.proximityWidth};
+        for (std::uint32_t k = 0; k < std::size(values); ++k)
+            putFloat(par::kValTuneFirstResult + k, values[k]);
+        putFloat(par::kValTuneProgress, run.progress());
+        putFloat(par::kValTuneSlowKp, t.slowKp);
+        putFloat(par::kValTuneSlowTi, t.slowTi);
+        putFloat(par::kValTuneDPartDamping, t.dPartDamping);
+        store16_.force(par::kValTuneStatus, inst, static_cast<std::uint32_t>(run.status()));
+    }
+}
+
 void SimDevice::publish(Clock::time_point now)
 {
+    publishTuning(now);
     for (std::uint8_t inst : {1, 2}) {
         const ChannelReadings r = model_.channel(inst - 1);
         auto put = [&](std::uint32_t id, double v) { publishValue(id, inst, v); };
@@ -342,6 +366,19 @@ void SimDevice::onWritten(std::uint32_t id, std::uint8_t instance, std::uint32_t
 
 void SimDevice::onWritten16(std::uint32_t id, std::uint8_t instance, std::uint32_t value, Clock::time_point now)
 {
+    if ((id == par::kValTuneStart || id == par::kValTuneCancel) && (instance == 1 || instance == 2)) {
+        AutoTuneRun& run = tuning_[instance - 1u];
+        store16_.force(id, instance, 0);  // a command, not a setting
+        if (value == 1 && id == par::kValTuneCancel)
+            run.cancel();
+        if (value == 1 && id == par::kValTuneStart) {
+            const ChannelSettings& ch = model_.settings().channels[instance - 1u];
+            const bool running = model_.outputActive(instance - 1) && ch.controlInput == 2;
+            const Parameter* model = store16_.find(par::kValTuneModel, instance);
+            run.start(running, model ? static_cast<int>(model->value) : 0, now);
+        }
+        publishTuning(now);
+    }
     if (id == par::kValSelfCheckTrigger && value == 1 && (instance == 1 || instance == 2))
         selfCheckUntil_[instance - 1u] = now + kSelfCheckDuration;
     lut_.written(id, instance, value, now);

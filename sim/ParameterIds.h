@@ -170,5 +170,15 @@ inline constexpr std::uint32_t kValDisplayDefaultText = 6024;
 inline constexpr std::uint32_t kValDisplayAlternativeText = 6025;
 inline constexpr std::uint32_t kValDisplayStartupText = 6026;
 inline constexpr std::uint32_t kValSelfCheckTrigger = 6051;
+// PID auto tuning (per channel): commands, then results.
+inline constexpr std::uint32_t kValTuneStart = 51000;
+inline constexpr std::uint32_t kValTuneCancel = 51001;
+inline constexpr std::uint32_t kValTuneModel = 51002;
+inline constexpr std::uint32_t kValTuneFirstResult = 51010;  // 51010..51018: floats
+inline constexpr std::uint32_t kValTuneStatus = 51020;
+inline constexpr std::uint32_t kValTuneProgress = 51021;
+inline constexpr std::uint32_t kValTuneSlowKp = 51022;
+inline constexpr std::uint32_t kValTuneSlowTi = 51023;
+inline constexpr std::uint32_t kValTuneDPartDamping = 51024;
 
 }  // namespace kelvix::sim::par

@@ -341,6 +341,12 @@ void SimDevice::setFlashBusyTime(milliseconds busy)
     flashBusyTime_ = busy;
 }
 
+void SimDevice::setAutoTuneTiming(const AutoTuneTiming& timing)
+{
+    std::lock_guard lock(mutex_);
+    tuneTiming_ = timing;
+}
+
 // --- parameters --------------------------------------------------------------------------
 
 void SimDevice::addParameter(const Parameter& parameter)

@@ -12,6 +12,7 @@
 // test that passes its own time points controls the simulated time completely.
 
 #include "AnswerMangler.h"
+#include "AutoTuneSim.h"
 #include "DeviceIdentity.h"
 #include "LookupTableDevice.h"
 #include "ParameterStore.h"
@@ -131,6 +132,8 @@ public:
     void clearDeviceError();
     // How long the flash status reads busy after a write (0: never busy).
     void setFlashBusyTime(milliseconds busy);
+    // Phase lengths of the PID auto tuning.
+    void setAutoTuneTiming(const AutoTuneTiming& timing);
 
     // --- parameters ---
     // Adds a parameter or replaces the one with the same identifier and instance. A value
@@ -261,6 +264,9 @@ private:
     milliseconds flashBusyTime_{200};
     Clock::time_point flashBusyUntil_{};
     std::array<Clock::time_point, 2> selfCheckUntil_{};
+    std::array<AutoTuneRun, 2> tuning_{};
+    AutoTuneTiming tuneTiming_{};
+    void publishTuning(Clock::time_point now);
     AnswerMangler mangler_;
     LookupTableDevice lut_;
     std::string lastWire_;

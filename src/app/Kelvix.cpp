@@ -17,24 +17,42 @@ Kelvix::Kelvix(ui::WindowModel& window, KelvixSettings settings, KelvixPlatform 
       settings_(window, state_),
       commands_(
           link_, [this] { return state_.serviceComDisabled; }, [this](const QString& t) { trace_.DebugMsg(t); }),
-      connection_(window, link_, settings_, mainCycle_.timer_com(),
-                  ConnectionManager::Hooks{
-                      .ChangeSoftwareTitle = [this] { mainCycle_.ChangeSoftwareTitle(); },
-                      .PAR_Config = [this](params::WalkMode mode) { PAR_Config(mode); },
-                      .ExpObjectRCurrent_Run = {},
-                      .ExpTempLoadDefault_FillDropdown = {},
-                      .UpdateUniqueId = {},
-                      .SetAddressFeature = {},
-                  }),
+      connection_(
+          window, link_, settings_, mainCycle_.timer_com(),
+          ConnectionManager::Hooks{
+              .ChangeSoftwareTitle = [this] { mainCycle_.ChangeSoftwareTitle(); },
+              .PAR_Config = [this](params::WalkMode mode) { PAR_Config(mode); },
+              .ExpObjectRCurrent_Run = [this] { measurementDefaults_.ExpObjectRCurrent_Run(); },
+              .ExpTempLoadDefault_FillDropdown = [this] { measurementDefaults_.ExpTempLoadDefault_FillDropdown(); },
+              .UpdateUniqueId = [this] { specialFunctions_.UpdateUniqueId(); },
+              .SetAddressFeature = [this] { specialFunctions_.SetAddressFeature(); },
+          }),
       locale_(platform.locale.value_or(QLocale())),
       binding_(
           window, commands_, state_, [this] { link_.CommError(); }, [this](const QString& t) { trace_.DebugMsg(t); },
           locale_),
       status_(window, commands_, state_, locale_),
       lutDevice_(link_),
-      lut_(window, lutDevice_, flags_, locale_)
+      lut_(window, lutDevice_, flags_, locale_),
+      serviceValues_(link_),
+      measurementDefaults_(window, serviceValues_, locale_, [this](const QString& t) { trace_.DebugMsg(t); }),
+      specialFunctions_(window, commands_, serviceValues_, flags_),
+      autoTuning_(window, serviceValues_, flags_, locale_,
+                  {.readConfig = [this] { flags_.button_ReadConfig_Clicked = true; },
+                   .writeConfig =
+                       [this] {
+                           AskIfDeviceAddressShouldBeChangedInRCKSituation();
+                           flags_.button_WriteConfig_Clicked = true;
+                       }})
 {
     linkDisplay_.setRetryWait([this] { return link_.retryWaitMs(); });
+    binding_.setWalkEndHooks({
+        .ServiceCom_UpdatePbcResxPins = [this] { specialFunctions_.ServiceCom_UpdatePbcResxPins(); },
+        .ChekAdsSelfTestTriggerButtons = [this] { specialFunctions_.ChekAdsSelfTestTriggerButtons(); },
+        .ChekSinkFilterResetButton = [this] { specialFunctions_.ChekSinkFilterResetButton(); },
+    });
+    mainCycle_.registerClick("button_ExpertTempLoadDefault",
+                             [this] { measurementDefaults_.ExpTempLoadDefault_CopySettings(); });
     mainCycle_.registerClick(QStringLiteral("button_LUT_LoadCSVFile"), [this] { lut_.LUT_OpenCSVFile(); });
 }
 
@@ -105,6 +123,21 @@ void Kelvix::CalculateMonitorCHxActualOutputPower()
 void Kelvix::LUT_Run()
 {
     lut_.LUT_Run();
+}
+
+void Kelvix::ServiceSpecialFunctions()
+{
+    specialFunctions_.ServiceSpecialFunctions();
+}
+
+void Kelvix::AutoTune_Run()
+{
+    autoTuning_.AutoTune_Run();
+}
+
+void Kelvix::GetFlashStatus()
+{
+    specialFunctions_.GetFlashStatus();
 }
 
 void Kelvix::ResetTheDevice()

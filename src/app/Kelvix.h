@@ -15,6 +15,9 @@
 #include "link/LinkState.h"
 #include "maintenance/LookupTable.h"
 #include "maintenance/LutDevice.h"
+#include "maintenance/AutoTuning.h"
+#include "maintenance/MeasurementDefaults.h"
+#include "maintenance/SpecialFunctions.h"
 #include "monitor/DeviceStatusDisplay.h"
 #include "params/BindingEngine.h"
 #include "params/DeviceCommands.h"
@@ -71,6 +74,12 @@ public:
     void SetStateInfo() override;
     void CalculateMonitorCHxActualOutputPower() override;
     void LUT_Run() override;
+    void ServiceSpecialFunctions() override;
+    void AutoTune_Run() override;
+    void GetFlashStatus() override;
+
+    maintenance::MeasurementDefaults& measurementDefaults() { return measurementDefaults_; }
+    maintenance::SpecialFunctions& specialFunctions() { return specialFunctions_; }
 
 private:
     ui::WindowModel& window_;
@@ -89,6 +98,10 @@ private:
     monitor::DeviceStatusDisplay status_;
     maintenance::LinkLutDevice lutDevice_;
     maintenance::LookupTable lut_;
+    params::DeviceServiceValues serviceValues_;
+    maintenance::MeasurementDefaults measurementDefaults_;
+    maintenance::SpecialFunctions specialFunctions_;
+    maintenance::AutoTuning autoTuning_;
     bool portsAdded_ = false;
 };
 

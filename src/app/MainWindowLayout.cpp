@@ -1,6 +1,7 @@
 #include "app/MainWindowLayout.h"
 
 #include "maintenance/LookupTableLayout.h"
+#include "app/TuningLayout.h"
 #include "params/CataloguePages.h"
 
 namespace kelvix::app {
@@ -166,12 +167,7 @@ void addDebugPage(WindowModel& m)
 
 void addPageControls(WindowModel& m)
 {
-    const QString t = "groupBox_PidAutoTuning";
-    m.add(Kind::GroupBox, t, "tabPage_AutoTuning", "PID Auto Tuning").at(6, 6, 296, 610);
-    m.add(Kind::ComboBox, "comboBox_AutoTune_TEC_Instance", t).at(6, 20, 100, 22).setItems({"CH 1", "CH 2"});
-    m.add(Kind::ComboBox, "comboBox_AutoTune_ThermalModelSpeed", t)
-        .at(112, 20, 120, 22)
-        .setItems({"Fast Model", "Slow Model"});
+    addAutoTuningControls(m);
 
     m.add(Kind::Button, "button_FastChartLoadData", "tabPage_FastChart", "Load Data").at(775, 300, 120, 26);
     m.add(Kind::ComboBox, "comboBox_FastChartNrOfPoints", "tabPage_FastChart")
@@ -211,6 +207,8 @@ void buildMainWindow(WindowModel& m)
     addPageControls(m);
     maintenance::addLookupTablePage(m);
     params::addCatalogueFields(m);
+    addMeasurementDefaultsControls(m);
+    addServiceFunctionControls(m);
 }
 
 }  // namespace kelvix::app

@@ -69,6 +69,12 @@ std::uint8_t lookupTableStatus(std::string_view answer)
     if (answer.empty() || !std::isxdigit(static_cast<unsigned char>(answer.front())))
         return kLutStatusUnreadable;
     return link::HEXtoNr(answer.front());
+std::array<std::uint16_t, 6> uniqueId(std::string_view answer)
+{
+    std::array<std::uint16_t, 6> id{};
+    for (std::size_t k = 0; k < id.size(); ++k)
+        id[k] = static_cast<std::uint16_t>(HexToUi(answer, 4 * k));
+    return id;
 }
 
 }  // namespace kelvix::params::answer

@@ -6,6 +6,7 @@
 
 #include "params/ParameterAccess.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -48,5 +49,8 @@ struct FirmwareVersion {
     friend bool operator==(const FirmwareVersion&, const FirmwareVersion&) = default;
 };
 FirmwareVersion firmwareVersion(std::string_view answer);
+
+// "?ID": six 16-bit groups of 4 digits each, most significant digit first.
+std::array<std::uint16_t, 6> uniqueId(std::string_view answer);
 
 }  // namespace kelvix::params::answer

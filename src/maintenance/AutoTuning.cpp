@@ -1,0 +1,172 @@
+#include "maintenance/AutoTuning.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace kelvix::maintenance {
+
+namespace {
+
+QString n(const char* pattern, int channel)
+{
+    return QString::fromLatin1(pattern).arg(channel);
+}
+
+bool running(std::int32_t status)
+{
+    return status == 1 || status == 2 || status == 3;
+}
+
+bool ended(std::int32_t status)
+{
+    return status == 0 || status == 4 || status == 10;
+}
+
+}  // namespace
+
+std::optional<QString> autoTuneStatusText(std::int32_t status)
+{
+    switch (status) {
+    case 0: return QStringLiteral("Idle. Press Start to Tune!");
+    case 1: return QStringLiteral("Ramping to Target Temperature...");
+    case 2: return QStringLiteral("Preparing for Acquisition...");
+    case 3: return QStringLiteral("Acquiring Data...");
+    case 4: return QStringLiteral("Success. Tuning Complete!");
+    case 10: return QStringLiteral("Error. Check Error Number!");
+    default: return std::nullopt;
+    }
+}
+
+int autoTuneProgress(float percent)
+{
+    if (std::isnan(percent))
+        return 0;
+    const float t = std::trunc(std::clamp(percent, 0.0f, 100.0f));
+    return static_cast<int>(t);
+}
+
+AutoTuning::AutoTuning(ui::WindowModel& window, params::ServiceValues& values, app::ActionFlags& flags, QLocale locale,
+                       Hooks hooks)
+    : window_(window),
+      values_(values),
+      flags_(flags),
+      format_(std::move(locale)),
+      hooks_(std::move(hooks)),
+      instance_(window["comboBox_AutoTune_TEC_Instance"]),
+      model_(window["comboBox_AutoTune_ThermalModelSpeed"]),
+      hint_(window["label_ATune_Hint"]),
+      progress_(window["progressBar_AutoTune"]),
+      status_(window["label_AutoTune_Status"]),
+      useSlowPi_(window["checkBox_AutoTune_UseSlowPI"]),
+      useDamping_(window["checkBox_AutoTune_UseDPartDamping"]),
+      useRamp_(window["checkBox_AutoTune_UseRamp"]),
+      shown_{{
+          {tune::kRaw2a, &window["label_AutoTune_2a"], 3, " °C"},
+          {tune::kRaw2d, &window["label_AutoTune_2d"], 1, " %"},
+          {tune::kRawKu, &window["label_AutoTune_Ku"], 1, " %/°C"},
+          {tune::kRawTu, &window["label_AutoTune_Tu"], 1, " s"},
+          {tune::kFastKp, &window["label_AutoTune_Kp"], 3, " %/°C"},
+          {tune::kFastTi, &window["label_AutoTune_Ti"], 3, " s"},
+          {tune::kFastTd, &window["label_AutoTune_Td"], 3, " s"},
+          {tune::kSlowKp, &window["label_AutoTune_SlowKp"], 3, " %/°C"},
+          {tune::kSlowTi, &window["label_AutoTune_SlowTi"], 1, " s"},
+          {tune::kRampSpeed, &window["label_AutoTune_RampMaxSpeed"], 3, " °C/s"},
+          {tune::kProximityWidth, &window["label_AutoTune_RampProxWidth"], 1, " °C"},
+          {tune::kDPartDamping, &window["label_AutoTuning_DPartDampingValue"], 3, ""},
+      }}
+{
+    for (int ch = 1; ch <= 2; ++ch) {
+        outputEnable_[static_cast<std::size_t>(ch - 1)] = &window[n("label_PAR_TEC_EN%1", ch)];
+        inputSelection_[static_cast<std::size_t>(ch - 1)] = &window[n("label_PAR_TEC%1_MODE", ch)];
+    }
+    for (int ch = 1; ch <= 2; ++ch)
+        for (const char* p :
+             {"textBox_PAR_TEMP%1_REGUL_KP", "textBox_PAR_TEMP%1_REGUL_TI", "textBox_PAR_TEMP%1_REGUL_TD",
+              "textBox_PAR_TEMP%1_NOM_RAMP_S2", "textBox_PAR_TEMP%1_NOM_RAMP_T", "textBox_PAR_TEMP%1_REGUL_D_PT1"})
+            static_cast<void>(window[n(p, ch)]);
+}
+
+std::int32_t AutoTuning::AutoTune_ReadInt(std::uint32_t id, std::uint32_t inst)
+{
+    return values_.readValue(id, inst).value_or(0);
+}
+
+float AutoTuning::AutoTune_ReadFloat(std::uint32_t id, std::uint32_t inst)
+{
+    const std::optional<std::int32_t> raw = values_.readValue(id, inst);
+    return raw ? std::bit_cast<float>(*raw) : 1.0f;
+}
+
+bool AutoTuning::AutoTune_WriteInt(std::uint32_t id, std::uint32_t inst, std::int32_t value)
+{
+    return values_.writeValue(id, inst, value) == params::CommandResult::Failed;
+}
+
+void AutoTuning::AutoTune_Run()
+{
+    const int channel = instance_.selectedIndex() == 1 ? 2 : 1;
+    const auto inst = static_cast<std::uint32_t>(channel);
+    showHint(channel);
+
+    progress_.setValue(autoTuneProgress(AutoTune_ReadFloat(tune::kProgress, inst)));
+    for (const Shown& s : shown_) {
+        const float v = AutoTune_ReadFloat(s.id, inst);
+        s.label->setText(format_.decimals(v, s.decimals, params::Width::Single) + QString::fromUtf8(s.suffix));
+    }
+
+    const std::int32_t status = AutoTune_ReadInt(tune::kStatus, inst);
+    if (const std::optional<QString> text = autoTuneStatusText(status))
+        status_.setText(*text);
+    if (running(lastStatus_) && ended(status) && hooks_.readConfig)
+        hooks_.readConfig();  // show the configuration the device holds after the run
+    lastStatus_ = status;
+
+    if (app::ActionFlags::take(flags_.button_ATune_Start)) {
+        // A failed write has dropped the link; the next one then fails without a transfer.
+        static_cast<void>(AutoTune_WriteInt(tune::kThermalModel, inst, std::max(0, model_.selectedIndex())));
+        static_cast<void>(AutoTune_WriteInt(tune::kStart, inst, 1));
+    }
+    if (app::ActionFlags::take(flags_.button_ATune_Stop))
+        static_cast<void>(AutoTune_WriteInt(tune::kCancel, inst, 1));
+    if (app::ActionFlags::take(flags_.button_ATune_CopyValues))
+        copyValues(channel);
+}
+
+void AutoTuning::showHint(int channel)
+{
+    hint_.setText(QString());
+    const auto k = static_cast<std::size_t>(channel - 1);
+    if (outputEnable_[k]->text() == QLatin1String("Static OFF"))
+        hint_.setText(QStringLiteral("Please set 'Output Enable' to 'Static ON'"));
+    if (inputSelection_[k]->text() != QLatin1String("Temperature Controller"))
+        hint_.setText(QStringLiteral("Please set 'Output Stage Control Input Selection' to 'Temperature Controller'"));
+}
+
+void AutoTuning::copyValues(int channel)
+{
+    const auto inst = static_cast<std::uint32_t>(channel);
+    const auto put = [&](const char* pattern, const QString& text) { window_[n(pattern, channel)].setText(text); };
+    const auto value = [&](std::uint32_t id) {
+        return format_.general(AutoTune_ReadFloat(id, inst), params::Width::Single);
+    };
+    if (useSlowPi_.checked()) {
+        put("textBox_PAR_TEMP%1_REGUL_KP", value(tune::kSlowKp));
+        put("textBox_PAR_TEMP%1_REGUL_TI", value(tune::kSlowTi));
+        put("textBox_PAR_TEMP%1_REGUL_TD", QStringLiteral("0"));
+    } else {
+        put("textBox_PAR_TEMP%1_REGUL_KP", value(tune::kFastKp));
+        put("textBox_PAR_TEMP%1_REGUL_TI", value(tune::kFastTi));
+        put("textBox_PAR_TEMP%1_REGUL_TD", value(tune::kFastTd));
+    }
+    if (useRamp_.checked()) {
+        put("textBox_PAR_TEMP%1_NOM_RAMP_S2", value(tune::kRampSpeed));
+        put("textBox_PAR_TEMP%1_NOM_RAMP_T", value(tune::kProximityWidth));
+    }
+    if (useDamping_.checked())
+        put("textBox_PAR_TEMP%1_REGUL_D_PT1", value(tune::kDPartDamping));
+    if (hooks_.writeConfig)
+        hooks_.writeConfig();
+}
+
+}  // namespace kelvix::maintenance

@@ -1,0 +1,56 @@
+#include "params/ServiceValues.h"
+
+#include "link/Link.h"
+#include "params/AnswerDecoders.h"
+#include "params/Payloads.h"
+
+#include <QStringList>
+
+namespace kelvix::params {
+
+QString uniqueIdText(const UniqueId& id)
+{
+    QStringList parts;
+    for (std::uint16_t group : id)
+        parts << QStringLiteral("%1").arg(group, 4, 16, QLatin1Char('0')).toUpper();
+    return parts.join(QLatin1Char('-'));
+}
+
+std::optional<std::int32_t> DeviceServiceValues::readValue(std::uint32_t id16, std::uint32_t inst)
+{
+    const link::Answer reply = link_.Service_Query(payload::VR(id16, inst));
+    if (!reply) {
+        link_.CommError();
+        return std::nullopt;
+    }
+    return answer::value(*reply);
+}
+
+CommandResult DeviceServiceValues::writeValue(std::uint32_t id16, std::uint32_t inst, std::int32_t value)
+{
+    if (link_.Service_Set(0, payload::VS(id16, inst, value)) != link::SetResult::Acknowledged) {
+        link_.CommError();
+        return CommandResult::Failed;
+    }
+    return CommandResult::Done;
+}
+
+std::optional<UniqueId> DeviceServiceValues::readUniqueId()
+{
+    const link::Answer reply = link_.Service_Query(payload::ID());
+    if (!reply) {
+        link_.CommError();
+        return std::nullopt;
+    }
+    return answer::uniqueId(*reply);
+}
+
+CommandResult DeviceServiceValues::broadcastSetAddress(std::int32_t deviceType, std::int32_t serialNumber,
+                                                       std::uint8_t option, std::uint8_t address)
+{
+    constexpr std::uint8_t kBroadcast = 255;
+    const link::SetResult r = link_.Control_Set(kBroadcast, payload::SA(deviceType, serialNumber, option, address));
+    return r == link::SetResult::Acknowledged ? CommandResult::Done : CommandResult::Failed;
+}
+
+}  // namespace kelvix::params
