@@ -14,6 +14,11 @@
 #include "link/Link.h"
 #include "link/LinkState.h"
 #include "monitor/DeviceStatusDisplay.h"
+#include "monitor/FastChart.h"
+#include "monitor/MonitorLogger.h"
+#include "monitor/RawLogFile.h"
+#include "monitor/SampleBuffer.h"
+#include "monitor/SampleRecorder.h"
 #include "params/BindingEngine.h"
 #include "params/DeviceCommands.h"
 #include "ui/model/WindowModel.h"
@@ -54,6 +59,9 @@ public:
     params::BindingEngine& binding() { return binding_; }
     ActionFlags& flags() { return flags_; }
     DebugTrace& trace() { return trace_; }
+    monitor::SampleRecorder& samples() { return samples_; }
+    monitor::MonitorLogger& monitorLogger() { return monitorLogger_; }
+    monitor::RawLogFile& rawLog() { return rawLog_; }
 
     // Main-cycle entry points.
     void ChangeServiceCommunication() override;
@@ -67,8 +75,14 @@ public:
     void PAR_LimitStoreInitialize() override;
     void SetStateInfo() override;
     void CalculateMonitorCHxActualOutputPower() override;
+    void DSO_Run() override;
+    void FastGraph_Run() override;
+    void Debug_WriteMonitorDataToFile() override;
+    void CSV_SaveMonitorData_Run() override;
 
 private:
+    void registerSampleAndLoggerInput();
+
     ui::WindowModel& window_;
     std::unique_ptr<TimerPlatform> timerPlatform_;
     link::LinkState state_;
@@ -83,6 +97,11 @@ private:
     QLocale locale_;
     params::BindingEngine binding_;
     monitor::DeviceStatusDisplay status_;
+    monitor::LinkSampleBuffer sampleBuffer_;
+    monitor::SampleRecorder samples_;
+    monitor::FastChart fastChart_;
+    monitor::MonitorLogger monitorLogger_;
+    monitor::RawLogFile rawLog_;
     bool portsAdded_ = false;
 };
 
