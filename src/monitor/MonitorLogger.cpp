@@ -1,5 +1,7 @@
 #include "monitor/MonitorLogger.h"
 
+#include "monitor/CsvSaveDialog.h"
+
 #include <QFile>
 
 namespace kelvix::monitor {
@@ -37,8 +39,7 @@ void MonitorLogger::CSV_SaveMonitorData_Run()
         return;
     LastSecond = second;
     ++LogInterval;
-    bool ok = false;
-    const int interval = interval_.text().isEmpty() ? 0 : interval_.text().toInt(&ok);
+    const int interval = interval_.text().toInt();  // 0 when empty
     if (LogInterval < interval)
         return;
     LogInterval = 0;
@@ -73,13 +74,7 @@ void MonitorLogger::CSV_ChangeLogInterval()
 
 void MonitorLogger::ExportCSV()
 {
-    ui::FileDialogRequest request;
-    request.save = true;
-    request.dialogName = QStringLiteral("saveFileDialog_CSV");
-    request.filter = QStringLiteral("config file (*.csv)|*.csv");
-    request.defaultName = QStringLiteral("Monitor History");
-    request.defaultExtension = QStringLiteral("csv");
-    const std::optional<QString> path = window_.fileDialog(request);
+    const std::optional<QString> path = askCsvSavePath(window_, QStringLiteral("Monitor History"));
     if (!path)
         return;
     if (!CSV_DataTableToCSVFile(table_, *path, exportAll_.checked()))

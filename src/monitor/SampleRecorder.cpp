@@ -1,5 +1,7 @@
 #include "monitor/SampleRecorder.h"
 
+#include "monitor/CsvSaveDialog.h"
+
 #include <QDateTime>
 
 namespace kelvix::monitor {
@@ -117,13 +119,7 @@ void SampleRecorder::DSO_CsvWriteConnectionLost()
 
 void SampleRecorder::DSO_CsvStartLogging()
 {
-    ui::FileDialogRequest request;
-    request.save = true;
-    request.dialogName = QStringLiteral("saveFileDialog_CSV");
-    request.filter = QStringLiteral("config file (*.csv)|*.csv");
-    request.defaultName = QStringLiteral("Real Time Log");
-    request.defaultExtension = QStringLiteral("csv");
-    const std::optional<QString> path = window_.fileDialog(request);
+    const std::optional<QString> path = askCsvSavePath(window_, QStringLiteral("Real Time Log"));
     if (!path)
         return;
     if (!log_.open(*path)) {

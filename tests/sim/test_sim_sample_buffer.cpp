@@ -145,11 +145,11 @@ TEST_F(SimSamples, MalformedReadsAreRefused)
         DeviceError error;
     };
     const Case cases[] = {
-        {"?RSCC56010000", DeviceError::MalformedRequest},              // pointer query with extra digits
-        {"?RSCC56070100000032", DeviceError::MalformedRequest},        // signal 7
-        {"?RSCC560701", DeviceError::MalformedRequest},                // data read without position and count
-        {"?RSCC5601", DeviceError::MalformedRequest},                  // mode missing
-        {payload::RSpointer(2), DeviceError::MalformedRequest},        // pointer of instance 2
+        {"?RSCC56010000", DeviceError::MalformedRequest},             // pointer query with extra digits
+        {"?RSCC56070100000032", DeviceError::MalformedRequest},       // signal 7
+        {"?RSCC560701", DeviceError::MalformedRequest},               // data read without position and count
+        {"?RSCC5601", DeviceError::MalformedRequest},                 // mode missing
+        {payload::RSpointer(2), DeviceError::MalformedRequest},       // pointer of instance 2
         {"?RSCC55010000000032", DeviceError::ParameterNotAvailable},  // not the sample buffer
     };
     for (const Case& c : cases) {
