@@ -175,8 +175,7 @@ void SimDevice::advance(Clock::time_point now)
             end = std::min(end, *deadline);
         }
         model_.setOperating(operating);
-        model_.advance(end - modelTime_);
-        modelTime_ = end;
+        advanceRecording(end);
         if (deadline && modelTime_ >= *deadline)
             model_.raiseError({183, 1, par::kWatchdogTimeout});  // nobody talked to the device in time
     }

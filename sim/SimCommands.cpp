@@ -118,6 +118,7 @@ std::span<const SimDevice::CommandRow> SimDevice::commandTable()
         {"?VB", &SimDevice::cmdBigRead},        {"VB", &SimDevice::cmdBigSet},
         {"?DS", &SimDevice::cmdDeviceStatus},   {"?ID", &SimDevice::cmdUniqueId},
         {"RS", &SimDevice::cmdReset},           {"?LT", &SimDevice::cmdLookupTable},
+        {"RS", &SimDevice::cmdReset},           {"?RS", &SimDevice::cmdSampleRead},
     };
     return kCommands;
 }

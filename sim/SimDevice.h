@@ -17,6 +17,7 @@
 #include "LookupTableDevice.h"
 #include "ParameterStore.h"
 #include "RequestParser.h"
+#include "SampleBuffer.h"
 #include "ThermalModel.h"
 
 #include <array>
@@ -173,6 +174,13 @@ public:
         std::lock_guard lock(mutex_);
         return f(lut_);
     }
+    // --- sample buffer ("?RS") ---
+    // Signal k of sample i reports i + k/10 instead of the model's value (a test pattern).
+    void setSampleCounterPattern(bool on);
+    // The device's sample index goes on from `position` (a wrap of the 16-bit index comes soon).
+    void setSampleWritePosition(std::uint16_t position);
+    // Samples recorded since power-up, brought up to `now`.
+    std::uint64_t samplesRecorded(Clock::time_point now = Clock::now());
 
     // --- counters ---
     std::uint64_t requestsHandled() const;
@@ -214,6 +222,7 @@ private:
     Outcome cmdUniqueId(std::string_view, const Request&, Clock::time_point);
     Outcome cmdReset(std::string_view, const Request&, Clock::time_point);
     Outcome cmdLookupTable(std::string_view, const Request&, Clock::time_point);  // SimLookupTable.cpp
+    Outcome cmdSampleRead(std::string_view, const Request&, Clock::time_point);
 
     // The bodies the 32-bit and 16-bit identifier commands share; idDigits is the width of
     // the identifier. A read answers with `payload` of the addressed parameter; a set stores
@@ -233,6 +242,9 @@ private:
     // Brings the restart, the thermal model and the published values up to `now`.
     void advance(Clock::time_point now);
     void completeRestart(Clock::time_point at);
+    // Advances the thermal model to `end`, recording the samples due on the way (SampleRecording.cpp).
+    void advanceRecording(Clock::time_point end);
+    int sampleRateHz() const;
     DeviceState stateLocked(Clock::time_point now) const;
     void addBuiltInParameters();
     // Model link (ModelLink.cpp): settings from the parameters, readings into them, and the
@@ -269,6 +281,10 @@ private:
     void publishTuning(Clock::time_point now);
     AnswerMangler mangler_;
     LookupTableDevice lut_;
+    SampleBuffer samples_;
+    int sampleRate_ = 0;  // Hz the epoch below counts in
+    Clock::time_point sampleEpoch_{};
+    std::uint64_t samplesSinceEpoch_ = 0;
     std::string lastWire_;
     std::uint64_t requests_ = 0;
 };

@@ -38,6 +38,7 @@ constexpr std::string_view kUsage =
     "  --reset-silence MS    silence after a reset (default 2000)\n"
     "  --init-time MS        time the device reports Init after a reset (default 500)\n"
     "  --seed N              seed of the measurement noise (default 1; same seed, same values)\n"
+    "  --dso-counter         sample buffer test pattern: signal k of sample i reads i + k/10\n"
     "  --trace FILE          one line per request and reply\n"
     "  --fault COMMAND       a control command applied at start, e.g. --fault 'drop 2',\n"
     "                        --fault 'mangle 50 7' (repeatable; the commands: --control, then help)\n";
@@ -59,6 +60,7 @@ int main(int argc, char** argv)
     std::vector<std::string> faults;
     std::optional<std::uint32_t> resetSilence, initTime;
     std::uint64_t seed = 1;
+    bool dsoCounter = false;
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view a = args[i];
@@ -76,6 +78,8 @@ int main(int argc, char** argv)
             return 0;
         } else if (a == "--pty") {
             options.pty = true;
+        } else if (a == "--dso-counter") {
+            dsoCounter = true;
         } else if (a == "--check-speed") {
             options.checkLineSpeed = true;
         } else if (a == "--tcp" || a == "--control") {
@@ -147,6 +151,7 @@ int main(int argc, char** argv)
     }
 
     SimDevice device(identity, seed);
+    device.setSampleCounterPattern(dsoCounter);
     device.setInitTime(milliseconds(initTime.value_or(500)));
     if (resetSilence)
         device.setResetSilence(milliseconds(*resetSilence));

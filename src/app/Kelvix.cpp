@@ -43,7 +43,15 @@ Kelvix::Kelvix(ui::WindowModel& window, KelvixSettings settings, KelvixPlatform 
                        [this] {
                            AskIfDeviceAddressShouldBeChangedInRCKSituation();
                            flags_.button_WriteConfig_Clicked = true;
-                       }})
+                       }}),
+      sampleBuffer_(link_),
+      samples_(
+          window, sampleBuffer_, state_, [this](const QString& t) { trace_.DebugMsg(t); }, locale_),
+      fastChart_(
+          window, samples_, [this](const QString& t) { trace_.DebugMsg(t); }, locale_),
+      monitorLogger_(
+          window, [this] { PAR_Config(params::WalkMode::Logger); }, locale_),
+      rawLog_(window)
 {
     linkDisplay_.setRetryWait([this] { return link_.retryWaitMs(); });
     binding_.setWalkEndHooks({
@@ -54,12 +62,55 @@ Kelvix::Kelvix(ui::WindowModel& window, KelvixSettings settings, KelvixPlatform 
     mainCycle_.registerClick("button_ExpertTempLoadDefault",
                              [this] { measurementDefaults_.ExpTempLoadDefault_CopySettings(); });
     mainCycle_.registerClick(QStringLiteral("button_LUT_LoadCSVFile"), [this] { lut_.LUT_OpenCSVFile(); });
+    registerSampleAndLoggerInput();
 }
 
 Kelvix::~Kelvix() = default;
 
+void Kelvix::registerSampleAndLoggerInput()
+{
+    binding_.setMonitorValueSink([this](const QString& column, const QString& value) {
+        monitorLogger_.CSV_SaveMonitorValueToMonitorTable(column, value);
+    });
+    const std::pair<const char*, std::function<void()>> clicks[] = {
+        {"button_DSO_StartLogging", [this] { samples_.DSO_CsvStartLogging(); }},
+        {"button_DSO_StopLogging", [this] { samples_.DSO_CsvStopLogging(); }},
+        {"button_SetMonitorlogIntervall", [this] { monitorLogger_.CSV_ChangeLogInterval(); }},
+        {"button_ExportLoggedDataToCSV", [this] { monitorLogger_.ExportCSV(); }},
+        {"button_ClearMonitorData", [this] { monitorLogger_.CSV_ClearData(); }},
+        {"button_StartLogFile", [this] { rawLog_.open_new_file(); }},
+        {"button_StopLogFile", [this] { rawLog_.Stop_Log_file(); }},
+    };
+    for (const auto& [name, handler] : clicks)
+        mainCycle_.registerClick(QString::fromLatin1(name), handler);
+    fastChart_.registerHandlers(
+        [this](const QString& name, std::function<void()> handler) { mainCycle_.registerChange(name, handler); });
+}
+
+void Kelvix::DSO_Run()
+{
+    samples_.DSO_Run();
+}
+
+void Kelvix::FastGraph_Run()
+{
+    if (ActionFlags::take(flags_.button_FastChart_GetData))
+        fastChart_.load();
+}
+
+void Kelvix::Debug_WriteMonitorDataToFile()
+{
+    rawLog_.Debug_WriteMonitorDataToFile();
+}
+
+void Kelvix::CSV_SaveMonitorData_Run()
+{
+    monitorLogger_.CSV_SaveMonitorData_Run();
+}
+
 void Kelvix::load(const QStringList& args)
 {
+    fastChart_.init();
     connection_.setProgramName(args.isEmpty() ? QString() : QFileInfo(args.front()).fileName());
     mainCycle_.load(args);
 }

@@ -19,6 +19,11 @@
 #include "maintenance/MeasurementDefaults.h"
 #include "maintenance/SpecialFunctions.h"
 #include "monitor/DeviceStatusDisplay.h"
+#include "monitor/FastChart.h"
+#include "monitor/MonitorLogger.h"
+#include "monitor/RawLogFile.h"
+#include "monitor/SampleBuffer.h"
+#include "monitor/SampleRecorder.h"
 #include "params/BindingEngine.h"
 #include "params/DeviceCommands.h"
 #include "ui/model/WindowModel.h"
@@ -60,6 +65,9 @@ public:
     ActionFlags& flags() { return flags_; }
     DebugTrace& trace() { return trace_; }
     maintenance::LookupTable& lookupTable() { return lut_; }
+    monitor::SampleRecorder& samples() { return samples_; }
+    monitor::MonitorLogger& monitorLogger() { return monitorLogger_; }
+    monitor::RawLogFile& rawLog() { return rawLog_; }
 
     // Main-cycle entry points.
     void ChangeServiceCommunication() override;
@@ -80,8 +88,14 @@ public:
 
     maintenance::MeasurementDefaults& measurementDefaults() { return measurementDefaults_; }
     maintenance::SpecialFunctions& specialFunctions() { return specialFunctions_; }
+    void DSO_Run() override;
+    void FastGraph_Run() override;
+    void Debug_WriteMonitorDataToFile() override;
+    void CSV_SaveMonitorData_Run() override;
 
 private:
+    void registerSampleAndLoggerInput();
+
     ui::WindowModel& window_;
     std::unique_ptr<TimerPlatform> timerPlatform_;
     link::LinkState state_;
@@ -102,6 +116,11 @@ private:
     maintenance::MeasurementDefaults measurementDefaults_;
     maintenance::SpecialFunctions specialFunctions_;
     maintenance::AutoTuning autoTuning_;
+    monitor::LinkSampleBuffer sampleBuffer_;
+    monitor::SampleRecorder samples_;
+    monitor::FastChart fastChart_;
+    monitor::MonitorLogger monitorLogger_;
+    monitor::RawLogFile rawLog_;
     bool portsAdded_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "maintenance/LookupTableLayout.h"
 #include "app/TuningLayout.h"
+#include "app/SampleLayout.h"
 #include "params/CataloguePages.h"
 
 namespace kelvix::app {
@@ -169,13 +170,6 @@ void addPageControls(WindowModel& m)
 {
     addAutoTuningControls(m);
 
-    m.add(Kind::Button, "button_FastChartLoadData", "tabPage_FastChart", "Load Data").at(775, 300, 120, 26);
-    m.add(Kind::ComboBox, "comboBox_FastChartNrOfPoints", "tabPage_FastChart")
-        .at(775, 330, 120, 22)
-        .setItems({"100", "500", "1000", "2000", "4000", "10000"});
-    m.add(Kind::Label, "label_FastChart_PointsInCache", "tabPage_FastChart", "Points in cache: 0")
-        .at(775, 356, 130, 20);
-
     m.add(Kind::LinkLabel, "linkLabel_DisplayShowInstructions", "tabPage_Display",
           "Show Display Format String Instructions")
         .at(6, 590, 260, 20);
@@ -209,6 +203,7 @@ void buildMainWindow(WindowModel& m)
     params::addCatalogueFields(m);
     addMeasurementDefaultsControls(m);
     addServiceFunctionControls(m);
+    addSampleAndLoggerControls(m);
 }
 
 }  // namespace kelvix::app

@@ -75,6 +75,22 @@ std::array<std::uint16_t, 6> uniqueId(std::string_view answer)
     for (std::size_t k = 0; k < id.size(); ++k)
         id[k] = static_cast<std::uint16_t>(HexToUi(answer, 4 * k));
     return id;
+std::uint16_t sampleWritePosition(std::string_view answer)
+{
+    return static_cast<std::uint16_t>(HexToUi(answer, 0));
+}
+
+SampleChunk sampleChunk(std::string_view answer)
+{
+    constexpr std::size_t kValuesStart = 10;  // next position (4), more (2), count (4)
+    SampleChunk out;
+    out.nextPosition = static_cast<std::uint16_t>(HexToUi(answer, 0));
+    out.more = HexToUc(answer, 4) == 1;
+    const std::size_t present = answer.size() > kValuesStart ? (answer.size() - kValuesStart) / 8 : 0;
+    out.count = std::min({static_cast<std::size_t>(HexToUi(answer, 6)), kMaxSampleValues, present});
+    for (std::size_t k = 0; k < out.count; ++k)
+        out.values[k] = link::HexToFloat(answer, kValuesStart + 8 * k);
+    return out;
 }
 
 }  // namespace kelvix::params::answer

@@ -52,5 +52,19 @@ FirmwareVersion firmwareVersion(std::string_view answer);
 
 // "?ID": six 16-bit groups of 4 digits each, most significant digit first.
 std::array<std::uint16_t, 6> uniqueId(std::string_view answer);
+// "?RS" pointer query: the device's 16-bit write position (4).
+std::uint16_t sampleWritePosition(std::string_view answer);
+
+// "?RS" data read: next read position (4), "more" flag (2, 1 = more waiting), count (4), then
+// the values (8 each, IEEE float bits). The count taken is the announced one, bounded by the
+// 50 values asked for and by the whole values really present in the answer.
+inline constexpr std::size_t kMaxSampleValues = 50;
+struct SampleChunk {
+    std::uint16_t nextPosition = 0;
+    bool more = false;
+    std::size_t count = 0;
+    std::array<float, kMaxSampleValues> values{};
+};
+SampleChunk sampleChunk(std::string_view answer);
 
 }  // namespace kelvix::params::answer

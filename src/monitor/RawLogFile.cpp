@@ -1,0 +1,103 @@
+#include "monitor/RawLogFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace kelvix::monitor {
+
+namespace {
+
+constexpr int kMaxNameLength = 999;
+constexpr int kMaxValueChars = 49;
+
+bool openForAppend(QFile& file, const QString& path)
+{
+    file.setFileName(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Append);
+}
+
+}  // namespace
+
+RawLogFile::RawLogFile(ui::WindowModel& window, QString programPath, QString dataFolder, ClockFn utcNow)
+    : window_(window),
+      programPath_(std::move(programPath)),
+      dataFolder_(std::move(dataFolder)),
+      utcNow_(utcNow ? std::move(utcNow) : ClockFn([] { return QDateTime::currentDateTimeUtc(); })),
+      label_(window["label_log_file"]),
+      adc1_(window["label_MoniTempObj1_ADC"]),
+      adc2_(window["label_MoniTempObj2_ADC"])
+{
+}
+
+RawLogFile::~RawLogFile()
+{
+    Stop_Log_file();
+}
+
+QString RawLogFile::fileNameFor(const QString& programPath, const QDateTime& utc)
+{
+    const QString stamp =
+        QLatin1Char('_') + utc.toUTC().toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral(".txt");
+    QString name = programPath;
+    const qsizetype exe = name.indexOf(QLatin1String(".exe"));
+    if (exe >= 0)
+        name.replace(exe, 4, stamp);
+    else
+        name += stamp;
+    return name;
+}
+
+void RawLogFile::open_new_file()
+{
+    Stop_Log_file();
+    const QString program = programPath_.isEmpty() ? QCoreApplication::applicationFilePath() : programPath_;
+    QString path = fileNameFor(program, utcNow_());
+    const QFileInfo info(path);
+    const QFileInfo folder(info.absolutePath());
+    bool opened = folder.isDir() && folder.isWritable() && openForAppend(file_, path);
+    if (!opened) {
+        // An installed program's folder belongs to the system: use the user's data folder.
+        const QString data =
+            dataFolder_.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) : dataFolder_;
+        if (!data.isEmpty() && QDir().mkpath(data)) {
+            path = QDir(data).filePath(info.fileName());
+            opened = openForAppend(file_, path);
+        }
+    }
+    name_ = path.left(kMaxNameLength);
+    if (!opened) {
+        label_.setText(QStringLiteral("N/A"));
+        window_.messageBox(QStringLiteral("The log file cannot be opened: %1").arg(name_), QStringLiteral("Kelvix"),
+                           ui::Buttons::OK, ui::Icon::Error);
+        return;
+    }
+    label_.setText(name_);
+    file_.write("TimeStamp ADC1 ADC2\r\n");
+    file_.flush();
+}
+
+void RawLogFile::Stop_Log_file()
+{
+    if (file_.isOpen())
+        file_.close();
+}
+
+void RawLogFile::Debug_WriteMonitorDataToFile()
+{
+    if (!file_.isOpen())
+        return;
+    const QTime t = utcNow_().toUTC().time();
+    const quint64 ms = ((static_cast<quint64>(t.hour()) * 60 + t.minute()) * 60 + t.second()) * 1000 + t.msec();
+    QByteArray line = QByteArray::number(ms);
+    line += ' ';
+    line += adc1_.text().left(kMaxValueChars).toLatin1();
+    line += ' ';
+    line += adc2_.text().left(kMaxValueChars).toLatin1();
+    line += "\r\n";
+    file_.write(line);
+    file_.flush();
+}
+
+}  // namespace kelvix::monitor

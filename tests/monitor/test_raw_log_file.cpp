@@ -1,0 +1,117 @@
+// The raw log file of "Log System": its name, the fallback to the user's data folder, the
+// header and the per-cycle lines.
+
+#include "FakeSampleBuffer.h"
+#include "app/MainWindowLayout.h"
+#include "monitor/RawLogFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+namespace kelvix::monitor {
+namespace {
+
+TEST(RawLogName, StampReplacesTheFirstExeOrIsAppended)
+{
+    const QDateTime utc(QDate(2024, 1, 2), QTime(13, 45, 10), Qt::UTC);
+    const struct {
+        const char* program;
+        const char* file;
+    } cases[] = {
+        {"C:\\Tools\\Kelvix.exe", "C:\\Tools\\Kelvix_20240102134510.txt"},
+        {"C:\\a.exe\\Kelvix.exe", "C:\\a_20240102134510.txt\\Kelvix.exe"},
+        {"/usr/bin/kelvix", "/usr/bin/kelvix_20240102134510.txt"},
+        {"/opt/Kelvix.EXE", "/opt/Kelvix.EXE_20240102134510.txt"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RawLogFile::fileNameFor(c.program, utc), c.file) << c.program;
+}
+
+class RawLog : public ::testing::Test {
+protected:
+    RawLog()
+    {
+        app::buildMainWindow(window);
+        window.setDialogHost(&dialogs);
+    }
+
+    std::unique_ptr<RawLogFile> make(const QString& program)
+    {
+        return std::make_unique<RawLogFile>(window, program, dataDir.path(), [this] { return utc; });
+    }
+
+    static QByteArray contents(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+    ui::WindowModel window;
+    testing::ScriptedDialogs dialogs;
+    QTemporaryDir programDir, dataDir;
+    QDateTime utc{QDate(2024, 1, 2), QTime(13, 45, 10, 250), Qt::UTC};
+};
+
+TEST_F(RawLog, HeaderAndOneLinePerCycleWithMillisecondsSinceUtcMidnight)
+{
+    auto log = make(programDir.filePath("kelvix"));
+    log->Debug_WriteMonitorDataToFile();  // nothing open: nothing happens
+    log->open_new_file();
+    const QString path = programDir.filePath("kelvix_20240102134510.txt");
+    EXPECT_EQ(log->log_File_Name(), path);
+    EXPECT_EQ(window["label_log_file"].text(), path);
+    window["label_MoniTempObj1_ADC"].setText("4194304");
+    window["label_MoniTempObj2_ADC"].setText(QString(60, QChar('7')));
+    log->Debug_WriteMonitorDataToFile();
+    utc = utc.addMSecs(1);
+    window["label_MoniTempObj2_ADC"].setText("NA");
+    log->Debug_WriteMonitorDataToFile();
+    EXPECT_EQ(contents(path),
+              "TimeStamp ADC1 ADC2\r\n"
+              "49510250 4194304 " +
+                  QByteArray(49, '7') +
+                  "\r\n"
+                  "49510251 4194304 NA\r\n");
+    log->Stop_Log_file();
+    log->Debug_WriteMonitorDataToFile();
+    EXPECT_TRUE(contents(path).endsWith("NA\r\n"));
+    log->Stop_Log_file();  // nothing open: nothing happens
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(RawLog, TwoStartsInOneSecondAppendToTheSameFile)
+{
+    auto log = make(programDir.filePath("Kelvix.exe"));
+    log->open_new_file();
+    log->open_new_file();
+    EXPECT_EQ(contents(programDir.filePath("Kelvix_20240102134510.txt")),
+              "TimeStamp ADC1 ADC2\r\nTimeStamp ADC1 ADC2\r\n");
+}
+
+TEST_F(RawLog, AFolderThatIsNotWritableSendsTheFileToTheDataFolder)
+{
+    auto log = make("/nonexistent-kelvix-folder/bin/kelvix");
+    log->open_new_file();
+    const QString path = QDir(dataDir.path()).filePath("kelvix_20240102134510.txt");
+    EXPECT_EQ(window["label_log_file"].text(), path);
+    EXPECT_EQ(contents(path), "TimeStamp ADC1 ADC2\r\n");
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(RawLog, NoWritablePlaceIsReported)
+{
+    RawLogFile log(window, "/nonexistent-kelvix-folder/kelvix", "/proc/kelvix-cannot-be-here", [this] { return utc; });
+    log.open_new_file();
+    EXPECT_FALSE(log.isOpen());
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].icon, ui::Icon::Error);
+    EXPECT_EQ(window["label_log_file"].text(), "N/A");
+}
+
+}  // namespace
+}  // namespace kelvix::monitor
