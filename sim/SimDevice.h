@@ -12,6 +12,7 @@
 // test that passes its own time points controls the simulated time completely.
 
 #include "AnswerMangler.h"
+#include "Bootloader.h"
 #include "DeviceIdentity.h"
 #include "ParameterStore.h"
 #include "RequestParser.h"
@@ -20,6 +21,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -161,6 +163,10 @@ public:
     void clearFaults();
     FaultPlan faults() const;
 
+    // --- firmware update (Bootloader.h) ---
+    // Runs `f` on the bootloader under the device's lock (settings, faults, reports).
+    void withBootloader(const std::function<void(Bootloader&)>& f);
+
     // --- counters ---
     std::uint64_t requestsHandled() const;
 
@@ -200,6 +206,9 @@ private:
     Outcome cmdDeviceStatus(std::string_view, const Request&, Clock::time_point);
     Outcome cmdUniqueId(std::string_view, const Request&, Clock::time_point);
     Outcome cmdReset(std::string_view, const Request&, Clock::time_point);
+    Outcome cmdBootControl(std::string_view, const Request&, Clock::time_point);  // SimBootCommands.cpp
+    Outcome cmdBootSend(std::string_view, const Request&, Clock::time_point);
+    void installFirmware();
 
     // The bodies the 32-bit and 16-bit identifier commands share; idDigits is the width of
     // the identifier. A read answers with `payload` of the addressed parameter; a set stores
@@ -251,6 +260,8 @@ private:
     Clock::time_point flashBusyUntil_{};
     std::array<Clock::time_point, 2> selfCheckUntil_{};
     AnswerMangler mangler_;
+    Bootloader bootloader_;
+    std::optional<std::uint16_t> installingVersion_;  // set by an accepted boot, installed at the restart
     std::string lastWire_;
     std::uint64_t requests_ = 0;
 };

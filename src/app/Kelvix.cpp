@@ -3,6 +3,7 @@
 #include "link/BridgeDriver.h"
 #include "link/UsbTransport.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace kelvix::app {
@@ -30,9 +31,17 @@ Kelvix::Kelvix(ui::WindowModel& window, KelvixSettings settings, KelvixPlatform 
       binding_(
           window, commands_, state_, [this] { link_.CommError(); }, [this](const QString& t) { trace_.DebugMsg(t); },
           locale_),
-      status_(window, commands_, state_, locale_)
+      status_(window, commands_, state_, locale_),
+      firmware_(
+          window, link_, mainCycle_.timer_com(), flags_.button_Bootloader, [this] { return link_.retryWaitMs(); },
+          maintenance::FirmwareUpdateSettings{
+              .programDirectory = settings.programDirectory.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                                      : settings.programDirectory,
+              .developerDirectory = settings.firmwareDeveloperDirectory,
+          })
 {
     linkDisplay_.setRetryWait([this] { return link_.retryWaitMs(); });
+    mainCycle_.registerClick("button_LoadHex", [this] { firmware_.LoadHexFile(); });
 }
 
 Kelvix::~Kelvix() = default;
@@ -87,6 +96,16 @@ void Kelvix::PAR_Config(params::WalkMode mode)
 void Kelvix::PAR_LimitStoreInitialize()
 {
     binding_.PAR_LimitStoreInitialize();
+}
+
+void Kelvix::BootloaderPresetHexFile()
+{
+    firmware_.BootloaderPresetHexFile();
+}
+
+void Kelvix::BootloaderRun()
+{
+    firmware_.BootloaderRun();
 }
 
 void Kelvix::SetStateInfo()

@@ -13,6 +13,7 @@
 #include "link/BridgeDriver.h"
 #include "link/Link.h"
 #include "link/LinkState.h"
+#include "maintenance/FirmwareUpdate.h"
 #include "monitor/DeviceStatusDisplay.h"
 #include "params/BindingEngine.h"
 #include "params/DeviceCommands.h"
@@ -27,6 +28,10 @@ namespace kelvix::app {
 
 struct KelvixSettings {
     QString accessCode = QStringLiteral("tupsa");
+    // The firmware update's default path search: the program's directory (empty: where the
+    // executable lies) and a developer directory searched last for "*Y.hex" (empty: none).
+    QString programDirectory;
+    QString firmwareDeveloperDirectory;
 };
 
 // What the composition can be given instead of the platform's own pieces (tests).
@@ -54,6 +59,7 @@ public:
     params::BindingEngine& binding() { return binding_; }
     ActionFlags& flags() { return flags_; }
     DebugTrace& trace() { return trace_; }
+    maintenance::FirmwareUpdate& firmwareUpdate() { return firmware_; }
 
     // Main-cycle entry points.
     void ChangeServiceCommunication() override;
@@ -65,6 +71,8 @@ public:
     void AskIfDeviceAddressShouldBeChangedInRCKSituation() override;
     void PAR_Config(params::WalkMode mode) override;
     void PAR_LimitStoreInitialize() override;
+    void BootloaderPresetHexFile() override;
+    void BootloaderRun() override;
     void SetStateInfo() override;
     void CalculateMonitorCHxActualOutputPower() override;
 
@@ -83,6 +91,7 @@ private:
     QLocale locale_;
     params::BindingEngine binding_;
     monitor::DeviceStatusDisplay status_;
+    maintenance::FirmwareUpdate firmware_;
     bool portsAdded_ = false;
 };
 
