@@ -194,6 +194,7 @@ void SimDevice::completeRestart(Clock::time_point at)
     lineSpeed_ = identity_.lineSpeed;
     lastRequest_.reset();
     model_.restart();
+    installFirmware();
 }
 
 void SimDevice::publishValue(std::uint32_t id, std::uint8_t instance, double value)

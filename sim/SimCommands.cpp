@@ -118,7 +118,8 @@ std::span<const SimDevice::CommandRow> SimDevice::commandTable()
         {"?VB", &SimDevice::cmdBigRead},        {"VB", &SimDevice::cmdBigSet},
         {"?DS", &SimDevice::cmdDeviceStatus},   {"?ID", &SimDevice::cmdUniqueId},
         {"RS", &SimDevice::cmdReset},           {"?LT", &SimDevice::cmdLookupTable},
-        {"RS", &SimDevice::cmdReset},           {"?RS", &SimDevice::cmdSampleRead},
+        {"?RS", &SimDevice::cmdSampleRead},     {"?BC", &SimDevice::cmdBootControl},
+        {"?BS", &SimDevice::cmdBootSend},
     };
     return kCommands;
 }

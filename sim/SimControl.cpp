@@ -1,5 +1,7 @@
 #include "SimControl.h"
 
+#include "BootControl.h"
+
 #include "SimDevice.h"
 #include "SimServer.h"
 
@@ -117,7 +119,9 @@ std::string SimControl::execute(std::string_view line)
     };
 
     if (cmd == "help")
-        return "ok " + std::string(help());
+        return "ok " + std::string(help()) + "\n" + std::string(bootCommandHelp());
+    if (isBootCommand(line))
+        return executeBootCommand(device_, line);
     if (cmd == "drop")
         return withCount(1, [&](int n) { device_.dropReplies(n); });
     if (cmd == "corrupt")

@@ -190,6 +190,8 @@ DeviceState SimDevice::stateLocked(Clock::time_point now) const
         return DeviceState::Resetting;
     if (stateOverride_)
         return *stateOverride_;
+    if (bootloader_.active())
+        return DeviceState::Bootloader;
     if (now < startedAt_ + initTime_)
         return DeviceState::Init;
     if (model_.error())
@@ -264,6 +266,8 @@ void SimDevice::powerUp(Clock::time_point at)
     lastRequest_.reset();
     flashBusyUntil_ = at;
     selfCheckUntil_ = {at, at};
+    bootloader_.restart();
+    installingVersion_.reset();
     model_.powerUp();
     model_.restart();
     model_.setSettings(readModelSettings());

@@ -13,6 +13,7 @@
 
 #include "AnswerMangler.h"
 #include "AutoTuneSim.h"
+#include "Bootloader.h"
 #include "DeviceIdentity.h"
 #include "LookupTableDevice.h"
 #include "ParameterStore.h"
@@ -23,6 +24,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -181,6 +183,9 @@ public:
     void setSampleWritePosition(std::uint16_t position);
     // Samples recorded since power-up, brought up to `now`.
     std::uint64_t samplesRecorded(Clock::time_point now = Clock::now());
+    // --- firmware update (Bootloader.h) ---
+    // Runs `f` on the bootloader under the device's lock (settings, faults, reports).
+    void withBootloader(const std::function<void(Bootloader&)>& f);
 
     // --- counters ---
     std::uint64_t requestsHandled() const;
@@ -223,6 +228,9 @@ private:
     Outcome cmdReset(std::string_view, const Request&, Clock::time_point);
     Outcome cmdLookupTable(std::string_view, const Request&, Clock::time_point);  // SimLookupTable.cpp
     Outcome cmdSampleRead(std::string_view, const Request&, Clock::time_point);
+    Outcome cmdBootControl(std::string_view, const Request&, Clock::time_point);  // SimBootCommands.cpp
+    Outcome cmdBootSend(std::string_view, const Request&, Clock::time_point);
+    void installFirmware();
 
     // The bodies the 32-bit and 16-bit identifier commands share; idDigits is the width of
     // the identifier. A read answers with `payload` of the addressed parameter; a set stores
@@ -285,6 +293,8 @@ private:
     int sampleRate_ = 0;  // Hz the epoch below counts in
     Clock::time_point sampleEpoch_{};
     std::uint64_t samplesSinceEpoch_ = 0;
+    Bootloader bootloader_;
+    std::optional<std::uint16_t> installingVersion_;  // set by an accepted boot, installed at the restart
     std::string lastWire_;
     std::uint64_t requests_ = 0;
 };

@@ -3,6 +3,7 @@
 #include "link/BridgeDriver.h"
 #include "link/UsbTransport.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace kelvix::app {
@@ -51,7 +52,14 @@ Kelvix::Kelvix(ui::WindowModel& window, KelvixSettings settings, KelvixPlatform 
           window, samples_, [this](const QString& t) { trace_.DebugMsg(t); }, locale_),
       monitorLogger_(
           window, [this] { PAR_Config(params::WalkMode::Logger); }, locale_),
-      rawLog_(window)
+      rawLog_(window),
+      firmware_(
+          window, link_, mainCycle_.timer_com(), flags_.button_Bootloader, [this] { return link_.retryWaitMs(); },
+          maintenance::FirmwareUpdateSettings{
+              .programDirectory = settings.programDirectory.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                                      : settings.programDirectory,
+              .developerDirectory = settings.firmwareDeveloperDirectory,
+          })
 {
     linkDisplay_.setRetryWait([this] { return link_.retryWaitMs(); });
     binding_.setWalkEndHooks({
@@ -63,6 +71,7 @@ Kelvix::Kelvix(ui::WindowModel& window, KelvixSettings settings, KelvixPlatform 
                              [this] { measurementDefaults_.ExpTempLoadDefault_CopySettings(); });
     mainCycle_.registerClick(QStringLiteral("button_LUT_LoadCSVFile"), [this] { lut_.LUT_OpenCSVFile(); });
     registerSampleAndLoggerInput();
+    mainCycle_.registerClick("button_LoadHex", [this] { firmware_.LoadHexFile(); });
 }
 
 Kelvix::~Kelvix() = default;
@@ -159,6 +168,16 @@ void Kelvix::PAR_Config(params::WalkMode mode)
 void Kelvix::PAR_LimitStoreInitialize()
 {
     binding_.PAR_LimitStoreInitialize();
+}
+
+void Kelvix::BootloaderPresetHexFile()
+{
+    firmware_.BootloaderPresetHexFile();
+}
+
+void Kelvix::BootloaderRun()
+{
+    firmware_.BootloaderRun();
 }
 
 void Kelvix::SetStateInfo()

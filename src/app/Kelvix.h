@@ -18,6 +18,7 @@
 #include "maintenance/AutoTuning.h"
 #include "maintenance/MeasurementDefaults.h"
 #include "maintenance/SpecialFunctions.h"
+#include "maintenance/FirmwareUpdate.h"
 #include "monitor/DeviceStatusDisplay.h"
 #include "monitor/FastChart.h"
 #include "monitor/MonitorLogger.h"
@@ -37,6 +38,10 @@ namespace kelvix::app {
 
 struct KelvixSettings {
     QString accessCode = QStringLiteral("tupsa");
+    // The firmware update's default path search: the program's directory (empty: where the
+    // executable lies) and a developer directory searched last for "*Y.hex" (empty: none).
+    QString programDirectory;
+    QString firmwareDeveloperDirectory;
 };
 
 // What the composition can be given instead of the platform's own pieces (tests).
@@ -68,6 +73,7 @@ public:
     monitor::SampleRecorder& samples() { return samples_; }
     monitor::MonitorLogger& monitorLogger() { return monitorLogger_; }
     monitor::RawLogFile& rawLog() { return rawLog_; }
+    maintenance::FirmwareUpdate& firmwareUpdate() { return firmware_; }
 
     // Main-cycle entry points.
     void ChangeServiceCommunication() override;
@@ -79,6 +85,8 @@ public:
     void AskIfDeviceAddressShouldBeChangedInRCKSituation() override;
     void PAR_Config(params::WalkMode mode) override;
     void PAR_LimitStoreInitialize() override;
+    void BootloaderPresetHexFile() override;
+    void BootloaderRun() override;
     void SetStateInfo() override;
     void CalculateMonitorCHxActualOutputPower() override;
     void LUT_Run() override;
@@ -121,6 +129,7 @@ private:
     monitor::FastChart fastChart_;
     monitor::MonitorLogger monitorLogger_;
     monitor::RawLogFile rawLog_;
+    maintenance::FirmwareUpdate firmware_;
     bool portsAdded_ = false;
 };
 

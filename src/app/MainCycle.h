@@ -18,8 +18,6 @@
 
 namespace kelvix::app {
 
-enum class BootloaderRimoTcpStatuses { Idle, Running, Successful, Error };
-
 inline constexpr double kSoftwareVersion = 5.01;
 inline constexpr int kKeyEnter = 13;
 
@@ -61,8 +59,6 @@ public:
 
     // Members other components read and write.
     QString AutoADC_Cal_Status;
-    BootloaderRimoTcpStatuses BootloaderRimoTcpStatus = BootloaderRimoTcpStatuses::Idle;
-    QString BootloaderRimoTcpErrorText;
 
 private:
     void registerFlagButtons();

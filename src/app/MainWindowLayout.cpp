@@ -3,6 +3,8 @@
 #include "maintenance/LookupTableLayout.h"
 #include "app/TuningLayout.h"
 #include "app/SampleLayout.h"
+#include "app/BootLoaderLayout.h"
+
 #include "params/CataloguePages.h"
 
 namespace kelvix::app {
@@ -115,6 +117,7 @@ void addConnectionSettings(WindowModel& m)
     m.add(Kind::GroupBox, "groupBox_RealTimeDataLogger", "tabPage_Maintenance", "Real Time Data logger")
         .at(308, 262, 296, 200);
     m.add(Kind::GroupBox, "groupBox_BootLoader", "tabPage_Maintenance", "Device Boot Loader").at(610, 6, 296, 250);
+    buildBootLoaderGroup(m, "groupBox_BootLoader");
     const QString z = "groupBox_CreateZopar";
     m.add(Kind::GroupBox, z, "tabPage_Maintenance", "Create *.zopar File (for Settings Dump)").at(610, 262, 296, 120);
     m.add(Kind::Button, "button_create_zoparFile", z, "Create File").at(6, 20, 120, 26).setEnabled(false);

@@ -1,0 +1,366 @@
+#include "maintenance/FirmwareUpdate.h"
+
+#include "link/HexCodec.h"
+#include "params/AnswerDecoders.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <climits>
+
+namespace kelvix::maintenance {
+
+namespace {
+
+// The device's error bits in the order they are looked at; the first one set is reported.
+struct ErrorBit {
+    std::uint32_t bit;
+    const char* message;
+};
+constexpr ErrorBit kErrorBits[] = {
+    {0x10, "CRC error detected in the downloaded file.\nPlease 'Reset TEC' and try again."},
+    {0x20,
+     "The Firmware Identification String does not match. The downloaded firmware is not intended for this "
+     "device.\nPlease 'Reset TEC'."},
+    {0x40, "This firmware is not made for this firmware branch.\nPlease 'Reset TEC'."},
+    {0x80, "The firmware is too old for this device.\nPlease 'Reset TEC'."},
+    {0x100, "AES decryption failure.\nThe code was encrypted with an different key.\nPlease 'Reset TEC'."},
+    {0x200,
+     "This firmware is too new for the currently installed firmware version.\nPlease check the Software Release "
+     "Notes. An intermediate firmware might be needed.\nPlease 'Reset TEC'."},
+    {0x400,
+     "Unencrypted firmware file detected.\nIt is not possible to install this firmware anymore. Please contact the "
+     "manufacturer.\nPlease 'Reset TEC'."},
+    {0x800,
+     "Feature Firmware Update Limit reached. The downloaded file contains a too old firmware.\nPlease 'Reset TEC'."},
+    {0x1000,
+     "Feature Firmware Update Limit reached. The downloaded file contains a too new firmware.\nPlease 'Reset TEC'."},
+    {0x8, "Unspecified error"},
+};
+
+const QString kSuccessText = QStringLiteral(
+    "New firmware successfully downloaded and verified.\nThe device is now decrypting and installing the new "
+    "firmware.\nIt will automatically reboot after this. The communication is now interrupted.\nThis takes up to "
+    "60s.\n\n!!! DO NOT INTERRUPT POWER !!!");
+
+// Command codes of "?BC".
+constexpr std::uint32_t kReadStatus = 0;
+constexpr std::uint32_t kActivate = 1;
+constexpr std::uint32_t kClearMemory = 2;
+constexpr std::uint32_t kBoot = 4;
+
+constexpr int kRoundsPerCycle = 10;
+constexpr std::size_t kLengthField = 8;
+constexpr std::size_t kHeader = 3 + kLengthField;  // "?BS" and the length
+constexpr std::size_t kMinimumRecordText = 4;
+
+// The first entry of `directory` that matches `pattern`, in the order of the listing.
+QString firstMatch(const QString& directory, const QString& pattern)
+{
+    const QStringList files = QDir(directory).entryList({pattern}, QDir::Files, QDir::Unsorted);
+    return files.isEmpty() ? QString() : QDir(directory).absoluteFilePath(files.front());
+}
+
+}  // namespace
+
+QString statusName(BootloaderRimoTcpStatuses status)
+{
+    switch (status) {
+    case BootloaderRimoTcpStatuses::Idle: return QStringLiteral("Idle");
+    case BootloaderRimoTcpStatuses::Running: return QStringLiteral("Running");
+    case BootloaderRimoTcpStatuses::Successful: return QStringLiteral("Successful");
+    case BootloaderRimoTcpStatuses::Error: return QStringLiteral("Error");
+    }
+    return {};
+}
+
+std::optional<QString> bootloaderErrorMessage(std::uint32_t flags)
+{
+    for (const ErrorBit& e : kErrorBits) {
+        if (flags & e.bit)
+            return QString::fromLatin1(e.message);
+    }
+    return std::nullopt;
+}
+
+FirmwareUpdate::FirmwareUpdate(ui::WindowModel& window, link::Link& link, ui::PeriodicTimer& timer_com,
+                               bool& updateRequested, std::function<int()> timeToWaitForUsb,
+                               FirmwareUpdateSettings settings)
+    : window_(window),
+      link_(link),
+      timer_com_(timer_com),
+      gbButton_Bootloader(updateRequested),
+      timeToWaitForUsb_(std::move(timeToWaitForUsb)),
+      settings_(std::move(settings)),
+      path_(window["textBox_BootloaderPath"]),
+      update_(window["button_UpdateDevice"]),
+      progress_(window["progressBar_Bootloader"]),
+      label_(window["label_BootloaderStatus"])
+{
+    transmit_.reserve(kHeader + kMaxRecordText);
+}
+
+// --- the file path -----------------------------------------------------------------------
+
+void FirmwareUpdate::setPath(const QString& path)
+{
+    path_.setText(path);
+    update_.setEnabled(true);
+}
+
+bool FirmwareUpdate::presetFrom(const QString& directory, const QString& pattern)
+{
+    dialogInitialDirectory_ = directory;
+    const QString file = firstMatch(directory, pattern);
+    if (file.isEmpty())
+        return false;
+    setPath(file);
+    return true;
+}
+
+void FirmwareUpdate::BootloaderPresetHexFile()
+{
+    const QString programDir = settings_.programDirectory;
+    if (programDir.isEmpty())
+        return;
+    QDir parent(programDir);
+    if (parent.cdUp()) {
+        const QStringList additionals =
+            parent.entryList({QStringLiteral("Additionals")}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
+        if (!additionals.isEmpty() && presetFrom(parent.absoluteFilePath(additionals.front()), "*.hex"))
+            return;
+    }
+    FindHexFileInNonDefaultLocation();
+}
+
+void FirmwareUpdate::FindHexFileInNonDefaultLocation()
+{
+    if (presetFrom(settings_.programDirectory, "*.hex"))
+        return;
+    const QString developer = settings_.developerDirectory;
+    if (!developer.isEmpty() && QFileInfo(developer).isDir())
+        presetFrom(developer, "*Y.hex");
+}
+
+void FirmwareUpdate::LoadHexFile()
+{
+    ui::FileDialogRequest request;
+    request.dialogName = QStringLiteral("openFileDialog_hex");
+    request.filter = QStringLiteral("hex file (*.hex)|*.hex");
+    request.defaultName = QStringLiteral("Firmware");
+    request.initialDirectory = dialogInitialDirectory_;
+    const std::optional<QString> chosen = window_.fileDialog(request);
+    if (!chosen)
+        return;
+    setPath(*chosen);
+    dialogInitialDirectory_.clear();  // the dialog reopens where the user left it
+}
+
+// --- the step machine --------------------------------------------------------------------
+
+void FirmwareUpdate::startRemote(const QString& path)
+{
+    path_.setText(path);
+    gbBootloaderShowMessageBoxes = false;
+    gbButton_Bootloader = true;
+}
+
+int FirmwareUpdate::progressPercent() const
+{
+    const int maximum = progress_.maximum();
+    if (maximum <= 0)
+        return 0;
+    return static_cast<int>(static_cast<std::int64_t>(progress_.value()) * 100 / maximum);
+}
+
+void FirmwareUpdate::BootloaderRun()
+{
+    for (int round = 0; round < kRoundsPerCycle; ++round) {
+        if (gbButton_Bootloader)
+            BootloaderExec();
+    }
+    if (!gbButton_Bootloader)
+        label_.setText(QStringLiteral("Idle"));
+}
+
+void FirmwareUpdate::BootloaderExec()
+{
+    switch (state_) {
+    case 0: openStep(); break;
+    case 1:
+        label_.setText(QStringLiteral("Activate bootloader..."));
+        if (BootloaderControl(kActivate) < 0) {
+            state_ = 0;
+            BootloaderErrorGeneral(QStringLiteral("Com error during activation."));
+        } else {
+            state_ = 2;
+        }
+        break;
+    case 2: {
+        const std::int32_t flags = BootloaderControl(kReadStatus);
+        if (flags < 0) {
+            state_ = 0;
+            BootloaderErrorGeneral(QStringLiteral("Com error during waiting for activation."));
+        } else if (BootloaderCheckAndOutputErrors(flags)) {
+            state_ = 0;
+        } else if (flags & bootflags::Active) {
+            label_.setText(QStringLiteral("Clearing update memory..."));
+            link_.CommSetTimeout(link::STimeout::Long);
+            if (BootloaderControl(kClearMemory) < 0) {
+                state_ = 0;
+                BootloaderErrorGeneral(QStringLiteral("Com error during clear memory."));
+            } else {
+                state_ = 3;
+            }
+            link_.CommSetTimeout(link::STimeout::Normal);
+        }
+        break;
+    }
+    case 3: {
+        const std::int32_t flags = BootloaderControl(kReadStatus);
+        if (flags < 0) {
+            state_ = 0;
+            BootloaderErrorGeneral(QStringLiteral("Com error during clear memory."));
+        } else if (BootloaderCheckAndOutputErrors(flags)) {
+            state_ = 0;
+        } else if (flags & bootflags::MemoryCleared) {
+            timer_com_.setInterval(1);
+            label_.setText(QStringLiteral("Downloading hex file..."));
+            progress_.setMarquee(false);
+            state_ = 4;
+        }
+        break;
+    }
+    case 4: downloadStep(); break;
+    case 5: {
+        const std::int32_t flags = BootloaderControl(kReadStatus);
+        if (flags < 0) {
+            state_ = 0;
+            BootloaderErrorGeneral(QStringLiteral("Com error during checking the update memory."));
+        } else if (BootloaderCheckAndOutputErrors(flags)) {
+            state_ = 0;
+        } else if (flags & bootflags::Verified) {
+            if (BootloaderControl(kBoot) < 0) {
+                state_ = 0;
+                BootloaderErrorGeneral(QStringLiteral("Com error during send boot command"));
+            } else {
+                succeed();
+            }
+        }
+        break;
+    }
+    default: state_ = 0; break;
+    }
+}
+
+void FirmwareUpdate::openStep()
+{
+    if (!source_.fopen(path_.text())) {
+        BootloaderErrorGeneral(QStringLiteral("Cannot open the chosen file."));
+        return;
+    }
+    const std::uint32_t lines = source_.countLineFeeds();
+    source_.fseek(0);
+    framer_.reset();
+    // The bar counts lines; a file with more than INT_MAX line feeds cannot exist below the 4 GB we read.
+    progress_.setRange(0, static_cast<int>(std::min<std::uint32_t>(lines, INT_MAX)));
+    progress_.setValue(0);
+    progress_.setMarquee(true);
+    BootloaderRimoTcpStatus = BootloaderRimoTcpStatuses::Running;
+    state_ = 1;
+}
+
+void FirmwareUpdate::downloadStep()
+{
+    if (framer_.finished()) {
+        source_.fclose();
+        label_.setText(QStringLiteral("Verify downloaded application..."));
+        progress_.setMarquee(true);
+        state_ = 5;
+        return;
+    }
+    const FirmwareFramer::Frame frame = framer_.next();
+    if (frame.completedLines > 0)
+        progress_.setValue(progress_.value() + frame.completedLines);
+    // Too little text for a record (a trailing empty line) is not sent; the rest of a long
+    // line that began in an earlier frame always is.
+    if (frame.text.size() < kMinimumRecordText && !(frame.continuesLine && !frame.text.empty()))
+        return;
+    transmit_.assign("?BS");
+    link::AddUlHex(transmit_, static_cast<std::uint32_t>(frame.text.size()));
+    transmit_ += frame.text;
+    const link::Answer answer = link_.BL_Query(transmit_);
+    if (!answer) {
+        link_.CommError();
+        BootloaderErrorGeneral(QStringLiteral("Communication Timeout during downloading the hex file."));
+        state_ = 0;
+        return;
+    }
+    if (BootloaderCheckAndOutputErrors(params::answer::value(*answer)))
+        state_ = 0;
+}
+
+void FirmwareUpdate::succeed()
+{
+    gbButton_Bootloader = false;
+    progress_.setValue(progress_.maximum());
+    progress_.setMarquee(false);
+    if (gbBootloaderShowMessageBoxes)
+        window_.messageBox(kSuccessText, QStringLiteral("Bootloader"), ui::Buttons::OK, ui::Icon::Information);
+    label_.setText(QStringLiteral("Rebooting..."));
+    BootloaderRimoTcpStatus = BootloaderRimoTcpStatuses::Successful;
+    state_ = 0;
+}
+
+std::int32_t FirmwareUpdate::BootloaderControl(std::uint32_t CMD)
+{
+    std::string payload = "?BC";
+    link::AddUlHex(payload, CMD);
+    const link::Answer answer = link_.BL_Query(payload);
+    if (!answer) {
+        BootloaderErrorSetState();
+        link_.CommError();
+        return -1;
+    }
+    return params::answer::value(*answer);
+}
+
+bool FirmwareUpdate::BootloaderCheckAndOutputErrors(std::int32_t flags)
+{
+    const auto word = static_cast<std::uint32_t>(flags);
+    const std::optional<QString> message = bootloaderErrorMessage(word);
+    if (!message)
+        return false;
+    BootloaderRimoTcpErrorText = QStringLiteral("Firmware Update Error:\n") + *message + QStringLiteral("\nFlags: 0x") +
+                                 QString::number(word, 16).toUpper();
+    showError(BootloaderRimoTcpErrorText);
+    BootloaderErrorSetState();
+    return true;
+}
+
+void FirmwareUpdate::BootloaderErrorGeneral(const QString& text)
+{
+    BootloaderErrorSetState();
+    BootloaderRimoTcpErrorText = QStringLiteral("Firmware Update Error\n") + text;
+    showError(BootloaderRimoTcpErrorText);
+}
+
+void FirmwareUpdate::showError(const QString& text)
+{
+    if (gbBootloaderShowMessageBoxes)
+        window_.messageBox(text, QStringLiteral("Bootloader Error"), ui::Buttons::OK, ui::Icon::Error);
+}
+
+void FirmwareUpdate::BootloaderErrorSetState()
+{
+    timer_com_.setInterval(timeToWaitForUsb_ ? timeToWaitForUsb_() : 2000);
+    gbButton_Bootloader = false;
+    progress_.setValue(0);
+    progress_.setMarquee(false);
+    BootloaderRimoTcpStatus = BootloaderRimoTcpStatuses::Error;
+    if (source_.isOpen())
+        source_.fclose();
+}
+
+}  // namespace kelvix::maintenance

@@ -1,0 +1,129 @@
+#pragma once
+// The firmware update: a step machine that the main cycle advances (BootloaderRun, up to ten
+// steps per cycle). It activates the device's bootloader, has it clear its update memory,
+// streams the firmware file's lines ten to a "?BS" frame, waits for the device to verify
+// them and sends the boot command. The file is never interpreted: what the device finds
+// wrong comes back as error bits in its flag word.
+//
+//            Update pressed (gbButton_Bootloader)
+//                 |
+//                 v
+//   +-------> [0 open] --file cannot be opened--> error (stays 0)
+//   |             | file opened, line feeds counted (progress maximum, marquee, Running)
+//   |             v
+//   |       [1 activate]        "?BC" 1 ------------------------- failed --> error, 0
+//   |             v
+//   |       [2 wait active]     "?BC" 0 until bit 0, then "?BC" 2 (Long timeout) -- failed/error bits --> 0
+//   |             v
+//   |       [3 wait cleared]    "?BC" 0 until bit 1 (timer 1 ms, continuous) -- failed/error bits --> 0
+//   |             v
+//   |       [4 download]        one "?BS" frame per step, until the file ends -- failed/error bits --> 0
+//   |             v             (text shorter than 4 characters: nothing sent)
+//   |       [5 wait verified]   "?BC" 0 until bit 2, then "?BC" 4 -- failed/error bits --> 0
+//   |             | boot answered: "Rebooting...", Successful
+//   +-------------+
+//
+// Every error clears gbButton_Bootloader, so the procedure ends in state 0; a new "Update"
+// starts again by opening the file. The remote command set (started later by a remote
+// client) reads the outcome through remoteStatus(), remoteErrorText() and progressPercent(),
+// and starts an update with startRemote(), which switches the message boxes off for good.
+
+#include "maintenance/FirmwareSource.h"
+
+#include "link/Link.h"
+#include "ui/model/PeriodicTimer.h"
+#include "ui/model/WindowModel.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace kelvix::maintenance {
+
+enum class BootloaderRimoTcpStatuses : std::uint8_t { Idle = 0, Running = 1, Successful = 2, Error = 3 };
+
+// The member name the remote command set reports ("Idle", "Running", "Successful", "Error").
+QString statusName(BootloaderRimoTcpStatuses status);
+
+// Bits of the device's bootloader flag word.
+namespace bootflags {
+inline constexpr std::uint32_t Active = 0x1;
+inline constexpr std::uint32_t MemoryCleared = 0x2;
+inline constexpr std::uint32_t Verified = 0x4;
+}  // namespace bootflags
+
+// The message that the flag word's error bits select, or nothing when it carries no error.
+std::optional<QString> bootloaderErrorMessage(std::uint32_t flags);
+
+struct FirmwareUpdateSettings {
+    QString programDirectory;    // the program's start-up directory
+    QString developerDirectory;  // searched last for "*Y.hex"; empty: not searched
+};
+
+class FirmwareUpdate {
+public:
+    // `updateRequested` is gbButton_Bootloader (set by "Update" and the remote start);
+    // `timeToWaitForUsb` gives the communication timer's interval after an error.
+    FirmwareUpdate(ui::WindowModel& window, link::Link& link, ui::PeriodicTimer& timer_com, bool& updateRequested,
+                   std::function<int()> timeToWaitForUsb, FirmwareUpdateSettings settings);
+
+    // Start-up: fills in a default firmware path.
+    void BootloaderPresetHexFile();
+    // "Browse".
+    void LoadHexFile();
+    // Once per main cycle while the service or the bootloader link is up.
+    void BootloaderRun();
+    void BootloaderExec();
+
+    // --- the remote command set ---
+    // Writes the path, switches the message boxes off (for the rest of the run) and requests
+    // the update; the next main cycle starts it.
+    void startRemote(const QString& path);
+    BootloaderRimoTcpStatuses remoteStatus() const { return BootloaderRimoTcpStatus; }
+    // The full text of the last error (as its message box shows it); kept when a new update starts.
+    const QString& remoteErrorText() const { return BootloaderRimoTcpErrorText; }
+    // Download progress: value x 100 / maximum of the progress bar.
+    int progressPercent() const;
+
+    int step() const { return state_; }
+    bool showsMessageBoxes() const { return gbBootloaderShowMessageBoxes; }
+
+private:
+    std::int32_t BootloaderControl(std::uint32_t CMD);
+    bool BootloaderCheckAndOutputErrors(std::int32_t flags);
+    void BootloaderErrorGeneral(const QString& text);
+    void BootloaderErrorSetState();
+    void FindHexFileInNonDefaultLocation();
+    bool presetFrom(const QString& directory, const QString& pattern);
+    void setPath(const QString& path);
+    void openStep();
+    void downloadStep();
+    void succeed();
+    void showError(const QString& text);
+
+    ui::WindowModel& window_;
+    link::Link& link_;
+    ui::PeriodicTimer& timer_com_;
+    bool& gbButton_Bootloader;
+    std::function<int()> timeToWaitForUsb_;
+    FirmwareUpdateSettings settings_;
+
+    ui::Element& path_;
+    ui::Element& update_;
+    ui::Element& progress_;
+    ui::Element& label_;
+
+    bool gbBootloaderShowMessageBoxes = true;
+    BootloaderRimoTcpStatuses BootloaderRimoTcpStatus = BootloaderRimoTcpStatuses::Idle;
+    QString BootloaderRimoTcpErrorText;
+    QString dialogInitialDirectory_;
+    int state_ = 0;
+    FirmwareSource source_;
+    FirmwareFramer framer_{source_};
+    std::string transmit_;  // one "?BS" payload: command, length field, record text
+};
+
+}  // namespace kelvix::maintenance
