@@ -30,7 +30,17 @@ Kelvix::Kelvix(ui::WindowModel& window, KelvixSettings settings, KelvixPlatform 
       binding_(
           window, commands_, state_, [this] { link_.CommError(); }, [this](const QString& t) { trace_.DebugMsg(t); },
           locale_),
-      status_(window, commands_, state_, locale_)
+      status_(window, commands_, state_, locale_),
+      remoteEngine_(window, flags_, state_, link_, binding_, mainCycle_),
+      remoteCommands_(remoteEngine_, locale_),
+      remoteServer_(
+          remoteCommands_,
+          [this] {
+              return remote::LinkAtSend{.serviceComOk = state_.serviceComOk,
+                                        .wrongVersionConnected = state_.wrongVersionConnected};
+          },
+          [this](const QString& t) { window_["label_status"].setText(t); },
+          [this](const QString& t) { trace_.DebugMsg(t); })
 {
     linkDisplay_.setRetryWait([this] { return link_.retryWaitMs(); });
 }
@@ -41,6 +51,10 @@ void Kelvix::load(const QStringList& args)
 {
     connection_.setProgramName(args.isEmpty() ? QString() : QFileInfo(args.front()).fileName());
     mainCycle_.load(args);
+    const ProgramOptions& options = mainCycle_.options();
+    remoteServer_.configure({.enabled = options.RimoTCP_Enabled,
+                             .port = static_cast<std::uint16_t>(options.RimoTCP_Port),
+                             .bindAddress = options.RimoTCP_Bind});
 }
 
 void Kelvix::closing()
@@ -97,6 +111,11 @@ void Kelvix::SetStateInfo()
 void Kelvix::CalculateMonitorCHxActualOutputPower()
 {
     status_.CalculateMonitorCHxActualOutputPower();
+}
+
+void Kelvix::RimoTCP_Run()
+{
+    remoteServer_.RimoTCP_Run();
 }
 
 void Kelvix::ResetTheDevice()

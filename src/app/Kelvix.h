@@ -16,6 +16,9 @@
 #include "monitor/DeviceStatusDisplay.h"
 #include "params/BindingEngine.h"
 #include "params/DeviceCommands.h"
+#include "remote/KelvixRemoteEngine.h"
+#include "remote/RemoteCommands.h"
+#include "remote/RemoteServer.h"
 #include "ui/model/WindowModel.h"
 
 #include <QLocale>
@@ -54,6 +57,7 @@ public:
     params::BindingEngine& binding() { return binding_; }
     ActionFlags& flags() { return flags_; }
     DebugTrace& trace() { return trace_; }
+    remote::RemoteServer& remoteServer() { return remoteServer_; }
 
     // Main-cycle entry points.
     void ChangeServiceCommunication() override;
@@ -67,6 +71,7 @@ public:
     void PAR_LimitStoreInitialize() override;
     void SetStateInfo() override;
     void CalculateMonitorCHxActualOutputPower() override;
+    void RimoTCP_Run() override;
 
 private:
     ui::WindowModel& window_;
@@ -83,6 +88,9 @@ private:
     QLocale locale_;
     params::BindingEngine binding_;
     monitor::DeviceStatusDisplay status_;
+    remote::KelvixRemoteEngine remoteEngine_;
+    remote::RemoteCommands remoteCommands_;
+    remote::RemoteServer remoteServer_;
     bool portsAdded_ = false;
 };
 

@@ -63,4 +63,10 @@ FirmwareVersion firmwareVersion(std::string_view answer)
     return {HexToUi(answer, 0), HexToUi(answer, 4)};
 }
 
+ParameterMeta parameterMeta(std::string_view answer)
+{
+    constexpr std::size_t kValueStart = 30;
+    return ParameterMeta{HexToUc(answer, 0), HexToUl(answer, kValueStart)};
+}
+
 }  // namespace kelvix::params::answer

@@ -43,4 +43,13 @@ struct FirmwareVersion {
 };
 FirmwareVersion firmwareVersion(std::string_view answer);
 
+// "?VM": the type (2) at the start and the 32-bit value (8) at character 30.
+struct ParameterMeta {
+    std::uint8_t type = 0;
+    std::uint32_t bits = 0;
+
+    friend bool operator==(const ParameterMeta&, const ParameterMeta&) = default;
+};
+ParameterMeta parameterMeta(std::string_view answer);
+
 }  // namespace kelvix::params::answer
