@@ -3,9 +3,9 @@
 // steps run on the test thread, as the main cycle runs them.
 
 #include "remote/FakeRemoteEngine.h"
-#include "remote/RemoteClient.h"
 #include "remote/RemoteCommands.h"
 #include "remote/RemoteServer.h"
+#include "support/RemoteClient.h"
 
 #include <QElapsedTimer>
 
