@@ -26,6 +26,7 @@ constexpr std::string_view kUsage =
     "usage: kelvix-sim [options]\n"
     "  --tcp PORT            listen on 127.0.0.1:PORT (default 50000 when --pty is not given; 0: any free port)\n"
     "  --host ADDR           listen for the program on this loopback address (127.x.y.z, default 127.0.0.1)\n"
+    "  --bind ADDR           the same as --host\n"
     "  --pty                 open a pseudo-terminal and print its path\n"
     "  --control PORT        line-based control port (0: any free port)\n"
     "  --address N           device address (default 0)\n"
@@ -114,7 +115,7 @@ int main(int argc, char** argv)
             if (!n)
                 return usageError(std::string(a) + " needs milliseconds");
             (a == "--reset-silence" ? resetSilence : initTime) = *n;
-        } else if (a == "--host") {
+        } else if (a == "--host" || a == "--bind") {
             const auto v = value();
             if (!v)
                 return usageError("--host needs a loopback address");

@@ -38,5 +38,7 @@ int runFrame(Args args, Streams& io);
 extern const std::string_view kFrameUsage;
 int runLut(Args args, Streams& io);
 extern const std::string_view kLutUsage;
+int runRemote(Args args, Streams& io);
+extern const std::string_view kRemoteUsage;
 
 }  // namespace kelvix::ctl

@@ -14,6 +14,7 @@ using namespace kelvix::ctl;
 const Command kCommands[] = {
     {"frame", kFrameUsage, runFrame},
     {"lut", kLutUsage, runLut},
+    {"remote", kRemoteUsage, runRemote},
 };
 
 }  // namespace

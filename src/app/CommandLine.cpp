@@ -16,6 +16,7 @@ constexpr OptionHelp kSlashOptions[] = {
     {"/HiSpeed", "BAUD", "baud rate used after identification"},
     {"/Speed", "BAUD", "both baud rates"},
     {"/RimoTCP_Interface", "PORT", "serve the remote-control text protocol on TCP port PORT"},
+    {"/RimoTCP_Bind", "ADDRESS", "listen for remote control on this IPv4 address only (default: all)"},
     {"/NoUSBDelay", nullptr, "wait 1 ms instead of the normal delays between connection attempts"},
     {"/DummyBranchID", nullptr, "also ask a USB device for its branch identifier"},
     {"/Port", "PATH", "also scan the serial port PATH after the USB bridges (repeatable)"},
@@ -88,6 +89,11 @@ void parseOptions(const QStringList& args, ui::WindowModel& window, ProgramOptio
              if (!ok)
                  return false;
              options.RimoTCP_Port = port;
+             return true;
+         }},
+        {"/RimoTCP_Bind",
+         [&](const QString& v) {
+             options.RimoTCP_Bind = v;
              return true;
          }},
         {"/NoUSBDelay",

@@ -59,7 +59,17 @@ Kelvix::Kelvix(ui::WindowModel& window, KelvixSettings settings, KelvixPlatform 
               .programDirectory = settings.programDirectory.isEmpty() ? QCoreApplication::applicationDirPath()
                                                                       : settings.programDirectory,
               .developerDirectory = settings.firmwareDeveloperDirectory,
-          })
+          }),
+      remoteEngine_(window, flags_, state_, link_, binding_, mainCycle_),
+      remoteCommands_(remoteEngine_, locale_),
+      remoteServer_(
+          remoteCommands_,
+          [this] {
+              return remote::LinkAtSend{.serviceComOk = state_.serviceComOk,
+                                        .wrongVersionConnected = state_.wrongVersionConnected};
+          },
+          [this](const QString& t) { window_["label_status"].setText(t); },
+          [this](const QString& t) { trace_.DebugMsg(t); })
 {
     linkDisplay_.setRetryWait([this] { return link_.retryWaitMs(); });
     binding_.setWalkEndHooks({
@@ -122,6 +132,10 @@ void Kelvix::load(const QStringList& args)
     fastChart_.init();
     connection_.setProgramName(args.isEmpty() ? QString() : QFileInfo(args.front()).fileName());
     mainCycle_.load(args);
+    const ProgramOptions& options = mainCycle_.options();
+    remoteServer_.configure({.enabled = options.RimoTCP_Enabled,
+                             .port = static_cast<std::uint16_t>(options.RimoTCP_Port),
+                             .bindAddress = options.RimoTCP_Bind});
 }
 
 void Kelvix::closing()
@@ -208,6 +222,11 @@ void Kelvix::AutoTune_Run()
 void Kelvix::GetFlashStatus()
 {
     specialFunctions_.GetFlashStatus();
+}
+
+void Kelvix::RimoTCP_Run()
+{
+    remoteServer_.RimoTCP_Run();
 }
 
 void Kelvix::ResetTheDevice()

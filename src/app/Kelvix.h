@@ -27,6 +27,9 @@
 #include "monitor/SampleRecorder.h"
 #include "params/BindingEngine.h"
 #include "params/DeviceCommands.h"
+#include "remote/KelvixRemoteEngine.h"
+#include "remote/RemoteCommands.h"
+#include "remote/RemoteServer.h"
 #include "ui/model/WindowModel.h"
 
 #include <QLocale>
@@ -74,6 +77,7 @@ public:
     monitor::MonitorLogger& monitorLogger() { return monitorLogger_; }
     monitor::RawLogFile& rawLog() { return rawLog_; }
     maintenance::FirmwareUpdate& firmwareUpdate() { return firmware_; }
+    remote::RemoteServer& remoteServer() { return remoteServer_; }
 
     // Main-cycle entry points.
     void ChangeServiceCommunication() override;
@@ -100,6 +104,7 @@ public:
     void FastGraph_Run() override;
     void Debug_WriteMonitorDataToFile() override;
     void CSV_SaveMonitorData_Run() override;
+    void RimoTCP_Run() override;
 
 private:
     void registerSampleAndLoggerInput();
@@ -130,6 +135,9 @@ private:
     monitor::MonitorLogger monitorLogger_;
     monitor::RawLogFile rawLog_;
     maintenance::FirmwareUpdate firmware_;
+    remote::KelvixRemoteEngine remoteEngine_;
+    remote::RemoteCommands remoteCommands_;
+    remote::RemoteServer remoteServer_;
     bool portsAdded_ = false;
 };
 

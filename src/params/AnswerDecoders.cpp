@@ -69,12 +69,16 @@ std::uint8_t lookupTableStatus(std::string_view answer)
     if (answer.empty() || !std::isxdigit(static_cast<unsigned char>(answer.front())))
         return kLutStatusUnreadable;
     return link::HEXtoNr(answer.front());
+}
+
 std::array<std::uint16_t, 6> uniqueId(std::string_view answer)
 {
     std::array<std::uint16_t, 6> id{};
     for (std::size_t k = 0; k < id.size(); ++k)
         id[k] = static_cast<std::uint16_t>(HexToUi(answer, 4 * k));
     return id;
+}
+
 std::uint16_t sampleWritePosition(std::string_view answer)
 {
     return static_cast<std::uint16_t>(HexToUi(answer, 0));
@@ -91,6 +95,12 @@ SampleChunk sampleChunk(std::string_view answer)
     for (std::size_t k = 0; k < out.count; ++k)
         out.values[k] = link::HexToFloat(answer, kValuesStart + 8 * k);
     return out;
+}
+
+ParameterMeta parameterMeta(std::string_view answer)
+{
+    constexpr std::size_t kValueStart = 30;
+    return ParameterMeta{HexToUc(answer, 0), HexToUl(answer, kValueStart)};
 }
 
 }  // namespace kelvix::params::answer

@@ -52,6 +52,7 @@ FirmwareVersion firmwareVersion(std::string_view answer);
 
 // "?ID": six 16-bit groups of 4 digits each, most significant digit first.
 std::array<std::uint16_t, 6> uniqueId(std::string_view answer);
+
 // "?RS" pointer query: the device's 16-bit write position (4).
 std::uint16_t sampleWritePosition(std::string_view answer);
 
@@ -66,5 +67,13 @@ struct SampleChunk {
     std::array<float, kMaxSampleValues> values{};
 };
 SampleChunk sampleChunk(std::string_view answer);
+
+// "?VM": the type (2) at the start and the 32-bit value (8) at character 30.
+struct ParameterMeta {
+    std::uint8_t type = 0;
+    std::uint32_t bits = 0;
+
+    friend bool operator==(const ParameterMeta&, const ParameterMeta&) = default;
+ParameterMeta parameterMeta(std::string_view answer);
 
 }  // namespace kelvix::params::answer

@@ -19,6 +19,7 @@ struct OptionCase {
     QString hiSpeed = QStringLiteral("1000000");
     bool remoteEnabled = false;
     int remotePort = 0;
+    QString remoteBind = {};
     bool noUsbDelay = false;
     bool dummyBranch = false;
     QStringList serialPorts = {};
@@ -44,6 +45,7 @@ TEST_P(OptionParsing, AppliesExactlyTheExpectedEffects)
     EXPECT_EQ(window["textBox_HiComSpeed"].text(), c.hiSpeed);
     EXPECT_EQ(remote.RimoTCP_Enabled, c.remoteEnabled);
     EXPECT_EQ(remote.RimoTCP_Port, c.remotePort);
+    EXPECT_EQ(remote.RimoTCP_Bind, c.remoteBind);
     EXPECT_EQ(link.noScanDelay, c.noUsbDelay);
     EXPECT_EQ(link.queryBranchId, c.dummyBranch);
     EXPECT_EQ(remote.serialPorts, c.serialPorts);
@@ -61,6 +63,15 @@ const OptionCase kCases[] = {
     {.label = "remote_word", .args = {"/RimoTCP_Interface", "abc"}, .remoteEnabled = true},
     // The failed port value is the option itself: the round ends before it is compared.
     {.label = "remote_option_as_value", .args = {"/RimoTCP_Interface", "/NoUSBDelay"}, .remoteEnabled = true},
+    {.label = "remote_bind",
+     .args = {"/RimoTCP_Bind", "127.0.0.3", "/RimoTCP_Interface", "5001"},
+     .remoteEnabled = true,
+     .remotePort = 5001,
+     .remoteBind = "127.0.0.3"},
+    {.label = "remote_bind_last",
+     .args = {"/RimoTCP_Interface", "5001", "/RimoTCP_Bind"},
+     .remoteEnabled = true,
+     .remotePort = 5001},
     // A value is compared with the options still left in its round.
     {.label = "value_retested",
      .args = {"/IP", "/DevAddr", "7"},

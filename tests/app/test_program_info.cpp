@@ -155,6 +155,7 @@ struct ParsedState {
     QStringList fields;
     bool remoteEnabled;
     int remotePort;
+    QString remoteBind;
     bool noUsbDelay;
     bool dummyBranch;
     QStringList serialPorts;
@@ -173,7 +174,7 @@ ParsedState parse(const QStringList& options)
          {"textBox_Ethernet_IP", "textBox_DeviceAddressForServiceCom", "textBox_InitialComSpeed", "textBox_HiComSpeed"})
         fields << window[name].text();
     fields << QString::number(window["comboBox_ServiceSoftware_Connection"].selectedIndex());
-    return {fields,           remote.RimoTCP_Enabled, remote.RimoTCP_Port,
+    return {fields,           remote.RimoTCP_Enabled, remote.RimoTCP_Port, remote.RimoTCP_Bind,
             link.noScanDelay, link.queryBranchId,     remote.serialPorts};
 }
 

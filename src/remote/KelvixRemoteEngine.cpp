@@ -1,0 +1,153 @@
+#include "remote/KelvixRemoteEngine.h"
+
+#include "params/AnswerDecoders.h"
+#include "params/Payloads.h"
+#include "remote/RemoteNames.h"
+
+namespace kelvix::remote {
+
+namespace {
+
+QString qs(std::string_view text)
+{
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+[[noreturn]] void notAvailable(const char* what)
+{
+    throw RemoteFailure(QStringLiteral("%1 is not available in this build").arg(QLatin1String(what)));
+}
+
+}  // namespace
+
+KelvixRemoteEngine::KelvixRemoteEngine(ui::WindowModel& window, app::ActionFlags& flags, link::LinkState& state,
+                                       link::Link& link, params::BindingEngine& binding, app::MainCycle& mainCycle)
+    : window_(window),
+      flags_(flags),
+      state_(state),
+      link_(link),
+      binding_(binding),
+      mainCycle_(mainCycle),
+      resetButton_(window["button_Reset"]),
+      importExpertSettings_(window["checkBox_ImportExpertSettings"]),
+      bootloaderProgress_(window.find(QStringLiteral("progressBar_Bootloader")))
+{
+    for (const SetTarget& t : setParameterTargets())
+        if (!t.field.empty())
+            if (ui::Element* e = window.find(qs(t.field)))
+                fields_.emplace(qs(t.field), e);
+    for (const GetTarget& t : getParameterTargets())
+        if (ui::Element* e = window.find(qs(t.field)))
+            fields_.emplace(qs(t.field), e);
+}
+
+ui::Element& KelvixRemoteEngine::element(const QString& name) const
+{
+    const auto it = fields_.find(name);
+    if (it == fields_.end())
+        throw RemoteFailure(QStringLiteral("the field %1 is not available in this build").arg(name));
+    return *it->second;
+}
+
+void KelvixRemoteEngine::raiseFlag(RemoteFlag flag)
+{
+    switch (flag) {
+    case RemoteFlag::ReadConfig: flags_.button_ReadConfig_Clicked = true; break;
+    case RemoteFlag::WriteConfig: flags_.button_WriteConfig_Clicked = true; break;
+    case RemoteFlag::Reset: flags_.button_Reset = true; break;
+    case RemoteFlag::AdsSelfTest1: flags_.button_AdsSelfTest1_Start = true; break;
+    case RemoteFlag::AdsSelfTest2: flags_.button_AdsSelfTest2_Start = true; break;
+    case RemoteFlag::SinkFilterReset: flags_.button_SinkFilterReset_Start = true; break;
+    }
+}
+
+void KelvixRemoteEngine::importIniConfig(const QString&)
+{
+    notAvailable("the INI import");
+}
+
+void KelvixRemoteEngine::exportIniConfig(const QString&)
+{
+    notAvailable("the INI export");
+}
+
+bool KelvixRemoteEngine::stageText(const QString& field, const QString& text)
+{
+    ui::Element& box = element(field);
+    box.setText(text);
+    binding_.PAR_Config(params::WalkMode::Validate);
+    return box.backColor() != ui::colors::InvalidInput;
+}
+
+bool KelvixRemoteEngine::selectEntry(const QString& field, const QString& text)
+{
+    ui::Element& list = element(field);
+    static_cast<void>(list.selectText(text));  // no entry with that text: the selection stays
+    return list.selectedText() == text;
+}
+
+QString KelvixRemoteEngine::rawValue(const QString& field)
+{
+    return element(field).raw();
+}
+
+bool KelvixRemoteEngine::loadHardwareDefaults(const QString&)
+{
+    notAvailable("loading the hardware-dependent default settings");
+}
+
+void KelvixRemoteEngine::setImportExpertOnlySameSerial(bool checked)
+{
+    importExpertSettings_.setChecked(checked);
+}
+
+bool KelvixRemoteEngine::resetButtonEnabled()
+{
+    return resetButton_.enabled();
+}
+
+void KelvixRemoteEngine::writeRecordMode(std::int32_t mode)
+{
+    // A failed write tears the link down; the reply's placeholder then reports it.
+    if (link_.Service_Set(0, params::payload::VS(kRecordModeId, 1, mode)) != link::SetResult::Acknowledged)
+        link_.CommError();
+}
+
+std::vector<SamplePoint> KelvixRemoteEngine::newestSamples(int)
+{
+    notAvailable("the sample cache");
+}
+
+std::optional<ParameterMeta> KelvixRemoteEngine::readParameterMeta(std::uint16_t id, std::uint8_t instance)
+{
+    const link::Answer reply = link_.Service_Query(params::payload::VM(id, instance));
+    if (!reply) {
+        link_.CommError();
+        return std::nullopt;
+    }
+    return params::answer::parameterMeta(*reply);
+}
+
+void KelvixRemoteEngine::bootloaderStart(const QString&)
+{
+    notAvailable("the firmware update");
+}
+
+FirmwareUpdateStatus KelvixRemoteEngine::bootloaderStatus()
+{
+    FirmwareUpdateStatus status;
+    switch (mainCycle_.BootloaderRimoTcpStatus) {
+    case app::BootloaderRimoTcpStatuses::Idle: status.state = FirmwareUpdateState::Idle; break;
+    case app::BootloaderRimoTcpStatuses::Running: status.state = FirmwareUpdateState::Running; break;
+    case app::BootloaderRimoTcpStatuses::Successful: status.state = FirmwareUpdateState::Successful; break;
+    case app::BootloaderRimoTcpStatuses::Error: status.state = FirmwareUpdateState::Error; break;
+    }
+    if (bootloaderProgress_) {
+        status.progress = bootloaderProgress_->value();
+        status.progressMaximum = bootloaderProgress_->maximum();
+    }
+    status.errorText = mainCycle_.BootloaderRimoTcpErrorText;
+    return status;
+}
+
+}  // namespace kelvix::remote

@@ -1,0 +1,69 @@
+#pragma once
+// The remote commands' operations over the program itself: the same window fields, action
+// flags and link the user works with, so a remote client sees the program state the window
+// shows. Operations whose component this build does not hold yet (configuration files, the
+// sample cache, the firmware update, the hardware-dependent defaults) fail with a clear
+// "not available" description.
+
+#include "app/ActionFlags.h"
+#include "app/MainCycle.h"
+#include "link/Link.h"
+#include "link/LinkState.h"
+#include "params/BindingEngine.h"
+#include "remote/RemoteEngine.h"
+#include "ui/model/WindowModel.h"
+
+#include <unordered_map>
+
+namespace kelvix::remote {
+
+class KelvixRemoteEngine final : public RemoteEngine {
+public:
+    KelvixRemoteEngine(ui::WindowModel& window, app::ActionFlags& flags, link::LinkState& state, link::Link& link,
+                       params::BindingEngine& binding, app::MainCycle& mainCycle);
+
+    bool serviceComOk() const override { return state_.serviceComOk; }
+    bool wrongVersionConnected() const override { return state_.wrongVersionConnected; }
+    bool resetIsPending() const override { return state_.resetPending; }
+    void raiseFlag(RemoteFlag flag) override;
+
+    void importIniConfig(const QString& absolutePath) override;
+    void exportIniConfig(const QString& absolutePath) override;
+
+    bool stageText(const QString& field, const QString& text) override;
+    bool selectEntry(const QString& field, const QString& text) override;
+    QString rawValue(const QString& field) override;
+
+    bool loadHardwareDefaults(const QString& entry) override;
+    void setImportExpertOnlySameSerial(bool checked) override;
+    bool resetButtonEnabled() override;
+
+    void writeRecordMode(std::int32_t mode) override;
+    std::vector<SamplePoint> newestSamples(int maxPoints) override;
+
+    std::optional<ParameterMeta> readParameterMeta(std::uint16_t id, std::uint8_t instance) override;
+
+    void bootloaderStart(const QString& hexPath) override;
+    FirmwareUpdateStatus bootloaderStatus() override;
+
+    // The device parameter "DSO|SET RECORD MODE" writes.
+    static constexpr std::uint32_t kRecordModeId = 0xCC55;
+
+private:
+    ui::Element& element(const QString& name) const;
+
+    ui::WindowModel& window_;
+    app::ActionFlags& flags_;
+    link::LinkState& state_;
+    link::Link& link_;
+    params::BindingEngine& binding_;
+    app::MainCycle& mainCycle_;
+    // The fields the remote names address, looked up once; a name whose field this window
+    // lacks is absent.
+    std::unordered_map<QString, ui::Element*> fields_;
+    ui::Element& resetButton_;
+    ui::Element& importExpertSettings_;
+    ui::Element* bootloaderProgress_;
+};
+
+}  // namespace kelvix::remote

@@ -1,0 +1,313 @@
+#include "remote/RemoteCommands.h"
+
+#include "remote/RemoteFraming.h"
+#include "remote/RemoteNames.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <bit>
+#include <cmath>
+#include <limits>
+
+namespace kelvix::remote {
+
+namespace {
+
+const QString kOK = QStringLiteral("OK");
+const QString kPlaceholder = QLatin1String(kComPlaceholder);
+const QString kField1NotSupported = QStringLiteral("Error Field 1 Parameter not supported");
+const QString kParameterNotSupported = QStringLiteral("Error Parameter not supported");
+
+// Field k of a sub-command; a field the command needs but the sub-command lacks is a failure.
+const QString& field(const QStringList& fields, qsizetype k)
+{
+    if (k >= fields.size())
+        throw RemoteFailure(QStringLiteral("field %1 is missing").arg(k));
+    return fields[k];
+}
+
+// A decimal number from 0 to `max` (surrounding blanks allowed), else a failure.
+std::uint32_t unsignedField(const QStringList& fields, qsizetype k, std::uint32_t max)
+{
+    const QString& text = field(fields, k);
+    bool ok = false;
+    const qulonglong value = text.trimmed().toULongLong(&ok, 10);
+    if (!ok || value > max)
+        throw RemoteFailure(QStringLiteral("field %1 \"%2\" is not a number from 0 to %3").arg(k).arg(text).arg(max));
+    return static_cast<std::uint32_t>(value);
+}
+
+std::int32_t int32Field(const QStringList& fields, qsizetype k)
+{
+    const QString& text = field(fields, k);
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok, 10);
+    if (!ok)
+        throw RemoteFailure(QStringLiteral("field %1 \"%2\" is not a 32-bit integer").arg(k).arg(text));
+    return value;
+}
+
+// The path made absolute against the program's current folder.
+QString absolutePath(const QString& path)
+{
+    if (path.isEmpty())
+        throw RemoteFailure(QStringLiteral("the path is empty"));
+    return QFileInfo(QDir::current(), path).absoluteFilePath();
+}
+
+// A failure description on one line.
+QString oneLine(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String(". "));
+    text.replace(QLatin1Char('\n'), QLatin1String(". "));
+    text.replace(QLatin1Char('\r'), QLatin1String(". "));
+    return text.isEmpty() ? QStringLiteral("unknown failure") : text;
+}
+
+const char* stateName(FirmwareUpdateState state)
+{
+    switch (state) {
+    case FirmwareUpdateState::Idle: return "Idle";
+    case FirmwareUpdateState::Running: return "Running";
+    case FirmwareUpdateState::Successful: return "Successful";
+    case FirmwareUpdateState::Error: return "Error";
+    }
+    return "Idle";
+}
+
+}  // namespace
+
+RemoteCommands::RemoteCommands(RemoteEngine& engine, QLocale locale) : engine_(engine), locale_(std::move(locale))
+{
+    locale_.setNumberOptions(QLocale::OmitGroupSeparator);
+}
+
+void RemoteCommands::RimoTCP_AddTxMessage(const QString& part)
+{
+    tx_ += part;
+    tx_ += QLatin1Char('<');
+}
+
+QString RemoteCommands::ProcessMessage(const QString& body)
+{
+    tx_ = QStringLiteral(">");
+    for (const QString& subCommand : body.split(QLatin1Char('<')))
+        dispatch(subCommand.split(QLatin1Char('|')));
+    return std::exchange(tx_, QString());
+}
+
+void RemoteCommands::dispatch(const Fields& fields)
+{
+    using Handler = void (RemoteCommands::*)(const Fields&);
+    struct Entry {
+        const char* word;
+        Handler handler;
+    };
+    static constexpr Entry kTable[] = {
+        {"Import Config", &RemoteCommands::ImportConfig},
+        {"Export Config", &RemoteCommands::ExportConfig},
+        {"Write Config", &RemoteCommands::WriteConfig},
+        {"Read Config", &RemoteCommands::ReadConfig},
+        {"Reset TEC", &RemoteCommands::ResetTEC},
+        {"Is Connected", &RemoteCommands::IsConnected},
+        {"Set Parameter", &RemoteCommands::SetParameter},
+        {"Get Parameter", &RemoteCommands::GetParameter},
+        {"Temp ADC Calibration", &RemoteCommands::TempADCCalibration},
+        {"Import Expert TMeas", &RemoteCommands::ImportExpertTMeas},
+        {"IsFlashReady", &RemoteCommands::IsFlashReady},
+        {"DSO", &RemoteCommands::DSO},
+        {"Read ZoComParameter", &RemoteCommands::ReadZoComParameter},
+        {"Bootloader", &RemoteCommands::Bootloader},
+    };
+    const QString& word = fields.front();  // split() always yields at least one field
+    for (const Entry& entry : kTable) {
+        if (word != QLatin1String(entry.word))
+            continue;
+        const QString prefix =
+            QLatin1String(entry.handler == &RemoteCommands::Bootloader ? kBootloaderErrorPrefix : kErrorPrefix);
+        try {
+            (this->*entry.handler)(fields);
+        } catch (const std::exception& e) {
+            RimoTCP_AddTxMessage(prefix + oneLine(QString::fromUtf8(e.what())));
+        } catch (...) {
+            RimoTCP_AddTxMessage(prefix + QStringLiteral("unknown failure"));
+        }
+        return;
+    }
+    RimoTCP_AddTxMessage(QStringLiteral("Command not supported"));
+}
+
+void RemoteCommands::ImportConfig(const Fields& f)
+{
+    const QString path = absolutePath(field(f, 1));
+    if (!QFileInfo(path).isFile()) {
+        RimoTCP_AddTxMessage(QStringLiteral("ERROR file does not exist"));
+        return;
+    }
+    engine_.importIniConfig(path);
+    RimoTCP_AddTxMessage(kOK);
+}
+
+void RemoteCommands::ExportConfig(const Fields& f)
+{
+    const QString path = absolutePath(field(f, 1));
+    if (!QFileInfo(path).absoluteDir().exists()) {
+        RimoTCP_AddTxMessage(QStringLiteral("ERROR Directory does not exist"));
+        return;
+    }
+    engine_.exportIniConfig(path);
+    RimoTCP_AddTxMessage(kOK);
+}
+
+void RemoteCommands::WriteConfig(const Fields&)
+{
+    engine_.raiseFlag(RemoteFlag::WriteConfig);
+    RimoTCP_AddTxMessage(kPlaceholder);
+}
+
+void RemoteCommands::ReadConfig(const Fields&)
+{
+    engine_.raiseFlag(RemoteFlag::ReadConfig);
+    RimoTCP_AddTxMessage(kPlaceholder);
+}
+
+void RemoteCommands::ResetTEC(const Fields&)
+{
+    engine_.raiseFlag(RemoteFlag::Reset);
+    RimoTCP_AddTxMessage(kOK);
+}
+
+void RemoteCommands::IsConnected(const Fields&)
+{
+    RimoTCP_AddTxMessage(engine_.resetIsPending() ? QStringLiteral("Reset is pending") : kPlaceholder);
+}
+
+void RemoteCommands::SetParameter(const Fields& f)
+{
+    const QString& name = field(f, 1);
+    QString value = field(f, 2);
+    value.replace(QLatin1String("$3E"), QLatin1String(">"));
+    const SetTarget* target = findSetTarget(name);
+    if (!target) {
+        RimoTCP_AddTxMessage(kParameterNotSupported);
+        return;
+    }
+    const QString fieldName = QString::fromLatin1(target->field.data(), static_cast<qsizetype>(target->field.size()));
+    switch (target->kind) {
+    case SetTarget::Kind::TextField:
+        RimoTCP_AddTxMessage(engine_.stageText(fieldName, value) ? kOK : QStringLiteral("Error value out of Range"));
+        break;
+    case SetTarget::Kind::DropDown:
+        RimoTCP_AddTxMessage(engine_.selectEntry(fieldName, value) ? kOK : QStringLiteral("Error value not available"));
+        break;
+    case SetTarget::Kind::ActionFlag:
+        engine_.raiseFlag(target->flag);
+        RimoTCP_AddTxMessage(kOK);
+        break;
+    }
+}
+
+void RemoteCommands::GetParameter(const Fields& f)
+{
+    const GetTarget* target = findGetTarget(field(f, 1));
+    if (!target) {
+        RimoTCP_AddTxMessage(kParameterNotSupported);
+        return;
+    }
+    RimoTCP_AddTxMessage(
+        engine_.rawValue(QString::fromLatin1(target->field.data(), static_cast<qsizetype>(target->field.size()))));
+}
+
+void RemoteCommands::TempADCCalibration(const Fields& f)
+{
+    if (field(f, 1) != QLatin1String("Load Hardware depending Default Settings")) {
+        RimoTCP_AddTxMessage(kField1NotSupported);
+        return;
+    }
+    RimoTCP_AddTxMessage(engine_.loadHardwareDefaults(field(f, 2)) ? kOK : QStringLiteral("Error value not available"));
+}
+
+void RemoteCommands::ImportExpertTMeas(const Fields& f)
+{
+    const QString& answer = field(f, 1);
+    if (answer == QLatin1String("Yes"))
+        engine_.setImportExpertOnlySameSerial(false);
+    else if (answer == QLatin1String("No"))
+        engine_.setImportExpertOnlySameSerial(true);
+    else {
+        RimoTCP_AddTxMessage(kField1NotSupported);
+        return;
+    }
+    RimoTCP_AddTxMessage(kOK);
+}
+
+void RemoteCommands::IsFlashReady(const Fields&)
+{
+    RimoTCP_AddTxMessage(engine_.resetButtonEnabled() ? QStringLiteral("Yes") : QStringLiteral("No"));
+}
+
+void RemoteCommands::DSO(const Fields& f)
+{
+    const QString& selector = field(f, 1);
+    if (selector == QLatin1String("SET RECORD MODE")) {
+        engine_.writeRecordMode(int32Field(f, 2));
+        RimoTCP_AddTxMessage(kPlaceholder);
+    } else if (selector == QLatin1String("GET ALL DATA")) {
+        const std::vector<SamplePoint> points = engine_.newestSamples(kMaxSamplePoints);
+        if (!points.empty())
+            RimoTCP_AddTxMessage(kPlaceholder + QLatin1Char('|') + sampleGroups(points));
+    } else {
+        RimoTCP_AddTxMessage(kField1NotSupported);
+    }
+}
+
+QString RemoteCommands::sampleGroups(const std::vector<SamplePoint>& points) const
+{
+    QString text;
+    for (std::size_t value = 0; value < std::tuple_size_v<SamplePoint>; ++value) {
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            if (k > 0)
+                text += QLatin1Char(';');
+            text += locale_.toString(points[k][value], 'G', 7);
+        }
+        text += QLatin1Char('|');
+    }
+    return text;
+}
+
+void RemoteCommands::ReadZoComParameter(const Fields& f)
+{
+    const auto id = static_cast<std::uint16_t>(unsignedField(f, 1, std::numeric_limits<std::uint16_t>::max()));
+    const auto instance = static_cast<std::uint8_t>(unsignedField(f, 2, std::numeric_limits<std::uint8_t>::max()));
+    const std::optional<ParameterMeta> meta = engine_.readParameterMeta(id, instance);
+    if (!meta)
+        throw RemoteFailure(
+            QStringLiteral("the device did not answer the read of parameter %1 instance %2").arg(id).arg(instance));
+    if (meta->type == 0)
+        RimoTCP_AddTxMessage(QString::asprintf("%E", static_cast<double>(std::bit_cast<float>(meta->bits))));
+    else if (meta->type == 1)
+        RimoTCP_AddTxMessage(QString::number(static_cast<std::int32_t>(meta->bits)));
+    else
+        RimoTCP_AddTxMessage(QStringLiteral("Error Parameter Type not supported"));
+}
+
+void RemoteCommands::Bootloader(const Fields& f)
+{
+    const QString& selector = field(f, 1);
+    if (selector == QLatin1String("Start")) {
+        engine_.bootloaderStart(field(f, 2));
+        RimoTCP_AddTxMessage(kOK);
+    } else if (selector == QLatin1String("Get Status")) {
+        const FirmwareUpdateStatus status = engine_.bootloaderStatus();
+        const double percent = status.progressMaximum > 0 ? status.progress * 100.0 / status.progressMaximum : 0.0;
+        QString error = status.errorText;
+        error.replace(QLatin1Char('\n'), QLatin1String(". "));
+        RimoTCP_AddTxMessage(QStringLiteral("%1|%2|%3")
+                                 .arg(QLatin1String(stateName(status.state)), QString::number(percent, 'f', 0), error));
+    } else {
+        RimoTCP_AddTxMessage(QStringLiteral("Unknown sub command: ") + selector);
+    }
+}
+
+}  // namespace kelvix::remote

@@ -1,0 +1,171 @@
+#include "remote/RemoteServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
+
+namespace kelvix::remote {
+
+namespace {
+
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+bool wouldBlock(int error)
+{
+    return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
+}
+
+}  // namespace
+
+RemoteServer::RemoteServer(RemoteCommands& commands, LinkNow link, Report status, Report trace)
+    : commands_(commands), link_(std::move(link)), status_(std::move(status)), trace_(std::move(trace))
+{
+}
+
+RemoteServer::~RemoteServer()
+{
+    if (clientFd_ >= 0)
+        ::close(clientFd_);
+    if (listenFd_ >= 0)
+        ::close(listenFd_);
+}
+
+void RemoteServer::RimoTCP_Run()
+{
+    if (!options_.enabled)
+        return;
+    switch (state_) {
+    case State::NotStarted: openListener(); break;
+    case State::Listening: acceptClient(); break;
+    case State::Receiving:
+        RimoTCP_TxMesssage = QStringLiteral(">");
+        if (flush())
+            receive();
+        break;
+    case State::ReplyPending: sendReply(); break;
+    }
+}
+
+void RemoteServer::openListener()
+{
+    const QString address = options_.bindAddress.isEmpty() ? QStringLiteral("0.0.0.0") : options_.bindAddress;
+    const QString where = QStringLiteral("%1:%2").arg(address).arg(options_.port);
+    QString failure;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(options_.port);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (::inet_pton(AF_INET, address.toLatin1().constData(), &addr.sin_addr) != 1) {
+        failure = QStringLiteral("not an IPv4 address");
+    } else if (fd < 0) {
+        failure = errnoText(errno);
+    } else {
+        const int on = 1;
+        static_cast<void>(::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on));
+        socklen_t len = sizeof addr;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 4) != 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+            failure = errnoText(errno);
+    }
+    if (!failure.isEmpty()) {
+        if (fd >= 0)
+            ::close(fd);
+        // Retried every step; reported once per distinct failure so the status line stays readable.
+        if (failure != lastListenFailure_) {
+            lastListenFailure_ = failure;
+            const QString text =
+                QStringLiteral("Remote interface: cannot listen on %1 (%2), retrying").arg(where, failure);
+            status_(text);
+            trace_(text);
+        }
+        return;
+    }
+    listenFd_ = fd;
+    listeningPort_ = ntohs(addr.sin_port);
+    lastListenFailure_.clear();
+    trace_(QStringLiteral("Remote interface listening on %1:%2").arg(address).arg(listeningPort_));
+    state_ = State::Listening;
+}
+
+void RemoteServer::acceptClient()
+{
+    sockaddr_in peer{};
+    socklen_t len = sizeof peer;
+    const int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0)
+        return;  // nobody waiting (or the attempt was aborted): try again next step
+    clientFd_ = fd;
+    RimoTCP_RxMessage.clear();
+    unsent_.clear();
+    char host[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &peer.sin_addr, host, sizeof host);
+    trace_(QStringLiteral("Remote client connected from %1:%2").arg(QLatin1String(host)).arg(ntohs(peer.sin_port)));
+    state_ = State::Receiving;
+}
+
+void RemoteServer::receive()
+{
+    char buffer[kReadSize];
+    const ssize_t n = ::recv(clientFd_, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n == 0) {
+        dropClient(QStringLiteral("closed by the client"));
+        return;
+    }
+    if (n < 0) {
+        if (!wouldBlock(errno))
+            dropClient(errnoText(errno));
+        return;
+    }
+    RimoTCP_RxMessage += decodeAscii(buffer, n);
+    if (const std::optional<QString> body = takeMessage(RimoTCP_RxMessage)) {
+        RimoTCP_TxMesssage = commands_.ProcessMessage(*body);
+        state_ = State::ReplyPending;
+        return;
+    }
+    if (RimoTCP_RxMessage.size() > kMaxPending)
+        dropClient(QStringLiteral("more than %1 characters without a carriage return").arg(kMaxPending));
+}
+
+void RemoteServer::sendReply()
+{
+    unsent_ += encodeAscii(finishReply(RimoTCP_TxMesssage, link_()));
+    RimoTCP_TxMesssage.clear();
+    state_ = State::Receiving;
+    if (flush() && unsent_.size() > kMaxUnsent)
+        dropClient(QStringLiteral("the client does not take its replies"));
+}
+
+bool RemoteServer::flush()
+{
+    while (!unsent_.isEmpty()) {
+        const ssize_t n = ::send(clientFd_, unsent_.constData(), static_cast<std::size_t>(unsent_.size()),
+                                 MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n < 0) {
+            if (wouldBlock(errno))
+                return true;  // the rest goes out in a later step
+            dropClient(QStringLiteral("reply not sent: %1").arg(errnoText(errno)));
+            return false;
+        }
+        unsent_.remove(0, n);
+    }
+    return true;
+}
+
+void RemoteServer::dropClient(const QString& why)
+{
+    trace_(QStringLiteral("Remote client dropped: %1").arg(why));
+    ::close(clientFd_);
+    clientFd_ = -1;
+    RimoTCP_RxMessage.clear();
+    RimoTCP_TxMesssage.clear();
+    unsent_.clear();
+    state_ = State::Listening;
+}
+
+}  // namespace kelvix::remote

@@ -1,0 +1,156 @@
+// The remote protocol end to end inside one process: the real program logic with its remote
+// server, driven over TCP, against the simulated controller. Main cycles run by hand.
+
+#include "KelvixRig.h"
+#include "support/RemoteClient.h"
+
+#include <bit>
+#include <thread>
+
+namespace kelvix::test {
+namespace {
+
+class RemoteSession : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        rig.device.setResetSilence(std::chrono::milliseconds(150));
+        rig.start({"/IP", "@tcp", "/RimoTCP_Interface", "0", "/RimoTCP_Bind", "127.0.0.1"});
+        ASSERT_TRUE(rig.cycleUntil([&] { return rig.connected(); })) << rig.status().toStdString();
+        ASSERT_TRUE(rig.cycleUntil([&] { return rig.kelvix->remoteServer().listeningPort() != 0; }));
+        ASSERT_TRUE(client.connect(rig.kelvix->remoteServer().listeningPort()));
+    }
+
+    // One message and its reply without the ">" and the CR LF.
+    std::string ask(const std::string& body)
+    {
+        if (!client.send(">" + body + "\r"))
+            return "<send failed>";
+        const std::optional<std::string> line = client.reply([this] { rig.cycle(); });
+        if (!line)
+            return "<no reply>";
+        std::string text = line->substr(0, line->size() - 2);
+        return text.empty() || text[0] != '>' ? text : text.substr(1);
+    }
+
+    // Asks until the reply is `wanted`; the replies seen on the way, or nothing on time-out.
+    std::optional<std::vector<std::string>> askUntil(const std::string& body, const std::string& wanted)
+    {
+        std::vector<std::string> seen;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < KelvixRig::kGiveUp.count()) {
+            seen.push_back(ask(body));
+            if (seen.back() == wanted)
+                return seen;
+        }
+        return std::nullopt;
+    }
+
+    const QString& text(const char* field) { return rig.window[field].text(); }
+
+    KelvixRig rig;
+    RemoteClient client;
+};
+
+constexpr char kSetCurrent[] = "Set Parameter|Operation.CH1 Output Stage.Set Current|";
+constexpr char kSetEnable[] = "Set Parameter|Operation.CH1 Output Stage Enable.Output Enable|";
+
+TEST_F(RemoteSession, StagedTextIsCheckedAgainstTheDeviceLimitsAndWrittenByWriteConfig)
+{
+    const std::optional<sim::Parameter> current = rig.device.parameter(0x20004, 1);
+    ASSERT_TRUE(current.has_value());
+    ASSERT_LE(std::bit_cast<float>(current->min), 1.5f);
+    ASSERT_GE(std::bit_cast<float>(current->max), 1.5f);
+    ASSERT_LT(std::bit_cast<float>(current->max), 99999.0f);
+
+    EXPECT_EQ(ask(std::string(kSetCurrent) + "99999"), "Error value out of Range");
+    EXPECT_EQ(text("textBox_PAR_TEC1_Set_I"), "99999") << "the text stays staged";
+    EXPECT_EQ(rig.window["textBox_PAR_TEC1_Set_I"].backColor(), ui::colors::InvalidInput);
+    EXPECT_EQ(ask(std::string(kSetCurrent) + "abc"), "Error value out of Range");
+
+    EXPECT_EQ(ask(std::string(kSetCurrent) + "1.5"), "OK");
+    EXPECT_EQ(text("textBox_PAR_TEC1_Set_I"), "1.5");
+    EXPECT_NE(rig.window["textBox_PAR_TEC1_Set_I"].backColor(), ui::colors::InvalidInput);
+
+    EXPECT_EQ(ask("Write Config"), "OK");
+    EXPECT_EQ(text("textBox_PAR_TEC1_Set_I"), "") << "a written entry is emptied";
+    EXPECT_EQ(rig.device.parameter(0x20004, 1)->value, std::bit_cast<std::uint32_t>(1.5f));
+}
+
+TEST_F(RemoteSession, DropDownTakesOnlyAnEntryWithExactlyThatText)
+{
+    EXPECT_EQ(ask(std::string(kSetEnable) + "Static ON"), "OK");
+    EXPECT_EQ(rig.window["comboBox_PAR_TEC_EN1"].selectedText(), "Static ON");
+    EXPECT_EQ(ask(std::string(kSetEnable) + "static on"), "Error value not available");
+    EXPECT_EQ(rig.window["comboBox_PAR_TEC_EN1"].selectedText(), "Static ON");
+}
+
+TEST_F(RemoteSession, EscapedGreaterThanReachesTheField)
+{
+    // Not a number, so out of range; the text is staged with ">" in place of "$3E".
+    EXPECT_EQ(ask("Set Parameter|ZO.System Settings.Device Type|1$3E2"), "Error value out of Range");
+    EXPECT_EQ(text("textBox_PAR_DEVICE_TYPE"), "1>2");
+}
+
+TEST_F(RemoteSession, ReadsRawValuesAndParameterMetadata)
+{
+    EXPECT_EQ(ask("Get Parameter|Device Status"), "Ready");
+    // The device runs once an output stage is switched on.
+    EXPECT_EQ(ask(std::string(kSetEnable) + "Static ON<Write Config"), "OK<OK");
+    const std::optional<std::vector<std::string>> status = askUntil("Get Parameter|Device Status", "Run");
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(ask("Get Parameter|Monitor.CH1 Output Stage Monitoring.Actual Output Current"),
+              "Error Parameter not supported");
+
+    rig.device.addParameter16(sim::floatParameter(4000, 2, -10, 100, 25.0f));
+    rig.device.addParameter16(sim::intParameter(4001, 1, -10, 10, -7));
+    EXPECT_EQ(ask("Read ZoComParameter|4000|2<Read ZoComParameter|4001|1"), "2.500000E+01<-7");
+    EXPECT_EQ(ask("IsFlashReady"), "Yes");
+}
+
+TEST_F(RemoteSession, RecordModeIsWrittenToTheDevice)
+{
+    rig.device.addParameter16(sim::intParameter(0xCC55, 1, -100, 100, 0));
+    EXPECT_EQ(ask("DSO|SET RECORD MODE|3"), "OK");
+    EXPECT_EQ(static_cast<std::int32_t>(rig.device.parameter16(0xCC55, 1)->value), 3);
+}
+
+TEST_F(RemoteSession, IsConnectedReportsThePendingResetUntilTheLinkIsBack)
+{
+    const int boots = rig.device.bootCount();
+    EXPECT_EQ(ask("Reset TEC"), "OK");
+    const std::optional<std::vector<std::string>> polls = askUntil("Is Connected", "OK");
+    ASSERT_TRUE(polls.has_value());
+    EXPECT_EQ(polls->front(), "Reset is pending");
+    EXPECT_GT(rig.device.bootCount(), boots);
+}
+
+TEST_F(RemoteSession, PlaceholderReportsTheLinkFailureOfTheCycleInBetween)
+{
+    EXPECT_EQ(ask("Read Config"), "OK");
+    rig.server.reset();  // the device is gone
+    EXPECT_EQ(ask("Read Config"), "ERROR COM");
+    EXPECT_EQ(ask("Is Connected"), "ERROR COM");
+}
+
+TEST_F(RemoteSession, BadInputLeavesTheLinkUp)
+{
+    std::string noise(300 * 1024, 'x');
+    for (std::size_t k = 0; k < noise.size(); k += 997)
+        noise[k] = static_cast<char>(0x80 + k % 128);
+    // Sent from a thread of its own: the program takes 1 KB per cycle, on this thread.
+    std::thread sender([&] { static_cast<void>(client.send(noise)); });
+    const bool cutOff =
+        rig.cycleUntil([&] { return rig.kelvix->remoteServer().state() == remote::RemoteServer::State::Listening; });
+    sender.join();
+    ASSERT_TRUE(cutOff);
+    EXPECT_TRUE(rig.connected());
+    RemoteClient next;
+    ASSERT_TRUE(next.connect(rig.kelvix->remoteServer().listeningPort()));
+    ASSERT_TRUE(next.send(">Is Connected\r"));
+    EXPECT_EQ(next.reply([this] { rig.cycle(); }), ">OK\r\n");
+}
+
+}  // namespace
+}  // namespace kelvix::test

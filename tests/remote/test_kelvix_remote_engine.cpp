@@ -1,0 +1,155 @@
+// The remote commands over the real program logic with no device: the window fields, action
+// flags and link state they act on, and the components this build does not hold yet.
+
+#include "app/FakeTimerPlatform.h"
+#include "app/Kelvix.h"
+#include "app/MainWindowLayout.h"
+#include "remote/FakeRemoteEngine.h"  // PrintTo for QString
+#include "remote/KelvixRemoteEngine.h"
+#include "remote/RemoteCommands.h"
+#include "remote/RemoteFraming.h"
+#include "remote/RemoteNames.h"
+
+#include <gtest/gtest.h>
+
+namespace kelvix::test {
+namespace {
+
+class KelvixRemote : public ::testing::Test {
+protected:
+    KelvixRemote()
+    {
+        app::buildMainWindow(window);
+        app::KelvixPlatform platform;
+        platform.timer = std::make_unique<FakeTimerPlatform>();
+        platform.link.sleep = [](int) {};
+        kelvix = std::make_unique<app::Kelvix>(window, app::KelvixSettings{}, std::move(platform));
+        engine = std::make_unique<remote::KelvixRemoteEngine>(window, kelvix->flags(), kelvix->linkState(),
+                                                              kelvix->link(), kelvix->binding(), kelvix->mainCycle());
+        commands = std::make_unique<remote::RemoteCommands>(*engine, QLocale::c());
+    }
+
+    // The reply without ">" and CR LF.
+    QString send(const QString& body)
+    {
+        const QString wire = remote::finishReply(
+            commands->ProcessMessage(body),
+            {.serviceComOk = engine->serviceComOk(), .wrongVersionConnected = engine->wrongVersionConnected()});
+        return wire.mid(wire.startsWith('>') ? 1 : 0).chopped(2);
+    }
+
+    ui::WindowModel window;
+    std::unique_ptr<app::Kelvix> kelvix;
+    std::unique_ptr<remote::KelvixRemoteEngine> engine;
+    std::unique_ptr<remote::RemoteCommands> commands;
+};
+
+TEST_F(KelvixRemote, EveryRemoteNameAddressesAFieldOfTheWindowOfItsKind)
+{
+    using Kind = remote::SetTarget::Kind;
+    QStringList missing;
+    for (const auto& t : remote::setParameterTargets()) {
+        if (t.kind == Kind::ActionFlag)
+            continue;
+        const QString name = QString::fromLatin1(t.field.data(), static_cast<qsizetype>(t.field.size()));
+        const ui::Element* e = window.find(name);
+        if (!e) {
+            missing << name;
+            continue;
+        }
+        EXPECT_EQ(e->kind(), t.kind == Kind::TextField ? ui::Kind::TextBox : ui::Kind::ComboBox) << t.name;
+    }
+    for (const auto& t : remote::getParameterTargets()) {
+        const QString name = QString::fromLatin1(t.field.data(), static_cast<qsizetype>(t.field.size()));
+        const ui::Element* e = window.find(name);
+        if (!e)
+            missing << name;
+        else
+            EXPECT_EQ(e->kind(), ui::Kind::Label) << t.name;
+    }
+    // Shown by a component this build does not hold yet; "Get Parameter" reports it as not available.
+    EXPECT_EQ(missing, QStringList{"label_UniqueId"});
+    EXPECT_EQ(send("Get Parameter|Monitor.UniqueId"),
+              "ERROR Exception: the field label_UniqueId is not available in this build");
+}
+
+TEST_F(KelvixRemote, WithoutKnownLimitsAnyTextIsStagedAsOk)
+{
+    EXPECT_EQ(send("Set Parameter|Operation.CH1 Output Stage.Set Current|abc"), "OK");
+    EXPECT_EQ(window["textBox_PAR_TEC1_Set_I"].text(), "abc");
+    // ... unless the field was already marked.
+    window["textBox_PAR_TEC1_Set_I"].setBackColor(ui::colors::InvalidInput);
+    EXPECT_EQ(send("Set Parameter|Operation.CH1 Output Stage.Set Current|1"), "Error value out of Range");
+}
+
+TEST_F(KelvixRemote, DropDownsAreSetEvenWhenDisabled)
+{
+    ui::Element& mode = window["comboBox_PAR_TEC_EN2"];
+    mode.setEnabled(false);
+    EXPECT_EQ(send("Set Parameter|Operation.CH2 Output Stage Enable.Output Enable|HW Enable"), "OK");
+    EXPECT_EQ(mode.selectedText(), "HW Enable");
+    EXPECT_EQ(send("Set Parameter|Operation.CH2 Output Stage Enable.Output Enable|"), "OK");
+    EXPECT_EQ(mode.selectedText(), "");
+}
+
+TEST_F(KelvixRemote, CommandsRaiseTheProgramsActionFlags)
+{
+    ASSERT_EQ(send("Read Config<Write Config<Reset TEC<Set Parameter|Expert.ADS Self Check.CH2 Settings.Set Trigger|1"),
+              "ERROR COM<ERROR COM<OK<OK");
+    const app::ActionFlags& f = kelvix->flags();
+    EXPECT_TRUE(f.button_ReadConfig_Clicked);
+    EXPECT_TRUE(f.button_WriteConfig_Clicked);
+    EXPECT_TRUE(f.button_Reset);
+    EXPECT_TRUE(f.button_AdsSelfTest2_Start);
+    EXPECT_FALSE(f.button_AdsSelfTest1_Start);
+}
+
+TEST_F(KelvixRemote, LinkStateDecidesIsConnected)
+{
+    link::LinkState& link = kelvix->linkState();
+    link.resetPending = true;
+    EXPECT_EQ(send("Is Connected"), "Reset is pending");
+    link.resetPending = false;
+    link.wrongVersionConnected = true;
+    EXPECT_EQ(send("Is Connected"), "WORNG_VERSION_CONNECTED");
+    link.serviceComOk = true;
+    EXPECT_EQ(send("Is Connected"), "OK");
+}
+
+TEST_F(KelvixRemote, WindowStateBehindTheSmallCommands)
+{
+    EXPECT_EQ(send("Import Expert TMeas|No"), "OK");
+    EXPECT_TRUE(window["checkBox_ImportExpertSettings"].checked());
+    EXPECT_EQ(send("Import Expert TMeas|Yes"), "OK");
+    EXPECT_FALSE(window["checkBox_ImportExpertSettings"].checked());
+
+    EXPECT_EQ(send("IsFlashReady"), "Yes");
+    window["button_Reset"].setEnabled(false);
+    EXPECT_EQ(send("IsFlashReady"), "No");
+
+    EXPECT_EQ(send("Bootloader|Get Status"), "Idle|0|");
+    kelvix->mainCycle().BootloaderRimoTcpStatus = app::BootloaderRimoTcpStatuses::Error;
+    kelvix->mainCycle().BootloaderRimoTcpErrorText = "Firmware Update Error\nNo answer";
+    EXPECT_EQ(send("Bootloader|Get Status"), "Error|0|Firmware Update Error. No answer");
+}
+
+TEST_F(KelvixRemote, MissingComponentsAnswerNotAvailable)
+{
+    EXPECT_EQ(send("DSO|GET ALL DATA"), "ERROR Exception: the sample cache is not available in this build");
+    EXPECT_EQ(send("Bootloader|Start|/tmp/fw.hex"),
+              "Rimo Exception: the firmware update is not available in this build");
+    EXPECT_EQ(send("Temp ADC Calibration|Load Hardware depending Default Settings|x"),
+              "ERROR Exception: loading the hardware-dependent default settings is not available in this build");
+    EXPECT_EQ(send("Export Config|/tmp/kelvix-remote-export.ini"),
+              "ERROR Exception: the INI export is not available in this build");
+}
+
+TEST_F(KelvixRemote, DeviceReadsWithoutALinkFailCleanly)
+{
+    EXPECT_EQ(send("Read ZoComParameter|100|1"),
+              "ERROR Exception: the device did not answer the read of parameter 100 instance 1");
+    EXPECT_EQ(send("DSO|SET RECORD MODE|2"), "ERROR COM");
+}
+
+}  // namespace
+}  // namespace kelvix::test

@@ -1,0 +1,326 @@
+// The remote server against a fake engine over real sockets: framing edge cases, one client
+// at a time, clients that misbehave or leave, a listener that cannot be opened. The server's
+// steps run on the test thread, as the main cycle runs them.
+
+#include "remote/FakeRemoteEngine.h"
+#include "remote/RemoteCommands.h"
+#include "remote/RemoteServer.h"
+#include "support/RemoteClient.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <random>
+#include <thread>
+
+namespace kelvix::test {
+namespace {
+
+using remote::RemoteServer;
+using State = RemoteServer::State;
+using namespace std::chrono_literals;
+
+class RemoteServerTest : public ::testing::Test {
+protected:
+    RemoteServerTest()
+        : commands(engine, QLocale::c()),
+          server(
+              commands,
+              [this] {
+                  return remote::LinkAtSend{.serviceComOk = engine.linkUp,
+                                            .wrongVersionConnected = engine.wrongVersion};
+              },
+              [this](const QString& t) { statuses << t; }, [this](const QString& t) { traces << t; })
+    {
+    }
+
+    // Runs steps until `done` holds; false when a generous time passed first.
+    template <typename Pred>
+    bool stepUntil(Pred done, std::chrono::milliseconds giveUp = 20s)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done()) {
+            if (clock.elapsed() > giveUp.count())
+                return false;
+            server.RimoTCP_Run();
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    }
+    void step() { server.RimoTCP_Run(); }
+
+    // Starts the server on a free port of 127.0.0.1 and connects `client`.
+    void startAndConnect(RemoteClient& client)
+    {
+        server.configure({.enabled = true, .port = 0, .bindAddress = "127.0.0.1"});
+        ASSERT_TRUE(stepUntil([&] { return server.state() == State::Listening; }));
+        ASSERT_TRUE(client.connect(server.listeningPort()));
+        ASSERT_TRUE(stepUntil([&] { return server.state() == State::Receiving; }));
+    }
+
+    std::optional<std::string> ask(RemoteClient& client, const std::string& bytes)
+    {
+        if (!client.send(bytes))
+            return std::nullopt;
+        return client.reply([this] { step(); });
+    }
+
+    FakeRemoteEngine engine;
+    remote::RemoteCommands commands;
+    RemoteServer server;
+    QStringList statuses;
+    QStringList traces;
+};
+
+struct FramingCase {
+    const char* label;
+    std::vector<std::string> segments;  // sent one after the other, with server steps between
+    std::string reply;
+};
+
+class RemoteFraming : public RemoteServerTest, public ::testing::WithParamInterface<FramingCase> {};
+
+TEST_P(RemoteFraming, AssemblesAndAnswers)
+{
+    engine.raw["label_DriverStatus"] = QStringLiteral("25 \u00b0C");
+    RemoteClient client;
+    startAndConnect(client);
+    for (const std::string& segment : GetParam().segments) {
+        ASSERT_TRUE(client.send(segment));
+        for (int k = 0; k < 3; ++k)
+            step();
+    }
+    EXPECT_EQ(client.reply([this] { step(); }), GetParam().reply);
+}
+
+const FramingCase kFramingCases[] = {
+    {"one_segment", {">Is Connected\r"}, ">OK\r\n"},
+    {"line_feed_after_carriage_return", {">Is Connected\r\n"}, ">OK\r\n"},
+    {"three_segments", {">Is Con", "nect", "ed\r"}, ">OK\r\n"},
+    {"carriage_return_alone_last", {">Is Connected", "\r"}, ">OK\r\n"},
+    {"text_before_start", {"abc>Is Connected\r"}, ">OK\r\n"},
+    {"last_start_before_carriage_return_counts", {">xyz>Is Connected\r"}, ">OK\r\n"},
+    {"start_in_earlier_segment_replaced", {">Read Config", ">Is Connected\r"}, ">OK\r\n"},
+    {"empty_body", {">\r"}, ">Command not supported\r\n"},
+    {"trailing_separator", {">Is Connected<\r"}, ">OK<Command not supported\r\n"},
+    {"case_sensitive_word", {">IS CONNECTED\r"}, ">Command not supported\r\n"},
+    {"stray_carriage_return_dropped", {"noise\r>Is Connected\r"}, ">OK\r\n"},
+    {"stray_carriage_return_in_own_segment", {"noise\r", ">Is Connected\r"}, ">OK\r\n"},
+    {"lone_carriage_returns", {"\r\r\r>Is Connected\r"}, ">OK\r\n"},
+    {"byte_above_ascii_is_question_mark", {">Is Connected\xff\r"}, ">Command not supported\r\n"},
+    {"reply_character_outside_ascii", {">Get Parameter|Device Status\r"}, ">25 ?C\r\n"},
+    {"nul_byte_in_word", {std::string(">Is\0Connected\r", 14)}, ">Command not supported\r\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Remote, RemoteFraming, ::testing::ValuesIn(kFramingCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(RemoteServerTest, SecondMessageOfASegmentIsDropped)
+{
+    engine.raw["label_DriverStatus"] = "Run";
+    RemoteClient client;
+    startAndConnect(client);
+    EXPECT_EQ(ask(client, ">Is Connected\r>IsFlashReady\r"), ">OK\r\n");
+    // Had "IsFlashReady" been kept, its "Yes" would come now.
+    EXPECT_EQ(ask(client, ">Get Parameter|Device Status\r"), ">Run\r\n");
+}
+
+TEST_F(RemoteServerTest, ReplyIsResolvedOneStepAfterTheMessageWasProcessed)
+{
+    RemoteClient client;
+    startAndConnect(client);
+    ASSERT_TRUE(client.send(">Write Config\r"));
+    ASSERT_TRUE(stepUntil([&] { return server.state() == State::ReplyPending; }));
+    EXPECT_EQ(engine.flags, std::vector{remote::RemoteFlag::WriteConfig});
+    engine.linkUp = false;  // the main cycle in between lost the link
+    EXPECT_EQ(client.reply([this] { step(); }), ">ERROR COM\r\n");
+}
+
+TEST_F(RemoteServerTest, MessageWithOnlyEmptyPartsIsAnsweredWithABareLineEnd)
+{
+    RemoteClient client;
+    startAndConnect(client);
+    EXPECT_EQ(ask(client, ">DSO|GET ALL DATA\r"), "\r\n");
+}
+
+TEST_F(RemoteServerTest, DisabledServerNeverListens)
+{
+    for (int k = 0; k < 10; ++k)
+        step();
+    EXPECT_EQ(server.state(), State::NotStarted);
+    EXPECT_EQ(server.listeningPort(), 0);
+    EXPECT_TRUE(statuses.isEmpty());
+}
+
+TEST_F(RemoteServerTest, ClosedClientIsReplacedByTheNextOne)
+{
+    RemoteClient first;
+    startAndConnect(first);
+    // A second client waits while the first one is served.
+    RemoteClient second;
+    ASSERT_TRUE(second.connect(server.listeningPort()));
+    ASSERT_TRUE(second.send(">IsFlashReady\r"));
+    EXPECT_EQ(ask(first, ">Is Connected\r"), ">OK\r\n");
+    first.close();
+    EXPECT_EQ(second.reply([this] { step(); }), ">Yes\r\n");
+    EXPECT_TRUE(traces.filter("closed by the client").size() == 1) << traces.join('\n').toStdString();
+}
+
+TEST_F(RemoteServerTest, ClientCutOffAfterTooMuchTextWithoutCarriageReturn)
+{
+    RemoteClient flooder;
+    startAndConnect(flooder);
+    std::atomic<bool> sendFailed = false;
+    std::thread sender([&] {
+        const std::string chunk(64 * 1024, 'x');
+        for (int k = 0; k < 160 && !sendFailed; ++k)  // 10 MB
+            sendFailed = !flooder.send(chunk);
+    });
+    const bool dropped = stepUntil([&] { return server.state() == State::Listening; });
+    sender.join();
+    ASSERT_TRUE(dropped);
+    EXPECT_TRUE(sendFailed || flooder.closedByPeer());
+    EXPECT_EQ(traces.filter("without a carriage return").size(), 1);
+
+    RemoteClient next;
+    ASSERT_TRUE(next.connect(server.listeningPort()));
+    EXPECT_EQ(ask(next, ">Is Connected\r"), ">OK\r\n");
+}
+
+TEST_F(RemoteServerTest, RandomBytesLeaveTheServerServing)
+{
+    RemoteClient noisy;
+    startAndConnect(noisy);
+    std::mt19937 random(12);
+    std::string bytes(512 * 1024, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(random());
+    std::atomic<bool> done = false;
+    std::thread sender([&] {
+        for (std::size_t at = 0; at < bytes.size(); at += 4096)
+            if (!noisy.send(bytes.substr(at, 4096)))
+                break;
+        done = true;
+    });
+    // The server answers whatever it found, or cuts the client off.
+    const bool finished = stepUntil([&] {
+        noisy.drain();
+        return done.load();
+    });
+    sender.join();
+    ASSERT_TRUE(finished);
+    noisy.close();
+    ASSERT_TRUE(stepUntil([&] { return server.state() == State::Listening; }));
+    RemoteClient next;
+    ASSERT_TRUE(next.connect(server.listeningPort()));
+    EXPECT_EQ(ask(next, ">Is Connected\r"), ">OK\r\n");
+}
+
+struct LeaveCase {
+    const char* label;
+    bool reset;  // leave with a connection reset instead of an orderly close
+};
+
+class ClientLeavesMidReply : public RemoteServerTest, public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(ClientLeavesMidReply, ServerListensAgain)
+{
+    engine.samples.assign(1000, remote::SamplePoint{1.234567f, 2, 3, 4, 5, 6});
+    RemoteClient client;
+    startAndConnect(client);
+    ASSERT_TRUE(client.send(">DSO|GET ALL DATA<DSO|GET ALL DATA<DSO|GET ALL DATA\r"));
+    ASSERT_TRUE(stepUntil([&] { return server.state() == State::ReplyPending; }));
+    if (GetParam().reset) {
+        const linger abort{1, 0};
+        ASSERT_EQ(::setsockopt(client.fd(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort), 0);
+    }
+    client.close();
+    ASSERT_TRUE(stepUntil([&] { return server.state() == State::Listening; }));
+
+    RemoteClient next;
+    ASSERT_TRUE(next.connect(server.listeningPort()));
+    EXPECT_EQ(ask(next, ">Is Connected\r"), ">OK\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Remote, ClientLeavesMidReply,
+                         ::testing::Values(LeaveCase{"close", false}, LeaveCase{"reset", true}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// A socket of the test that listens on 127.0.0.1 and holds its port.
+struct PortBlocker {
+    PortBlocker()
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(fd, 1) == 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+            port = ntohs(addr.sin_port);
+    }
+    ~PortBlocker() { release(); }
+    void release()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+    int fd = -1;
+    std::uint16_t port = 0;
+};
+
+TEST_F(RemoteServerTest, ListenerThatCannotBeOpenedIsReportedAndRetried)
+{
+    PortBlocker blocker;
+    ASSERT_NE(blocker.port, 0);
+    server.configure({.enabled = true, .port = blocker.port, .bindAddress = "127.0.0.1"});
+    for (int k = 0; k < 5; ++k)
+        step();
+    EXPECT_EQ(server.state(), State::NotStarted);
+    ASSERT_EQ(statuses.size(), 1) << "reported once, not every step";
+    EXPECT_TRUE(statuses[0].contains(QStringLiteral("127.0.0.1:%1").arg(blocker.port))) << statuses[0].toStdString();
+    EXPECT_TRUE(statuses[0].contains("retrying"));
+
+    blocker.release();
+    ASSERT_TRUE(stepUntil([&] { return server.state() == State::Listening; }));
+    EXPECT_EQ(server.listeningPort(), blocker.port);
+    RemoteClient client;
+    ASSERT_TRUE(client.connect(blocker.port));
+    EXPECT_EQ(ask(client, ">Is Connected\r"), ">OK\r\n");
+}
+
+TEST_F(RemoteServerTest, BindAddressThatIsNoIPv4AddressIsReported)
+{
+    server.configure({.enabled = true, .port = 0, .bindAddress = "localhost:80"});
+    step();
+    step();
+    EXPECT_EQ(server.state(), State::NotStarted);
+    ASSERT_EQ(statuses.size(), 1);
+    EXPECT_TRUE(statuses[0].contains("not an IPv4 address")) << statuses[0].toStdString();
+}
+
+TEST_F(RemoteServerTest, BindAddressRestrictsTheListener)
+{
+    server.configure({.enabled = true, .port = 0, .bindAddress = "127.0.0.1"});
+    ASSERT_TRUE(stepUntil([&] { return server.state() == State::Listening; }));
+    RemoteClient other;
+    EXPECT_FALSE(other.connect(server.listeningPort(), "127.0.0.2"));
+    RemoteClient local;
+    EXPECT_TRUE(local.connect(server.listeningPort(), "127.0.0.1"));
+}
+
+TEST_F(RemoteServerTest, DefaultListensOnEveryLocalAddress)
+{
+    server.configure({.enabled = true, .port = 0, .bindAddress = {}});
+    ASSERT_TRUE(stepUntil([&] { return server.state() == State::Listening; }));
+    RemoteClient client;
+    ASSERT_TRUE(client.connect(server.listeningPort(), "127.0.0.2"));
+    EXPECT_EQ(ask(client, ">Is Connected\r"), ">OK\r\n");
+}
+
+}  // namespace
+}  // namespace kelvix::test
