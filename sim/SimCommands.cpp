@@ -117,7 +117,7 @@ std::span<const SimDevice::CommandRow> SimDevice::commandTable()
         {"?VL", &SimDevice::cmdValueLimits},    {"?VM", &SimDevice::cmdValueMeta},
         {"?VB", &SimDevice::cmdBigRead},        {"VB", &SimDevice::cmdBigSet},
         {"?DS", &SimDevice::cmdDeviceStatus},   {"?ID", &SimDevice::cmdUniqueId},
-        {"RS", &SimDevice::cmdReset},
+        {"RS", &SimDevice::cmdReset},           {"?SD", &SimDevice::cmdSettingsDownload},
     };
     return kCommands;
 }

@@ -30,9 +30,14 @@ Kelvix::Kelvix(ui::WindowModel& window, KelvixSettings settings, KelvixPlatform 
       binding_(
           window, commands_, state_, [this] { link_.CommError(); }, [this](const QString& t) { trace_.DebugMsg(t); },
           locale_),
-      status_(window, commands_, state_, locale_)
+      status_(window, commands_, state_, locale_),
+      configFiles_(window, binding_, link_),
+      genericTool_(window, link_, binding_.numberFormat())
 {
     linkDisplay_.setRetryWait([this] { return link_.retryWaitMs(); });
+    mainCycle_.registerClick("button_ImportConfig", [this] { configFiles_.ImportIniConfig(); });
+    mainCycle_.registerClick("button_ExportConfig", [this] { configFiles_.ExportIniConfig(); });
+    mainCycle_.registerClick("button_create_zoparFile", [this] { configFiles_.CreateFile_zopar(); });
 }
 
 Kelvix::~Kelvix() = default;

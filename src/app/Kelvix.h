@@ -3,10 +3,12 @@
 // cycle's entry points forwarded to their owners. Lives on the engine thread.
 
 #include "app/ActionFlags.h"
+#include "app/ConfigFiles.h"
 #include "app/ConnectionManager.h"
 #include "app/ConnectionSettings.h"
 #include "app/CycleSteps.h"
 #include "app/DebugTrace.h"
+#include "app/GenericTool.h"
 #include "app/LinkFailureDisplay.h"
 #include "app/MainCycle.h"
 #include "app/TimerResolution.h"
@@ -54,6 +56,8 @@ public:
     params::BindingEngine& binding() { return binding_; }
     ActionFlags& flags() { return flags_; }
     DebugTrace& trace() { return trace_; }
+    ConfigFiles& configFiles() { return configFiles_; }
+    GenericTool& genericTool() { return genericTool_; }
 
     // Main-cycle entry points.
     void ChangeServiceCommunication() override;
@@ -67,6 +71,12 @@ public:
     void PAR_LimitStoreInitialize() override;
     void SetStateInfo() override;
     void CalculateMonitorCHxActualOutputPower() override;
+    bool Control_ReadParameter() override { return genericTool_.Control_ReadParameter(); }
+    bool Control_SetAsFloatParameter() override { return genericTool_.Control_SetAsFloatParameter(); }
+    bool Control_SetAsintParameter() override { return genericTool_.Control_SetAsintParameter(); }
+    bool Control_SendReset() override { return genericTool_.Control_SendReset(); }
+    bool Control_ReadLimit() override { return genericTool_.Control_ReadLimit(); }
+    bool Send_zopar_FileString() override { return configFiles_.Send_zopar_FileString(); }
 
 private:
     ui::WindowModel& window_;
@@ -83,6 +93,8 @@ private:
     QLocale locale_;
     params::BindingEngine binding_;
     monitor::DeviceStatusDisplay status_;
+    ConfigFiles configFiles_;
+    GenericTool genericTool_;
     bool portsAdded_ = false;
 };
 

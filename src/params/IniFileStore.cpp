@@ -93,7 +93,8 @@ bool IniFileStore::save()
     };
     const QFileInfo info(path_);
     // A file marked read-only is never replaced, not even by a user whose rights would allow it.
-    if (info.exists() && !(info.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther)))
+    if (info.exists() &&
+        !(info.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther)))
         return fail(QStringLiteral("the file is read-only"));
     if (info.exists() && !info.isFile())
         return fail(QStringLiteral("this is not a file"));

@@ -87,14 +87,15 @@ QString iniRefusal(const QString& section, const QString& key, const QString& va
             .arg(kIniMaxNameLength);
     if (key.trimmed().isEmpty() || key.size() > kIniMaxNameLength || key.contains(QLatin1Char('=')) ||
         key.trimmed().startsWith(QLatin1Char(';')) || key.trimmed().startsWith(QLatin1Char('[')))
-        return QStringLiteral("The key \"%1\" is empty, longer than %2 characters, holds \"=\" or starts with \";\" or \"[\"")
+        return QStringLiteral(
+                   "The key \"%1\" is empty, longer than %2 characters, holds \"=\" or starts with \";\" or \"[\"")
             .arg(key)
             .arg(kIniMaxNameLength);
     if (value.size() > kIniMaxValueLength)
         return QStringLiteral("The value of key \"%1\" is longer than %2 characters").arg(key).arg(kIniMaxValueLength);
-    for (const auto& [what, text] : {std::pair{QStringLiteral("The section name"), section},
-                                     std::pair{QStringLiteral("The key"), key},
-                                     std::pair{QStringLiteral("The value of key ") + key, value}}) {
+    for (const auto& [what, text] :
+         {std::pair{QStringLiteral("The section name"), section}, std::pair{QStringLiteral("The key"), key},
+          std::pair{QStringLiteral("The value of key ") + key, value}}) {
         const QString bad = badCharacters(what, text);
         if (!bad.isEmpty())
             return bad;

@@ -31,7 +31,7 @@
 namespace kelvix::params {
 
 // Limits of the format; longer names, values or paths are refused, never cut on writing.
-inline constexpr qsizetype kIniMaxNameLength = 49;   // section names and keys
+inline constexpr qsizetype kIniMaxNameLength = 49;    // section names and keys
 inline constexpr qsizetype kIniMaxValueLength = 119;  // values (longer ones are cut on reading)
 inline constexpr qsizetype kIniMaxPathLength = 1023;
 // What the program accepts as a configuration file at all: its own files are a few tens of

@@ -52,7 +52,12 @@ const ReadCase kReadCases[] = {
     {"no_final_line_end", "[A]\r\nk=v", "A", "k", "v"},
     {"bom_skipped", "\xEF\xBB\xBF[A]\r\nk=v\r\n", "A", "k", "v"},
     {"keys_before_any_section_belong_to_none", "k=v\r\n[A]\r\n", "A", "k", std::nullopt},
-    {"latin1_bytes", "[A]\r\nk=\xB0" "C\r\n", "A", "k", QString::fromLatin1("\xB0" "C")},
+    {"latin1_bytes",
+     "[A]\r\nk=\xB0"
+     "C\r\n",
+     "A", "k",
+     QString::fromLatin1("\xB0"
+                         "C")},
 };
 
 TEST(IniText, ReadingRules)
@@ -85,8 +90,7 @@ struct WriteCase {
 const WriteCase kWriteCases[] = {
     {"new_file", "", "A", "k", "v", "[A]\r\nk=v\r\n"},
     {"update_in_place_keeps_everything_else",
-     "; head\n[X]\nforeign = 1 ; not a comment\n\n[A]\r\n  K  = old\r\n# other\r\nz=9\r\n",
-     "a", "k", "new",
+     "; head\n[X]\nforeign = 1 ; not a comment\n\n[A]\r\n  K  = old\r\n# other\r\nz=9\r\n", "a", "k", "new",
      "; head\n[X]\nforeign = 1 ; not a comment\n\n[A]\r\nK=new\r\n# other\r\nz=9\r\n"},
     {"update_keeps_line_end_of_its_line", "[A]\nk=1\rj=2", "A", "k", "3", "[A]\nk=3\rj=2"},
     {"update_first_duplicate", "[A]\r\nk=1\r\nk=2\r\n", "A", "k", "3", "[A]\r\nk=3\r\nk=2\r\n"},
@@ -96,8 +100,7 @@ const WriteCase kWriteCases[] = {
      "[A]\r\nj=1\r\nk=2\r\n\r\n[B]\r\nx=1\r\n"},
     {"append_to_last_section_without_final_end", "[A]\nj=1", "A", "k", "2", "[A]\nj=1\r\nk=2\r\n"},
     {"append_section_without_blank_line", "[A]\r\nj=1\r\n", "B", "k", "2", "[A]\r\nj=1\r\n[B]\r\nk=2\r\n"},
-    {"append_section_after_missing_final_end", "; only a comment", "B", "k", "2",
-     "; only a comment\r\n[B]\r\nk=2\r\n"},
+    {"append_section_after_missing_final_end", "; only a comment", "B", "k", "2", "; only a comment\r\n[B]\r\nk=2\r\n"},
     {"bom_kept", "\xEF\xBB\xBF[A]\r\nk=1\r\n", "A", "k", "2", "\xEF\xBB\xBF[A]\r\nk=2\r\n"},
     {"commented_key_is_not_updated", "[A]\r\n;k=1\r\n", "A", "k", "2", "[A]\r\n;k=1\r\nk=2\r\n"},
     {"value_may_hold_equals_and_semicolons", "", "A", "k", "a=b;c", "[A]\r\nk=a=b;c\r\n"},
@@ -108,8 +111,9 @@ TEST(IniText, WritingRules)
 {
     for (const WriteCase& c : kWriteCases) {
         IniText ini{QByteArray(c.before)};
-        EXPECT_EQ(ini.setValue(QString::fromLatin1(c.section), QString::fromLatin1(c.key), QString::fromLatin1(c.value)),
-                  QString())
+        EXPECT_EQ(
+            ini.setValue(QString::fromLatin1(c.section), QString::fromLatin1(c.key), QString::fromLatin1(c.value)),
+            QString())
             << c.name;
         EXPECT_EQ(ini.bytes(), QByteArray(c.after)) << c.name;
         // What was written reads back.
@@ -202,7 +206,8 @@ TEST_F(IniFileStoreTest, UnusableFilesAreRefusedWithAMessageAndLeftAlone)
         for (const auto purpose : {IniFileStore::Purpose::Import, IniFileStore::Purpose::Export}) {
             IniFileStore store;
             EXPECT_FALSE(store.open(file, purpose)) << c.name;
-            EXPECT_TRUE(store.error().contains(QLatin1String(c.phrase))) << c.name << ": " << store.error().toStdString();
+            EXPECT_TRUE(store.error().contains(QLatin1String(c.phrase)))
+                << c.name << ": " << store.error().toStdString();
         }
         EXPECT_EQ(contents(file), c.bytes) << c.name;
     }

@@ -41,8 +41,7 @@ TEST(SettingsDump, EveryInputOfTheCrcChangesIt)
     EXPECT_NE(CalcDownloadSettingsCRC(0x00020014, 1, 0x41C80001, k501Build123), base);
     EXPECT_NE(CalcDownloadSettingsCRC(0x00020014, 1, 0x41C80000, DumpFirmware{502, 123}), base);
     EXPECT_NE(CalcDownloadSettingsCRC(0x00020014, 1, 0x41C80000, DumpFirmware{501, 124}), base);
-    EXPECT_NE(CalcDownloadSettingsCRC(0x00020014, 1, 0x41C80000, DumpFirmware{501, 123, "4790-TEC SW G02     "}),
-              base);
+    EXPECT_NE(CalcDownloadSettingsCRC(0x00020014, 1, 0x41C80000, DumpFirmware{501, 123, "4790-TEC SW G02     "}), base);
 }
 
 TEST(SettingsDump, ReceivedLinesAreParsedAndChecked)
@@ -59,8 +58,8 @@ TEST(SettingsDump, ReceivedLinesAreParsedAndChecked)
     ASSERT_TRUE(altered);
     EXPECT_FALSE(dumpLineValid(*altered, k501Build123));
 
-    for (const char* bad : {"", "000200140141C8000046D6BA1", "000200140141C8000046D6BA1C0", "000200140141C8000046D6BA1G",
-                            " 00200140141C8000046D6BA1C"})
+    for (const char* bad : {"", "000200140141C8000046D6BA1", "000200140141C8000046D6BA1C0",
+                            "000200140141C8000046D6BA1G", " 00200140141C8000046D6BA1C"})
         EXPECT_FALSE(parseDumpLine(bad)) << bad;
 }
 
