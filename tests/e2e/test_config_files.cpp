@@ -8,6 +8,7 @@
 
 #include "params/CatalogueRow.h"
 #include "params/IniText.h"
+#include "params/SettingsDump.h"
 
 #include <QDir>
 #include <QFile>
@@ -328,6 +329,14 @@ TEST_F(ConfigFiles, DumpFileHoldsTheWorkedLinesInCatalogueOrderAndAnEmptyDumpIsA
     clickAndCycle("button_create_zoparFile");
     EXPECT_EQ(contents(path("two.zopar")), QByteArray("00020000020000000298FAC64B\r\n000200140141C8000046D6BA1C\r\n"));
     EXPECT_TRUE(dialogs.boxes.empty());
+
+    // An integer field is dumped cut towards zero (writing it would round).
+    constexpr int kReplyDelay2 = 96;  // integer, factor 1
+    input(kReplyDelay2).setText("2.7");
+    ASSERT_TRUE(rig->kelvix->configFiles().createDumpFile(path("three.zopar")).ok);
+    const std::string cut = params::dumpLine(row(kReplyDelay2).identifier, row(kReplyDelay2).instance, 2, {501, 123});
+    EXPECT_EQ(contents(path("three.zopar")),
+              "00020000020000000298FAC64B\r\n" + QByteArray::fromStdString(cut) + "\r\n000200140141C8000046D6BA1C\r\n");
 
     // A target that cannot be written is reported.
     dialogs.paths.push_back(path("nofolder/x.zopar"));
