@@ -119,7 +119,7 @@ std::span<const SimDevice::CommandRow> SimDevice::commandTable()
         {"?DS", &SimDevice::cmdDeviceStatus},   {"?ID", &SimDevice::cmdUniqueId},
         {"RS", &SimDevice::cmdReset},           {"?LT", &SimDevice::cmdLookupTable},
         {"?RS", &SimDevice::cmdSampleRead},     {"?BC", &SimDevice::cmdBootControl},
-        {"?BS", &SimDevice::cmdBootSend},
+        {"?BS", &SimDevice::cmdBootSend},       {"?SD", &SimDevice::cmdSettingsDownload},
     };
     return kCommands;
 }

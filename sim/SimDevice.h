@@ -45,6 +45,14 @@ enum class DeviceError : std::uint8_t {
     ReadOnly = 0x05,
 };
 
+// Answers to a settings-dump line ("?SD"), one hex digit.
+enum class DumpVerdict : std::uint8_t {
+    Accepted = 0,
+    CrcWrong = 1,
+    Malformed = 2,  // not 26 hex characters
+    Refused = 3,    // a correct line for a parameter the device does not have or a value beyond its limits
+};
+
 // Device state codes answered to "?DS".
 enum class DeviceState : std::uint8_t { Init = 0, Ready = 1, Run = 2, Error = 3, Bootloader = 4, Resetting = 5 };
 
@@ -231,6 +239,7 @@ private:
     Outcome cmdBootControl(std::string_view, const Request&, Clock::time_point);  // SimBootCommands.cpp
     Outcome cmdBootSend(std::string_view, const Request&, Clock::time_point);
     void installFirmware();
+    Outcome cmdSettingsDownload(std::string_view, const Request&, Clock::time_point);  // SettingsDownload.cpp
 
     // The bodies the 32-bit and 16-bit identifier commands share; idDigits is the width of
     // the identifier. A read answers with `payload` of the addressed parameter; a set stores

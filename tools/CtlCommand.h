@@ -40,5 +40,7 @@ int runLut(Args args, Streams& io);
 extern const std::string_view kLutUsage;
 int runRemote(Args args, Streams& io);
 extern const std::string_view kRemoteUsage;
+int runZopar(Args args, Streams& io);
+extern const std::string_view kZoparUsage;
 
 }  // namespace kelvix::ctl

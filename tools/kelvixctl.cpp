@@ -15,6 +15,7 @@ const Command kCommands[] = {
     {"frame", kFrameUsage, runFrame},
     {"lut", kLutUsage, runLut},
     {"remote", kRemoteUsage, runRemote},
+    {"zopar", kZoparUsage, runZopar},
 };
 
 }  // namespace

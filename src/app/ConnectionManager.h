@@ -6,6 +6,7 @@
 #include "app/ConnectionSettings.h"
 #include "link/LinkState.h"
 #include "params/AnswerDecoders.h"
+#include "params/SettingsDump.h"
 #include "params/WalkMode.h"
 #include "ui/model/PeriodicTimer.h"
 #include "ui/model/WindowModel.h"
@@ -22,7 +23,8 @@ class Link;
 
 namespace kelvix::app {
 
-inline constexpr const char* kFirmwareIdentification = "4790-TEC SW G01     ";
+// The firmware the program talks to; settings-dump lines carry it in their CRC.
+inline constexpr const char* kFirmwareIdentification = params::kFirmwareIdentification.data();
 
 enum class VersionClass { Supported, Updatable, TooOld, TooNew };
 VersionClass classifyVersion(std::uint32_t v);

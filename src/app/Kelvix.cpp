@@ -69,7 +69,9 @@ Kelvix::Kelvix(ui::WindowModel& window, KelvixSettings settings, KelvixPlatform 
                                         .wrongVersionConnected = state_.wrongVersionConnected};
           },
           [this](const QString& t) { window_["label_status"].setText(t); },
-          [this](const QString& t) { trace_.DebugMsg(t); })
+          [this](const QString& t) { trace_.DebugMsg(t); }),
+      configFiles_(window, binding_, link_),
+      genericTool_(window, link_, binding_.numberFormat())
 {
     linkDisplay_.setRetryWait([this] { return link_.retryWaitMs(); });
     binding_.setWalkEndHooks({
@@ -82,6 +84,9 @@ Kelvix::Kelvix(ui::WindowModel& window, KelvixSettings settings, KelvixPlatform 
     mainCycle_.registerClick(QStringLiteral("button_LUT_LoadCSVFile"), [this] { lut_.LUT_OpenCSVFile(); });
     registerSampleAndLoggerInput();
     mainCycle_.registerClick("button_LoadHex", [this] { firmware_.LoadHexFile(); });
+    mainCycle_.registerClick("button_ImportConfig", [this] { configFiles_.ImportIniConfig(); });
+    mainCycle_.registerClick("button_ExportConfig", [this] { configFiles_.ExportIniConfig(); });
+    mainCycle_.registerClick("button_create_zoparFile", [this] { configFiles_.CreateFile_zopar(); });
 }
 
 Kelvix::~Kelvix() = default;

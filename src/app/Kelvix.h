@@ -3,10 +3,12 @@
 // cycle's entry points forwarded to their owners. Lives on the engine thread.
 
 #include "app/ActionFlags.h"
+#include "app/ConfigFiles.h"
 #include "app/ConnectionManager.h"
 #include "app/ConnectionSettings.h"
 #include "app/CycleSteps.h"
 #include "app/DebugTrace.h"
+#include "app/GenericTool.h"
 #include "app/LinkFailureDisplay.h"
 #include "app/MainCycle.h"
 #include "app/TimerResolution.h"
@@ -78,6 +80,8 @@ public:
     monitor::RawLogFile& rawLog() { return rawLog_; }
     maintenance::FirmwareUpdate& firmwareUpdate() { return firmware_; }
     remote::RemoteServer& remoteServer() { return remoteServer_; }
+    ConfigFiles& configFiles() { return configFiles_; }
+    GenericTool& genericTool() { return genericTool_; }
 
     // Main-cycle entry points.
     void ChangeServiceCommunication() override;
@@ -105,6 +109,12 @@ public:
     void Debug_WriteMonitorDataToFile() override;
     void CSV_SaveMonitorData_Run() override;
     void RimoTCP_Run() override;
+    bool Control_ReadParameter() override { return genericTool_.Control_ReadParameter(); }
+    bool Control_SetAsFloatParameter() override { return genericTool_.Control_SetAsFloatParameter(); }
+    bool Control_SetAsintParameter() override { return genericTool_.Control_SetAsintParameter(); }
+    bool Control_SendReset() override { return genericTool_.Control_SendReset(); }
+    bool Control_ReadLimit() override { return genericTool_.Control_ReadLimit(); }
+    bool Send_zopar_FileString() override { return configFiles_.Send_zopar_FileString(); }
 
 private:
     void registerSampleAndLoggerInput();
@@ -138,6 +148,8 @@ private:
     remote::KelvixRemoteEngine remoteEngine_;
     remote::RemoteCommands remoteCommands_;
     remote::RemoteServer remoteServer_;
+    ConfigFiles configFiles_;
+    GenericTool genericTool_;
     bool portsAdded_ = false;
 };
 

@@ -4,6 +4,7 @@
 #include "app/TuningLayout.h"
 #include "app/SampleLayout.h"
 #include "app/BootLoaderLayout.h"
+#include "app/ConfigFilesLayout.h"
 
 #include "params/CataloguePages.h"
 
@@ -119,13 +120,11 @@ void addConnectionSettings(WindowModel& m)
     m.add(Kind::GroupBox, "groupBox_BootLoader", "tabPage_Maintenance", "Device Boot Loader").at(610, 6, 296, 250);
     buildBootLoaderGroup(m, "groupBox_BootLoader");
     const QString z = "groupBox_CreateZopar";
-    m.add(Kind::GroupBox, z, "tabPage_Maintenance", "Create *.zopar File (for Settings Dump)").at(610, 262, 296, 120);
-    m.add(Kind::Button, "button_create_zoparFile", z, "Create File").at(6, 20, 120, 26).setEnabled(false);
+    m.add(Kind::GroupBox, z, "tabPage_Maintenance", "Create *.zopar File (for Settings Dump)").at(610, 262, 296, 124);
     const QString s = "groupBox_SendZopar";
     m.add(Kind::GroupBox, s, "tabPage_Maintenance", "Send *.zopar String (Single Setting Download)")
-        .at(610, 388, 296, 120);
-    m.add(Kind::TextBox, "textBox_zopar_String", s).at(6, 20, 284, 20);
-    m.add(Kind::Button, "button_Send_zopar_String", s, "Send String").at(6, 46, 120, 26).setEnabled(false);
+        .at(610, 392, 296, 100);
+    addSettingsDumpControls(m);
 }
 
 void addControlPage(WindowModel& m)
@@ -136,6 +135,7 @@ void addControlPage(WindowModel& m)
     m.add(Kind::GroupBox, "groupBox_QueryResult", g, "Query Result").at(6, 52, 396, 200);
     m.add(Kind::ListBox, "listBox_QueryResult", "groupBox_QueryResult").at(6, 18, 384, 176);
     m.add(Kind::GroupBox, "groupBox_Parameter", g, "Parameter").at(6, 258, 396, 200);
+    addParameterToolControls(m);
     const QString r = "groupBox_RS485TestTool";
     m.add(Kind::GroupBox, r, g, "RS485 test tool").at(6, 464, 396, 130);
     m.add(Kind::Label, "label_InitialComSpeedCaption", r, "Initial Com Speed").at(6, 22, 120, 20);

@@ -48,6 +48,11 @@ ParBytes bytes(std::string_view answer)
     return out;
 }
 
+std::uint8_t firstDigit(std::string_view answer)
+{
+    return answer.empty() ? 0 : link::HEXtoNr(answer[0]);
+}
+
 std::uint8_t deviceStatus(std::string_view answer)
 {
     return HexToUc(answer, 0);

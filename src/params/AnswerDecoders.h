@@ -27,6 +27,9 @@ BulkValues bulkValues(std::string_view answer, std::size_t count);
 // really present in the answer.
 ParBytes bytes(std::string_view answer);
 
+// "?SD": the verdict, the first character as one hex digit.
+std::uint8_t firstDigit(std::string_view answer);
+
 // "?DS": the device state (2).
 std::uint8_t deviceStatus(std::string_view answer);
 
