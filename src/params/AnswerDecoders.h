@@ -77,6 +77,7 @@ struct ParameterMeta {
     std::uint32_t bits = 0;
 
     friend bool operator==(const ParameterMeta&, const ParameterMeta&) = default;
+};
 ParameterMeta parameterMeta(std::string_view answer);
 
 }  // namespace kelvix::params::answer
