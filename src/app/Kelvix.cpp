@@ -60,7 +60,12 @@ Kelvix::Kelvix(ui::WindowModel& window, KelvixSettings settings, KelvixPlatform 
                                                                       : settings.programDirectory,
               .developerDirectory = settings.firmwareDeveloperDirectory,
           }),
-      remoteEngine_(window, flags_, state_, link_, binding_, mainCycle_),
+      remoteEngine_(window, flags_, state_, link_, binding_,
+                    {.configFiles = &configFiles_,
+                     .samples = &samples_,
+                     .firmware = &firmware_,
+                     .measurementDefaults = &measurementDefaults_,
+                     .specialFunctions = &specialFunctions_}),
       remoteCommands_(remoteEngine_, locale_),
       remoteServer_(
           remoteCommands_,

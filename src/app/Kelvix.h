@@ -80,6 +80,7 @@ public:
     monitor::RawLogFile& rawLog() { return rawLog_; }
     maintenance::FirmwareUpdate& firmwareUpdate() { return firmware_; }
     remote::RemoteServer& remoteServer() { return remoteServer_; }
+    remote::KelvixRemoteEngine& remoteEngine() { return remoteEngine_; }
     ConfigFiles& configFiles() { return configFiles_; }
     GenericTool& genericTool() { return genericTool_; }
 

@@ -21,13 +21,13 @@ QString qs(std::string_view text)
 }  // namespace
 
 KelvixRemoteEngine::KelvixRemoteEngine(ui::WindowModel& window, app::ActionFlags& flags, link::LinkState& state,
-                                       link::Link& link, params::BindingEngine& binding, app::MainCycle& mainCycle)
+                                       link::Link& link, params::BindingEngine& binding, RemoteComponents components)
     : window_(window),
       flags_(flags),
       state_(state),
       link_(link),
       binding_(binding),
-      mainCycle_(mainCycle),
+      components_(components),
       resetButton_(window["button_Reset"]),
       importExpertSettings_(window["checkBox_ImportExpertSettings"]),
       bootloaderProgress_(window.find(QStringLiteral("progressBar_Bootloader")))
@@ -61,14 +61,28 @@ void KelvixRemoteEngine::raiseFlag(RemoteFlag flag)
     }
 }
 
-void KelvixRemoteEngine::importIniConfig(const QString&)
+namespace {
+
+void throwIfFailed(const app::FileResult& result)
 {
-    notAvailable("the INI import");
+    if (!result.ok)
+        throw RemoteFailure(QString(result.error).replace(QLatin1Char('\n'), QLatin1Char(' ')));
 }
 
-void KelvixRemoteEngine::exportIniConfig(const QString&)
+}  // namespace
+
+void KelvixRemoteEngine::importIniConfig(const QString& absolutePath)
 {
-    notAvailable("the INI export");
+    if (!components_.configFiles)
+        notAvailable("the INI import");
+    throwIfFailed(components_.configFiles->importIni(absolutePath));
+}
+
+void KelvixRemoteEngine::exportIniConfig(const QString& absolutePath)
+{
+    if (!components_.configFiles)
+        notAvailable("the INI export");
+    throwIfFailed(components_.configFiles->exportIni(absolutePath));
 }
 
 bool KelvixRemoteEngine::stageText(const QString& field, const QString& text)
@@ -88,12 +102,21 @@ bool KelvixRemoteEngine::selectEntry(const QString& field, const QString& text)
 
 QString KelvixRemoteEngine::rawValue(const QString& field)
 {
+    // The unique identifier is read from the stored copy the special functions keep.
+    if (field == QLatin1String("label_UniqueId") && components_.specialFunctions)
+        return components_.specialFunctions->uniqueId();
     return element(field).raw();
 }
 
-bool KelvixRemoteEngine::loadHardwareDefaults(const QString&)
+bool KelvixRemoteEngine::loadHardwareDefaults(const QString& entry)
 {
-    notAvailable("loading the hardware-dependent default settings");
+    if (!components_.measurementDefaults)
+        notAvailable("loading the hardware-dependent default settings");
+    // As for the user: select the entry (the one selected before stays when none matches),
+    // then run the copy of "Load Settings".
+    const bool selected = selectEntry(QStringLiteral("comboBox_ExpertTempLoadDefault"), entry);
+    components_.measurementDefaults->ExpTempLoadDefault_CopySettings();
+    return selected;
 }
 
 void KelvixRemoteEngine::setImportExpertOnlySameSerial(bool checked)
@@ -113,9 +136,21 @@ void KelvixRemoteEngine::writeRecordMode(std::int32_t mode)
         link_.CommError();
 }
 
-std::vector<SamplePoint> KelvixRemoteEngine::newestSamples(int)
+std::vector<SamplePoint> KelvixRemoteEngine::newestSamples(int maxPoints)
 {
-    notAvailable("the sample cache");
+    if (!components_.samples)
+        notAvailable("the sample cache");
+    std::vector<const monitor::CachePoint*> points;
+    const int n = components_.samples->DSO_GetNewestData(points, maxPoints);
+    std::vector<SamplePoint> out;
+    out.reserve(static_cast<std::size_t>(std::max(n, 0)));
+    for (int k = 0; k < n; ++k) {
+        SamplePoint p{};
+        for (std::size_t s = 0; s < p.size(); ++s)
+            p[s] = points[static_cast<std::size_t>(k)]->value[s];
+        out.push_back(p);
+    }
+    return out;
 }
 
 std::optional<ParameterMeta> KelvixRemoteEngine::readParameterMeta(std::uint16_t id, std::uint8_t instance)
@@ -128,25 +163,30 @@ std::optional<ParameterMeta> KelvixRemoteEngine::readParameterMeta(std::uint16_t
     return params::answer::parameterMeta(*reply);
 }
 
-void KelvixRemoteEngine::bootloaderStart(const QString&)
+void KelvixRemoteEngine::bootloaderStart(const QString& hexPath)
 {
-    notAvailable("the firmware update");
+    if (!components_.firmware)
+        notAvailable("the firmware update");
+    components_.firmware->startRemote(hexPath);
 }
 
 FirmwareUpdateStatus KelvixRemoteEngine::bootloaderStatus()
 {
     FirmwareUpdateStatus status;
-    switch (mainCycle_.BootloaderRimoTcpStatus) {
-    case app::BootloaderRimoTcpStatuses::Idle: status.state = FirmwareUpdateState::Idle; break;
-    case app::BootloaderRimoTcpStatuses::Running: status.state = FirmwareUpdateState::Running; break;
-    case app::BootloaderRimoTcpStatuses::Successful: status.state = FirmwareUpdateState::Successful; break;
-    case app::BootloaderRimoTcpStatuses::Error: status.state = FirmwareUpdateState::Error; break;
+    if (!components_.firmware)
+        return status;
+    using maintenance::BootloaderRimoTcpStatuses;
+    switch (components_.firmware->remoteStatus()) {
+    case BootloaderRimoTcpStatuses::Idle: status.state = FirmwareUpdateState::Idle; break;
+    case BootloaderRimoTcpStatuses::Running: status.state = FirmwareUpdateState::Running; break;
+    case BootloaderRimoTcpStatuses::Successful: status.state = FirmwareUpdateState::Successful; break;
+    case BootloaderRimoTcpStatuses::Error: status.state = FirmwareUpdateState::Error; break;
     }
     if (bootloaderProgress_) {
         status.progress = bootloaderProgress_->value();
         status.progressMaximum = bootloaderProgress_->maximum();
     }
-    status.errorText = mainCycle_.BootloaderRimoTcpErrorText;
+    status.errorText = components_.firmware->remoteErrorText();
     return status;
 }
 

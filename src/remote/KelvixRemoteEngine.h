@@ -1,14 +1,19 @@
 #pragma once
 // The remote commands' operations over the program itself: the same window fields, action
 // flags and link the user works with, so a remote client sees the program state the window
-// shows. Operations whose component this build does not hold yet (configuration files, the
-// sample cache, the firmware update, the hardware-dependent defaults) fail with a clear
+// shows. The procedures the commands start (configuration files, the sample cache, the
+// firmware update, the hardware-dependent defaults, the unique identifier) are the program's
+// own components, handed in by the composition; one that is absent fails with a clear
 // "not available" description.
 
 #include "app/ActionFlags.h"
-#include "app/MainCycle.h"
+#include "app/ConfigFiles.h"
 #include "link/Link.h"
 #include "link/LinkState.h"
+#include "maintenance/FirmwareUpdate.h"
+#include "maintenance/MeasurementDefaults.h"
+#include "maintenance/SpecialFunctions.h"
+#include "monitor/SampleRecorder.h"
 #include "params/BindingEngine.h"
 #include "remote/RemoteEngine.h"
 #include "ui/model/WindowModel.h"
@@ -17,10 +22,19 @@
 
 namespace kelvix::remote {
 
+// The components behind the commands that start a procedure.
+struct RemoteComponents {
+    app::ConfigFiles* configFiles = nullptr;
+    monitor::SampleRecorder* samples = nullptr;
+    maintenance::FirmwareUpdate* firmware = nullptr;
+    maintenance::MeasurementDefaults* measurementDefaults = nullptr;
+    maintenance::SpecialFunctions* specialFunctions = nullptr;
+};
+
 class KelvixRemoteEngine final : public RemoteEngine {
 public:
     KelvixRemoteEngine(ui::WindowModel& window, app::ActionFlags& flags, link::LinkState& state, link::Link& link,
-                       params::BindingEngine& binding, app::MainCycle& mainCycle);
+                       params::BindingEngine& binding, RemoteComponents components);
 
     bool serviceComOk() const override { return state_.serviceComOk; }
     bool wrongVersionConnected() const override { return state_.wrongVersionConnected; }
@@ -57,7 +71,7 @@ private:
     link::LinkState& state_;
     link::Link& link_;
     params::BindingEngine& binding_;
-    app::MainCycle& mainCycle_;
+    RemoteComponents components_;
     // The fields the remote names address, looked up once; a name whose field this window
     // lacks is absent.
     std::unordered_map<QString, ui::Element*> fields_;

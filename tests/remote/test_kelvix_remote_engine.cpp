@@ -1,5 +1,5 @@
 // The remote commands over the real program logic with no device: the window fields, action
-// flags and link state they act on, and the components this build does not hold yet.
+// flags and link state they act on, and the program components behind the procedure commands.
 
 #include "app/FakeTimerPlatform.h"
 #include "app/Kelvix.h"
@@ -9,6 +9,10 @@
 #include "remote/RemoteCommands.h"
 #include "remote/RemoteFraming.h"
 #include "remote/RemoteNames.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -24,8 +28,7 @@ protected:
         platform.timer = std::make_unique<FakeTimerPlatform>();
         platform.link.sleep = [](int) {};
         kelvix = std::make_unique<app::Kelvix>(window, app::KelvixSettings{}, std::move(platform));
-        engine = std::make_unique<remote::KelvixRemoteEngine>(window, kelvix->flags(), kelvix->linkState(),
-                                                              kelvix->link(), kelvix->binding(), kelvix->mainCycle());
+        engine = &kelvix->remoteEngine();
         commands = std::make_unique<remote::RemoteCommands>(*engine, QLocale::c());
     }
 
@@ -40,7 +43,7 @@ protected:
 
     ui::WindowModel window;
     std::unique_ptr<app::Kelvix> kelvix;
-    std::unique_ptr<remote::KelvixRemoteEngine> engine;
+    remote::KelvixRemoteEngine* engine = nullptr;
     std::unique_ptr<remote::RemoteCommands> commands;
 };
 
@@ -67,10 +70,7 @@ TEST_F(KelvixRemote, EveryRemoteNameAddressesAFieldOfTheWindowOfItsKind)
         else
             EXPECT_EQ(e->kind(), ui::Kind::Label) << t.name;
     }
-    // Shown by a component this build does not hold yet; "Get Parameter" reports it as not available.
-    EXPECT_EQ(missing, QStringList{"label_UniqueId"});
-    EXPECT_EQ(send("Get Parameter|Monitor.UniqueId"),
-              "ERROR Exception: the field label_UniqueId is not available in this build");
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(", ").toStdString();
 }
 
 TEST_F(KelvixRemote, WithoutKnownLimitsAnyTextIsStagedAsOk)
@@ -128,20 +128,26 @@ TEST_F(KelvixRemote, WindowStateBehindTheSmallCommands)
     EXPECT_EQ(send("IsFlashReady"), "No");
 
     EXPECT_EQ(send("Bootloader|Get Status"), "Idle|0|");
-    kelvix->mainCycle().BootloaderRimoTcpStatus = app::BootloaderRimoTcpStatuses::Error;
-    kelvix->mainCycle().BootloaderRimoTcpErrorText = "Firmware Update Error\nNo answer";
-    EXPECT_EQ(send("Bootloader|Get Status"), "Error|0|Firmware Update Error. No answer");
 }
 
-TEST_F(KelvixRemote, MissingComponentsAnswerNotAvailable)
+TEST_F(KelvixRemote, ProcedureCommandsReachTheProgramsComponents)
 {
-    EXPECT_EQ(send("DSO|GET ALL DATA"), "ERROR Exception: the sample cache is not available in this build");
-    EXPECT_EQ(send("Bootloader|Start|/tmp/fw.hex"),
-              "Rimo Exception: the firmware update is not available in this build");
-    EXPECT_EQ(send("Temp ADC Calibration|Load Hardware depending Default Settings|x"),
-              "ERROR Exception: loading the hardware-dependent default settings is not available in this build");
-    EXPECT_EQ(send("Export Config|/tmp/kelvix-remote-export.ini"),
-              "ERROR Exception: the INI export is not available in this build");
+    // The unique identifier comes from the special functions' stored copy ("NA" before "?ID").
+    EXPECT_EQ(send("Get Parameter|Monitor.UniqueId"), "NA");
+    // No device: the defaults list is empty, so no entry matches.
+    EXPECT_EQ(send("Temp ADC Calibration|Load Hardware depending Default Settings|x"), "Error value not available");
+    // A remote start fills in the path and silences the update's message boxes.
+    EXPECT_EQ(send("Bootloader|Start|/tmp/kelvix-remote.hex"), "OK");
+    EXPECT_EQ(window["textBox_BootloaderPath"].text(), "/tmp/kelvix-remote.hex");
+    EXPECT_FALSE(kelvix->firmwareUpdate().showsMessageBoxes());
+    // An empty sample cache adds no reply part.
+    EXPECT_EQ(send("DSO|GET ALL DATA"), "");
+    // The export runs the INI walk into the file.
+    const QString path = QDir::temp().filePath(QStringLiteral("kelvix-remote-export-%1.ini").arg(QCoreApplication::applicationPid()));
+    QFile::remove(path);
+    EXPECT_EQ(send("Export Config|" + path), "OK");
+    EXPECT_TRUE(QFile::exists(path));
+    QFile::remove(path);
 }
 
 TEST_F(KelvixRemote, DeviceReadsWithoutALinkFailCleanly)
