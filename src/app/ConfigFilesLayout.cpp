@@ -9,12 +9,12 @@ void addSettingsDumpControls(WindowModel& m)
     const QString z = "groupBox_CreateZopar";
     m.add(Kind::Label, "label_zopar_ConnectedNote", z,
           "This Function is only available when a Device was connected to this software.")
-        .at(6, 18, 284, 16);
+        .at(6, 18, 284, 30);
     m.add(Kind::Label, "label_zopar_NewFieldsNote", z,
           "Only the 'New' Fields are exported to this file. Use 'Export Config' and 'Import Config' to move the values "
           "from 'Actual' to 'New'. Consider the Temperature Measurement Calibration Values!")
-        .at(6, 36, 284, 52);
-    m.add(Kind::Button, "button_create_zoparFile", z, "Create File").at(6, 90, 120, 26).setEnabled(false);
+        .at(6, 48, 284, 82);
+    m.add(Kind::Button, "button_create_zoparFile", z, "Create File").at(6, 134, 120, 26).setEnabled(false);
 
     const QString s = "groupBox_SendZopar";
     m.add(Kind::Label, "label_Send_zopar_FileStringCaption", s, "Add only one Line:").at(6, 20, 284, 16);

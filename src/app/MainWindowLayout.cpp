@@ -120,10 +120,10 @@ void addConnectionSettings(WindowModel& m)
     m.add(Kind::GroupBox, "groupBox_BootLoader", "tabPage_Maintenance", "Device Boot Loader").at(610, 6, 296, 250);
     buildBootLoaderGroup(m, "groupBox_BootLoader");
     const QString z = "groupBox_CreateZopar";
-    m.add(Kind::GroupBox, z, "tabPage_Maintenance", "Create *.zopar File (for Settings Dump)").at(610, 262, 296, 124);
+    m.add(Kind::GroupBox, z, "tabPage_Maintenance", "Create *.zopar File (for Settings Dump)").at(610, 262, 296, 168);
     const QString s = "groupBox_SendZopar";
     m.add(Kind::GroupBox, s, "tabPage_Maintenance", "Send *.zopar String (Single Setting Download)")
-        .at(610, 392, 296, 100);
+        .at(610, 436, 296, 100);
     addSettingsDumpControls(m);
 }
 
