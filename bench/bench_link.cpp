@@ -11,6 +11,7 @@
 #include "link/Link.h"
 #include "link/LinuxSerialBridge.h"
 #include "link/UsbTransport.h"
+#include "support/BenchLinkRig.h"
 
 #if __has_include("SimServer.h")
 #include "SimServer.h"
@@ -156,43 +157,13 @@ private:
     std::thread thread_;
 };
 
-// A link with its environment, as the program builds it.
-struct LinkRig {
-    link::SilentLinkObserver observer;
-    link::LinkState state;
-    std::unique_ptr<link::Link> link;
+using bench::LinkRig;
 
-    LinkRig()
-    {
-        link = std::make_unique<link::Link>(state, observer);
-        link->CommSetTimeout(link::STimeout::Normal);
-    }
-    bool connectTcp(std::uint16_t port)
-    {
-        state.ethernetSelected = true;
-        if (!link->eth().startConnect("127.0.0.1", port))
-            return false;
-        for (int k = 0; k < 2000 && !link->eth().isConnected(); ++k)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        state.linkOpen = link->eth().isConnected() && link->eth().drainInput();
-        return state.linkOpen;
-    }
-    bool openPort(const std::string& path)
-    {
-        state.ethernetSelected = false;
-        link->usb().driver().addPort(path);
-        const auto count = link->usb().deviceCount();
-        if (count.count == 0)
-            return false;
-        state.linkOpen = link->usb().open(count.count - 1, 1000000);  // extra ports come last
-        return state.linkOpen;
-    }
-    // Connects to a responder over its channel.
-    bool attach(const Responder& responder)
-    {
-        return responder.channel() == Channel::Tcp ? connectTcp(responder.port()) : openPort(responder.path());
-    }
-};
+// Connects a link to a responder over its channel.
+bool attach(LinkRig& rig, const Responder& responder)
+{
+    return responder.channel() == Channel::Tcp ? rig.connectTcp(responder.port()) : rig.openPort(responder.path());
+}
 
 void runQueries(benchmark::State& st, LinkRig& rig)
 {
@@ -351,7 +322,7 @@ void benchServiceQueryResponder(benchmark::State& st, Channel channel)
 {
     Responder responder(Responder::Mode::Frame, channel);
     LinkRig rig;
-    if (!rig.attach(responder)) {
+    if (!attach(rig, responder)) {
         st.SkipWithError(unreachable(channel));
         return;
     }
@@ -363,7 +334,7 @@ void benchSideBySideResponder(benchmark::State& st, Channel channel)
     BareLine bare(channel);
     Responder device(Responder::Mode::Frame, channel);
     LinkRig rig;
-    if (bare.fd() < 0 || !rig.attach(device)) {
+    if (bare.fd() < 0 || !attach(rig, device)) {
         st.SkipWithError("setup");
         return;
     }

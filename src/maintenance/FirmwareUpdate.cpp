@@ -190,68 +190,57 @@ void FirmwareUpdate::BootloaderExec()
     case 0: openStep(); break;
     case 1:
         label_.setText(QStringLiteral("Activate bootloader..."));
-        if (BootloaderControl(kActivate) < 0) {
-            state_ = 0;
-            BootloaderErrorGeneral(QStringLiteral("Com error during activation."));
-        } else {
-            state_ = 2;
-        }
+        state_ = command(kActivate, "Com error during activation.") ? 2 : 0;
         break;
-    case 2: {
-        const std::int32_t flags = BootloaderControl(kReadStatus);
-        if (flags < 0) {
-            state_ = 0;
-            BootloaderErrorGeneral(QStringLiteral("Com error during waiting for activation."));
-        } else if (BootloaderCheckAndOutputErrors(flags)) {
-            state_ = 0;
-        } else if (flags & bootflags::Active) {
+    case 2:
+        if (pollFor(bootflags::Active, "Com error during waiting for activation.")) {
             label_.setText(QStringLiteral("Clearing update memory..."));
             link_.CommSetTimeout(link::STimeout::Long);
-            if (BootloaderControl(kClearMemory) < 0) {
-                state_ = 0;
-                BootloaderErrorGeneral(QStringLiteral("Com error during clear memory."));
-            } else {
-                state_ = 3;
-            }
+            state_ = command(kClearMemory, "Com error during clear memory.") ? 3 : 0;
             link_.CommSetTimeout(link::STimeout::Normal);
         }
         break;
-    }
-    case 3: {
-        const std::int32_t flags = BootloaderControl(kReadStatus);
-        if (flags < 0) {
-            state_ = 0;
-            BootloaderErrorGeneral(QStringLiteral("Com error during clear memory."));
-        } else if (BootloaderCheckAndOutputErrors(flags)) {
-            state_ = 0;
-        } else if (flags & bootflags::MemoryCleared) {
+    case 3:
+        if (pollFor(bootflags::MemoryCleared, "Com error during clear memory.")) {
             timer_com_.setInterval(1);
             label_.setText(QStringLiteral("Downloading hex file..."));
             progress_.setMarquee(false);
             state_ = 4;
         }
         break;
-    }
     case 4: downloadStep(); break;
-    case 5: {
-        const std::int32_t flags = BootloaderControl(kReadStatus);
-        if (flags < 0) {
-            state_ = 0;
-            BootloaderErrorGeneral(QStringLiteral("Com error during checking the update memory."));
-        } else if (BootloaderCheckAndOutputErrors(flags)) {
-            state_ = 0;
-        } else if (flags & bootflags::Verified) {
-            if (BootloaderControl(kBoot) < 0) {
-                state_ = 0;
-                BootloaderErrorGeneral(QStringLiteral("Com error during send boot command"));
-            } else {
-                succeed();
-            }
-        }
+    case 5:
+        if (pollFor(bootflags::Verified, "Com error during checking the update memory.") &&
+            command(kBoot, "Com error during send boot command"))
+            succeed();
         break;
-    }
     default: state_ = 0; break;
     }
+}
+
+bool FirmwareUpdate::command(std::uint32_t code, const char* comError)
+{
+    if (BootloaderControl(code) >= 0)
+        return true;
+    state_ = 0;
+    BootloaderErrorGeneral(QString::fromLatin1(comError));
+    return false;
+}
+
+bool FirmwareUpdate::pollFor(std::uint32_t bit, const char* comError)
+{
+    // Error bits are looked at before the awaited bit; either failure ends the procedure.
+    const std::int32_t flags = BootloaderControl(kReadStatus);
+    if (flags < 0) {
+        state_ = 0;
+        BootloaderErrorGeneral(QString::fromLatin1(comError));
+        return false;
+    }
+    if (BootloaderCheckAndOutputErrors(flags)) {
+        state_ = 0;
+        return false;
+    }
+    return (static_cast<std::uint32_t>(flags) & bit) != 0;
 }
 
 void FirmwareUpdate::openStep()

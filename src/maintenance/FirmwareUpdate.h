@@ -99,6 +99,11 @@ private:
     void FindHexFileInNonDefaultLocation();
     bool presetFrom(const QString& directory, const QString& pattern);
     void setPath(const QString& path);
+    // Sends "?BC" with `code`; on failure reports `comError` and ends the procedure.
+    bool command(std::uint32_t code, const char* comError);
+    // Polls the status: true when `bit` is set; a failed poll (reported as `comError`) or error
+    // bits end the procedure.
+    bool pollFor(std::uint32_t bit, const char* comError);
     void openStep();
     void downloadStep();
     void succeed();

@@ -124,7 +124,7 @@ TEST_F(FirmwareUpdate, AMultiThousandLineFileEndsWithRebootingAndTheDeviceReturn
     for (const std::string& f : frames)
         EXPECT_LE(f.size(), 3u + 8 + maintenance::kMaxRecordText);
     EXPECT_EQ(frames.front().substr(0, 11), "?BS000001AE");  // ten records of 43 characters
-    EXPECT_TRUE(rig.device.resetting());
+    EXPECT_EQ(report().boots, 1);                            // the device took the boot command
 
     // The device restarts with the new firmware and the program reconnects to it.
     ASSERT_TRUE(rig.cycleUntil([&] { return rig.connected() && rig.window["label_uc_Version"].text() == "5.02"; }))
@@ -331,6 +331,28 @@ TEST_F(FirmwareUpdate, ARemoteStartShowsNoMessageBoxesFromThenOn)
     EXPECT_EQ(fw().remoteStatus(), BootloaderRimoTcpStatuses::Successful);
     EXPECT_EQ(errorText(), "Firmware Update Error\nCannot open the chosen file.");  // kept
     EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(FirmwareUpdate, ASilentDeviceEndsTheUpdateWithTheComErrorOfItsStepAndTheLinkIsRebuilt)
+{
+    const std::string path = files.write("f.hex", intelHexFile(20));
+    dialogs.chosen = QString::fromStdString(path);
+    rig.kelvix->mainCycle().click("button_LoadHex");
+    rig.device.setSilent(true);
+    rig.kelvix->mainCycle().click("button_UpdateDevice");
+    ASSERT_TRUE(rig.cycleUntil([&] { return !updateRunning(); }));
+    EXPECT_EQ(lastBoxText(), "Firmware Update Error\nCom error during activation.");
+    EXPECT_EQ(fw().remoteStatus(), BootloaderRimoTcpStatuses::Error);
+    EXPECT_EQ(fw().step(), 0);
+    EXPECT_FALSE(rig.connected());  // a failed "?BC" drops the link
+    rig.device.setSilent(false);
+    EXPECT_TRUE(rig.cycleUntil([&] { return rig.connected(); }));
+    // A retry opens the file again and completes.
+    resetTec();
+    dialogs.boxes.clear();
+    rig.kelvix->mainCycle().click("button_UpdateDevice");
+    ASSERT_TRUE(rig.cycleUntil([&] { return !updateRunning(); }));
+    EXPECT_EQ(fw().remoteStatus(), BootloaderRimoTcpStatuses::Successful);
 }
 
 }  // namespace
