@@ -2,6 +2,7 @@
 // the record layout, the table CRC, line ends, and the whole-file checks that refuse a file
 // before anything is compiled.
 
+#include "params/AnswerDecoders.h"
 #include "params/LutTable.h"
 
 #include <QTemporaryDir>
@@ -20,13 +21,10 @@ const QByteArray kTitleLine = "Instruction;Field 1;Field 2\n";
 
 std::string hex(const Record& r)
 {
-    std::string s;
-    char d[3];
-    for (std::uint8_t b : r) {
-        std::snprintf(d, sizeof d, "%02X", b);
-        s += d;
-    }
-    return s;
+    return QByteArray(reinterpret_cast<const char*>(r.data()), static_cast<qsizetype>(r.size()))
+        .toHex()
+        .toUpper()
+        .toStdString();
 }
 
 QByteArray table(std::initializer_list<const char*> lines, const char* end = "\n")
@@ -367,6 +365,24 @@ TEST(LutRecords, PagesAreSlicesOfTheMemory)
     const RecordFields f = fieldsOf(m.record(32));
     EXPECT_EQ(f.field1, 0x123456u);
     EXPECT_EQ(f.field2, 0xAABBCCDDu);
+}
+
+TEST(LutAnswer, TheDownloadStatusDigit)
+{
+    const std::pair<std::string_view, std::uint8_t> cases[] = {
+        {"0", 0},
+        {"1", 1},
+        {"2", 2},
+        {"F", 15},
+        {"a", 10},
+        {"20", 2},
+        // Nothing readable must not pass for "download successful".
+        {"", answer::kLutStatusUnreadable},
+        {"X", answer::kLutStatusUnreadable},
+        {" 0", answer::kLutStatusUnreadable},
+    };
+    for (const auto& [text, status] : cases)
+        EXPECT_EQ(answer::lookupTableStatus(text), status) << text;
 }
 
 }  // namespace

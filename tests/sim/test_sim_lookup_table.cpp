@@ -2,6 +2,7 @@
 // that checks the table CRC, and execution of a sub table on the device's own time.
 
 #include "LookupTableDevice.h"
+#include "SimControl.h"
 #include "SimDevice.h"
 
 #include "link/HexCodec.h"
@@ -182,6 +183,20 @@ TEST(SimLookupTable, TheDeviceServesTheTableOverItsCommands)
     EXPECT_EQ(ask("?LT2"), "0");
     EXPECT_EQ(ask("?VRCB2201"), "00000003");
     EXPECT_EQ(ask("?LT5"), "+04");
+}
+
+TEST(SimLookupTable, BusyAnswersAreSetAtRunTime)
+{
+    SimDevice device;
+    SimControl control(device);
+    EXPECT_EQ(control.execute("lut-busy 4 0 7"), "ok");
+    const auto s = device.withLookupTable([](LookupTableDevice& lut) { return lut.settings(); });
+    EXPECT_EQ(s.eraseBusyAnswers, 4);
+    EXPECT_EQ(s.pageBusyAnswers, 0);
+    EXPECT_EQ(s.analysisBusyAnswers, 7);
+    for (const char* bad : {"lut-busy", "lut-busy 1 2", "lut-busy 1 2 3 4", "lut-busy 1 x 3", "lut-busy 1 2 1001"})
+        EXPECT_EQ(control.execute(bad).rfind("error", 0), 0u) << bad;
+    EXPECT_NE(SimControl::help().find("lut-busy ERASE PAGE ANALYSIS"), std::string_view::npos);
 }
 
 }  // namespace
