@@ -100,6 +100,8 @@ std::string_view SimControl::help()
            "                              (set on a measured value lasts until the next request)\n"
            "  ambient CELSIUS | supply VOLTS   the room temperature and the input voltage\n"
            "  raise-error NUMBER [INST [PARAM]] | clear-error   latch or clear a device error\n"
+           "  lut-busy ERASE PAGE ANALYSIS  busy answers to \"?LT\": before page 0, before each further\n"
+           "                              page, and to the analysis query\n"
            "  status";
 }
 
@@ -255,6 +257,21 @@ std::string SimControl::execute(std::string_view line)
     }
     if (cmd == "clear-error") {
         device_.clearDeviceError();
+        return "ok";
+    }
+    if (cmd == "lut-busy") {
+        const auto erase = number(w, 1, 1000);
+        const auto page = number(w, 2, 1000);
+        const auto analysis = number(w, 3, 1000);
+        if (!erase || !page || !analysis || w.size() != 4)
+            return kBadArguments;
+        device_.withLookupTable([&](LookupTableDevice& lut) {
+            auto settings = lut.settings();
+            settings.eraseBusyAnswers = static_cast<int>(*erase);
+            settings.pageBusyAnswers = static_cast<int>(*page);
+            settings.analysisBusyAnswers = static_cast<int>(*analysis);
+            lut.setSettings(settings);
+        });
         return "ok";
     }
     if (cmd == "status") {

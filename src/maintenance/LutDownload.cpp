@@ -13,8 +13,12 @@ LutDownload::LutDownload(LutDevice& device, ui::Element& progressBar, ui::Elemen
 {
 }
 
-void LutDownload::finish(std::uint8_t status)
+void LutDownload::waitOrFail(std::uint8_t status)
 {
+    if (status == kLutBusy) {
+        info_.setText(QStringLiteral("Device is Busy. Waiting..."));  // the same request goes again next cycle
+        return;
+    }
     info_.setText(status == kLutQueryFailed ? QStringLiteral("Communication Timeout. Please Try again.")
                                             : QStringLiteral("Error. Unexpected Status. Please Try again."));
     state_ = State::Idle;
@@ -47,10 +51,8 @@ void LutDownload::LUT_DownloadManager(bool& downloadRequested, const params::lut
                 info_.setText(QStringLiteral("Analyzing Data..."));
                 state_ = State::WaitingForAnalysis;
             }
-        } else if (status == kLutBusy) {
-            info_.setText(QStringLiteral("Device is Busy. Waiting..."));
         } else {
-            finish(status);
+            waitOrFail(status);
         }
         break;
     }
@@ -61,10 +63,8 @@ void LutDownload::LUT_DownloadManager(bool& downloadRequested, const params::lut
             progress_.setValue(100);
             info_.setText(QStringLiteral("Download Successful"));
             state_ = State::Idle;
-        } else if (status == kLutBusy) {
-            info_.setText(QStringLiteral("Device is Busy. Waiting..."));
         } else {
-            finish(status);
+            waitOrFail(status);
         }
         break;
     }

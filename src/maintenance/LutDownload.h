@@ -37,7 +37,8 @@ public:
     std::uint32_t pageNumber() const { return page_; }
 
 private:
-    void finish(std::uint8_t status);
+    // Busy: wait for the next cycle; anything else ends the download with its text.
+    void waitOrFail(std::uint8_t status);
 
     LutDevice& device_;
     ui::Element& progress_;

@@ -32,15 +32,16 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
 // Two sub tables over 40 records (two pages): 5 ramps, repeats a short wait, and ends.
 QByteArray sampleTable()
 {
-    QByteArray csv = "Instruction;Field 1;Field 2\r\n"
-                     "TABLE_INFO;START;5\r\n"
-                     "STATUS;ENABLE;\r\n"
-                     "LIN_RAMP_TIME;300;25.5\r\n"
-                     "REPEAT_MARK;START;\r\n"
-                     "WAIT;TIME;150\r\n"
-                     "SET_INT;4660;-7\r\n"
-                     "REPEAT_MARK;END;\r\n"
-                     "TABLE_INFO;END;5\r\n";
+    QByteArray csv =
+        "Instruction;Field 1;Field 2\r\n"
+        "TABLE_INFO;START;5\r\n"
+        "STATUS;ENABLE;\r\n"
+        "LIN_RAMP_TIME;300;25.5\r\n"
+        "REPEAT_MARK;START;\r\n"
+        "WAIT;TIME;150\r\n"
+        "SET_INT;4660;-7\r\n"
+        "REPEAT_MARK;END;\r\n"
+        "TABLE_INFO;END;5\r\n";
     for (int i = 0; i < 30; ++i)
         csv += "TILL_TEMP_STABLE;;\r\n";
     csv += "EOF;;\r\nSTATUS;DISABLE;\r\n";
@@ -89,15 +90,18 @@ TEST(LookupTableEndToEnd, ATableDownloadsAndExecutesOnTheSimulator)
         return std::ranges::equal(d.memory().bytes().first(40 * 8), lut.table().memory().bytes().first(40 * 8));
     });
     EXPECT_TRUE(sameBytes);
-    ASSERT_TRUE(rig.cycleUntil([&] { return text(rig, "label_LUT1_Status") == QLatin1String("Ready (Data Table OK)"); }));
+    ASSERT_TRUE(
+        rig.cycleUntil([&] { return text(rig, "label_LUT1_Status") == QLatin1String("Ready (Data Table OK)"); }));
 
     rig.kelvix->mainCycle().textEdited("textBox_LUT1_TableToExe", "5");
     rig.kelvix->mainCycle().textEdited("textBox_LUT1_NrOfRep", "2");
     rig.kelvix->mainCycle().click("button_LUT1_Start");
-    ASSERT_TRUE(rig.cycleUntil([&] { return text(rig, "label_LUT1_Status").startsWith(QLatin1String("Executing Line")); }))
-        << text(rig, "label_LUT1_Status").toStdString();
-    ASSERT_TRUE(rig.cycleUntil([&] { return text(rig, "label_LUT1_Status") == QLatin1String("Ready (Data Table OK)"); }))
-        << text(rig, "label_LUT1_Status").toStdString();
+    ASSERT_TRUE(rig.cycleUntil([&] {
+        return text(rig, "label_LUT1_Status").startsWith(QLatin1String("Executing Line"));
+    })) << text(rig, "label_LUT1_Status").toStdString();
+    ASSERT_TRUE(rig.cycleUntil([&] {
+        return text(rig, "label_LUT1_Status") == QLatin1String("Ready (Data Table OK)");
+    })) << text(rig, "label_LUT1_Status").toStdString();
     // Records 0..3, the repetition field (4..6) twice, and the end record.
     EXPECT_EQ(rig.device.withLookupTable([](sim::LookupTableDevice& d) { return d.recordsExecuted(1); }), 4u + 6u + 1u);
     EXPECT_EQ(text(rig, "label_LUT2_Status"), QStringLiteral("Ready (Data Table OK)"));
@@ -105,7 +109,8 @@ TEST(LookupTableEndToEnd, ATableDownloadsAndExecutesOnTheSimulator)
     // An unknown sub table is the device's verdict, shown as such.
     rig.kelvix->mainCycle().textEdited("textBox_LUT2_TableToExe", "77");
     rig.kelvix->mainCycle().click("button_LUT2_Start");
-    EXPECT_TRUE(rig.cycleUntil([&] { return text(rig, "label_LUT2_Status") == QLatin1String("Sub Table ID not found!"); }));
+    EXPECT_TRUE(
+        rig.cycleUntil([&] { return text(rig, "label_LUT2_Status") == QLatin1String("Sub Table ID not found!"); }));
 }
 
 TEST(LookupTableEndToEnd, RefusedFilesSendNothing)
@@ -123,8 +128,8 @@ TEST(LookupTableEndToEnd, RefusedFilesSendNothing)
     nul.insert(33, '\0');
     const QByteArray longLine = "Instruction;Field 1;Field 2\nWAIT;FOREVER;" + QByteArray(5000, 'x') + "\nEOF;;\n";
 
-    for (const auto& [name, content] : {std::pair{"rows.csv", tenThousand}, std::pair{"nul.csv", nul},
-                                        std::pair{"long.csv", longLine}}) {
+    for (const auto& [name, content] :
+         {std::pair{"rows.csv", tenThousand}, std::pair{"nul.csv", nul}, std::pair{"long.csv", longLine}}) {
         rig.kelvix->lookupTable().loadFile(writeFile(dir, name, content));
         EXPECT_NE(text(rig, "label_LUT_Download_Info"), QStringLiteral("Lookup Table loaded successfull")) << name;
         rig.kelvix->mainCycle().click("button_LUT_Download");  // disabled: ignored
@@ -202,8 +207,7 @@ TEST(LookupTableCtl, CompileAgreesWithTheProgramsLoader)
 TEST(LookupTableCtl, TheDocumentedExampleAndUsage)
 {
     QTemporaryDir dir;
-    const QString path =
-        writeFile(dir, "crc.csv", "Instruction;Field 1;Field 2\r\nTABLE_INFO;START;1\r\nEOF;;\r\n");
+    const QString path = writeFile(dir, "crc.csv", "Instruction;Field 1;Field 2\r\nTABLE_INFO;START;1\r\nEOF;;\r\n");
     const CtlOutcome r = runCtl({"lut", "compile", path});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, QStringLiteral("0000000001000000\nFE000000EEA6C56D\n6DC5A6EE\n"));

@@ -170,8 +170,8 @@ TEST_F(LookupTablePage, TheCrcExampleGoesInOnePage)
 TEST_F(LookupTablePage, ABusyDeviceGetsTheSamePageAgain)
 {
     load(records(40));
-    device.ltAnswers = {kLutBusy, kLutBusy, kLutPageAccepted, kLutBusy, kLutPageAccepted, kLutBusy, kLutBusy,
-                        kLutAnalysisDone};
+    device.ltAnswers = {kLutBusy,         kLutBusy, kLutPageAccepted, kLutBusy,
+                        kLutPageAccepted, kLutBusy, kLutBusy,         kLutAnalysisDone};
     flags.button_LUT_Download = true;
     const auto seen = runDownload();
     EXPECT_EQ(device.take("LT"),

@@ -2,6 +2,7 @@
 // the record layout, the table CRC, line ends, and the whole-file checks that refuse a file
 // before anything is compiled.
 
+#include "params/AnswerDecoders.h"
 #include "params/LutTable.h"
 
 #include <QTemporaryDir>
@@ -20,13 +21,10 @@ const QByteArray kTitleLine = "Instruction;Field 1;Field 2\n";
 
 std::string hex(const Record& r)
 {
-    std::string s;
-    char d[3];
-    for (std::uint8_t b : r) {
-        std::snprintf(d, sizeof d, "%02X", b);
-        s += d;
-    }
-    return s;
+    return QByteArray(reinterpret_cast<const char*>(r.data()), static_cast<qsizetype>(r.size()))
+        .toHex()
+        .toUpper()
+        .toStdString();
 }
 
 QByteArray table(std::initializer_list<const char*> lines, const char* end = "\n")
@@ -57,8 +55,8 @@ std::uint32_t crc32Mpeg2(const std::vector<std::uint8_t>& bytes)
 
 struct LineCase {
     const char* line;
-    CompileError error;    // None: compiles
-    const char* record;    // the 8 bytes as hex when it compiles
+    CompileError error;  // None: compiles
+    const char* record;  // the 8 bytes as hex when it compiles
 };
 
 class CompileLine : public ::testing::TestWithParam<LineCase> {};
@@ -79,52 +77,52 @@ TEST_P(CompileLine, GivesTheRecordOrTheError)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, CompileLine,
-    ::testing::Values(
-        // Keywords are exact and case-sensitive, without trimming.
-        LineCase{"wait;TIME;100", CompileError::Instruction, ""},
-        LineCase{" WAIT;TIME;100", CompileError::Instruction, ""},
-        LineCase{"WAIT;time;100", CompileError::Field1Keyword, ""},
-        LineCase{"TABLE_INFO;BEGIN;1", CompileError::Field1Keyword, ""},
-        LineCase{"SIN_RAMP_TO;FROM;1", CompileError::Field1Keyword, ""},
-        LineCase{"STATUS;ENABLED;", CompileError::Field1Keyword, ""},
-        // Record layout: code, Field 1 (24 bits LE), Field 2 (32 bits LE).
-        LineCase{"STATUS;ENABLE;", CompileError::None, "0402000000000000"},
-        LineCase{"STATUS;DISABLE;anything", CompileError::None, "0400000000000000"},
-        LineCase{"TABLE_INFO;START;1", CompileError::None, "0000000001000000"},
-        LineCase{"TABLE_INFO;END;-2", CompileError::None, "00010000FEFFFFFF"},
-        LineCase{"TABLE_INFO;START;1.5", CompileError::Field2Int32, ""},
-        LineCase{"TABLE_INFO;START;2147483648", CompileError::Field2Int32, ""},
-        LineCase{"TABLE_INFO;START;", CompileError::Field2Int32, ""},
-        LineCase{"REPEAT_MARK;END;ignored", CompileError::None, "0201000000000000"},
-        LineCase{"SIN_RAMP_TO;FROM_NOM;1.5", CompileError::None, "010100000000C03F"},
-        LineCase{"SIN_RAMP_TO;FROM_ACT;x", CompileError::Field2Float, ""},
-        // WAIT: FOREVER ignores Field 2; TIME needs 0..2147483647.
-        LineCase{"WAIT;TIME;-1", CompileError::Field2Positive, ""},
-        LineCase{"WAIT;TIME;0", CompileError::None, "0501000000000000"},
-        LineCase{"WAIT;TIME;2147483647", CompileError::None, "05010000FFFFFF7F"},
-        LineCase{"WAIT;TIME;1e3", CompileError::Field2Positive, ""},
-        LineCase{"WAIT;FOREVER;xyz", CompileError::None, "0500000000000000"},
-        // LIN_RAMP_TIME: 10..16777215 ms, the lower bound checked first.
-        LineCase{"LIN_RAMP_TIME;9;20.5", CompileError::Field1Min10ms, ""},
-        LineCase{"LIN_RAMP_TIME;-5;20.5", CompileError::Field1Min10ms, ""},
-        LineCase{"LIN_RAMP_TIME;10;20.5", CompileError::None, "030A00000000A441"},
-        LineCase{"LIN_RAMP_TIME;16777215;20.5", CompileError::None, "03FFFFFF0000A441"},
-        LineCase{"LIN_RAMP_TIME;16777216;20.5", CompileError::Field1UInt24, ""},
-        LineCase{"LIN_RAMP_TIME;ten;20.5", CompileError::Field1UInt24, ""},
-        LineCase{"LIN_RAMP_TIME;9;bad", CompileError::Field1Min10ms, ""},  // Field 1 before Field 2
-        LineCase{"LIN_RAMP_TIME;100;bad", CompileError::Field2Float, ""},
-        // SET_FLOAT / SET_INT: identifier 0..16777215.
-        LineCase{"SET_FLOAT;100;1.5", CompileError::None, "066400000000C03F"},
-        LineCase{"SET_FLOAT;-1;1.5", CompileError::Field1Negative, ""},
-        LineCase{"SET_FLOAT;16777216;1.5", CompileError::Field1UInt24, ""},
-        LineCase{"SET_INT;100;1.5", CompileError::Field2Int32, ""},
-        LineCase{"SET_INT; +7 ; -3 ", CompileError::None, "07070000FDFFFFFF"},  // blanks and signs
-        LineCase{"SET_INT;1,000;3", CompileError::Field1UInt24, ""},            // no grouping in integers
-        // Field 2 is the whole rest of the line.
-        LineCase{"TABLE_INFO;START;1;2", CompileError::Field2Int32, ""},
-        LineCase{"TILL_TEMP_STABLE;a;b;c", CompileError::None, "0800000000000000"}));
+INSTANTIATE_TEST_SUITE_P(Lines, CompileLine,
+                         ::testing::Values(
+                             // Keywords are exact and case-sensitive, without trimming.
+                             LineCase{"wait;TIME;100", CompileError::Instruction, ""},
+                             LineCase{" WAIT;TIME;100", CompileError::Instruction, ""},
+                             LineCase{"WAIT;time;100", CompileError::Field1Keyword, ""},
+                             LineCase{"TABLE_INFO;BEGIN;1", CompileError::Field1Keyword, ""},
+                             LineCase{"SIN_RAMP_TO;FROM;1", CompileError::Field1Keyword, ""},
+                             LineCase{"STATUS;ENABLED;", CompileError::Field1Keyword, ""},
+                             // Record layout: code, Field 1 (24 bits LE), Field 2 (32 bits LE).
+                             LineCase{"STATUS;ENABLE;", CompileError::None, "0402000000000000"},
+                             LineCase{"STATUS;DISABLE;anything", CompileError::None, "0400000000000000"},
+                             LineCase{"TABLE_INFO;START;1", CompileError::None, "0000000001000000"},
+                             LineCase{"TABLE_INFO;END;-2", CompileError::None, "00010000FEFFFFFF"},
+                             LineCase{"TABLE_INFO;START;1.5", CompileError::Field2Int32, ""},
+                             LineCase{"TABLE_INFO;START;2147483648", CompileError::Field2Int32, ""},
+                             LineCase{"TABLE_INFO;START;", CompileError::Field2Int32, ""},
+                             LineCase{"REPEAT_MARK;END;ignored", CompileError::None, "0201000000000000"},
+                             LineCase{"SIN_RAMP_TO;FROM_NOM;1.5", CompileError::None, "010100000000C03F"},
+                             LineCase{"SIN_RAMP_TO;FROM_ACT;x", CompileError::Field2Float, ""},
+                             // WAIT: FOREVER ignores Field 2; TIME needs 0..2147483647.
+                             LineCase{"WAIT;TIME;-1", CompileError::Field2Positive, ""},
+                             LineCase{"WAIT;TIME;0", CompileError::None, "0501000000000000"},
+                             LineCase{"WAIT;TIME;2147483647", CompileError::None, "05010000FFFFFF7F"},
+                             LineCase{"WAIT;TIME;1e3", CompileError::Field2Positive, ""},
+                             LineCase{"WAIT;FOREVER;xyz", CompileError::None, "0500000000000000"},
+                             // LIN_RAMP_TIME: 10..16777215 ms, the lower bound checked first.
+                             LineCase{"LIN_RAMP_TIME;9;20.5", CompileError::Field1Min10ms, ""},
+                             LineCase{"LIN_RAMP_TIME;-5;20.5", CompileError::Field1Min10ms, ""},
+                             LineCase{"LIN_RAMP_TIME;10;20.5", CompileError::None, "030A00000000A441"},
+                             LineCase{"LIN_RAMP_TIME;16777215;20.5", CompileError::None, "03FFFFFF0000A441"},
+                             LineCase{"LIN_RAMP_TIME;16777216;20.5", CompileError::Field1UInt24, ""},
+                             LineCase{"LIN_RAMP_TIME;ten;20.5", CompileError::Field1UInt24, ""},
+                             LineCase{"LIN_RAMP_TIME;9;bad", CompileError::Field1Min10ms,
+                                      ""},  // Field 1 before Field 2
+                             LineCase{"LIN_RAMP_TIME;100;bad", CompileError::Field2Float, ""},
+                             // SET_FLOAT / SET_INT: identifier 0..16777215.
+                             LineCase{"SET_FLOAT;100;1.5", CompileError::None, "066400000000C03F"},
+                             LineCase{"SET_FLOAT;-1;1.5", CompileError::Field1Negative, ""},
+                             LineCase{"SET_FLOAT;16777216;1.5", CompileError::Field1UInt24, ""},
+                             LineCase{"SET_INT;100;1.5", CompileError::Field2Int32, ""},
+                             LineCase{"SET_INT; +7 ; -3 ", CompileError::None, "07070000FDFFFFFF"},  // blanks and signs
+                             LineCase{"SET_INT;1,000;3", CompileError::Field1UInt24, ""},  // no grouping in integers
+                             // Field 2 is the whole rest of the line.
+                             LineCase{"TABLE_INFO;START;1;2", CompileError::Field2Int32, ""},
+                             LineCase{"TILL_TEMP_STABLE;a;b;c", CompileError::None, "0800000000000000"}));
 
 TEST(LutCompile, ErrorMessagesCarryTheLineNumberOfTheFile)
 {
@@ -159,7 +157,7 @@ TEST(LutCompile, NumbersFollowTheLocale)
     ASSERT_TRUE(t.loadBytes(table({"SET_FLOAT;100;1,5", "EOF;;"}), german).ok());
     EXPECT_EQ(fieldsOf(t.memory().record(0)).field2, 0x3FC00000u);
     ASSERT_TRUE(t.loadBytes(table({"SIN_RAMP_TO;FROM_ACT;1,000.25", "EOF;;"}), kEnglish).ok());  // grouping in floats
-    EXPECT_EQ(fieldsOf(t.memory().record(0)).field2, 0x447A1000u);  // 1000.25f
+    EXPECT_EQ(fieldsOf(t.memory().record(0)).field2, 0x447A1000u);                               // 1000.25f
 }
 
 // --- CRC ---------------------------------------------------------------------------------
@@ -181,10 +179,10 @@ TEST(LutCrc, TheDocumentedExamples)
 TEST(LutCrc, EqualsMpeg2OverTheWordsMostSignificantByteFirst)
 {
     LutTable t;
-    const LoadResult r = t.loadBytes(table({"TABLE_INFO;START;7", "LIN_RAMP_TIME;1000;25.5", "REPEAT_MARK;START;",
-                                            "WAIT;TIME;500", "SET_INT;4660;-99", "REPEAT_MARK;END;",
-                                            "TABLE_INFO;END;7", "EOF;;", "STATUS;ENABLE;"}),
-                                     kEnglish);
+    const LoadResult r =
+        t.loadBytes(table({"TABLE_INFO;START;7", "LIN_RAMP_TIME;1000;25.5", "REPEAT_MARK;START;", "WAIT;TIME;500",
+                           "SET_INT;4660;-99", "REPEAT_MARK;END;", "TABLE_INFO;END;7", "EOF;;", "STATUS;ENABLE;"}),
+                    kEnglish);
     ASSERT_TRUE(r.ok());
     std::vector<std::uint8_t> bigEndianWords;
     for (std::size_t i = 0; i < 7; ++i) {
@@ -276,7 +274,8 @@ std::vector<RefusedFile> refusedFiles()
         {"LongLine", longLine, LoadResult::Outcome::ReadError, "Line 2 is longer than 1000 characters.",
          "CSV File read Error!"},
         {"TenThousandRows", rows(10000, "STATUS;ENABLE;"), LoadResult::Outcome::TooManyRecords,
-         "The Lookup Table has more than 8192 lines after the title (Line 8194). The device holds 8192 records at most.",
+         "The Lookup Table has more than 8192 lines after the title (Line 8194). The device holds 8192 records at "
+         "most.",
          "CSV File too long!"},
         {"TitleOnly", kTitleLine, LoadResult::Outcome::NoEof,
          "The Lookup Table has no 'EOF' line. The table must end with the line 'EOF;;'.", "EOF Line missing!"},
@@ -366,6 +365,24 @@ TEST(LutRecords, PagesAreSlicesOfTheMemory)
     const RecordFields f = fieldsOf(m.record(32));
     EXPECT_EQ(f.field1, 0x123456u);
     EXPECT_EQ(f.field2, 0xAABBCCDDu);
+}
+
+TEST(LutAnswer, TheDownloadStatusDigit)
+{
+    const std::pair<std::string_view, std::uint8_t> cases[] = {
+        {"0", 0},
+        {"1", 1},
+        {"2", 2},
+        {"F", 15},
+        {"a", 10},
+        {"20", 2},
+        // Nothing readable must not pass for "download successful".
+        {"", answer::kLutStatusUnreadable},
+        {"X", answer::kLutStatusUnreadable},
+        {" 0", answer::kLutStatusUnreadable},
+    };
+    for (const auto& [text, status] : cases)
+        EXPECT_EQ(answer::lookupTableStatus(text), status) << text;
 }
 
 }  // namespace

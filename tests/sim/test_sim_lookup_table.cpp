@@ -2,6 +2,7 @@
 // that checks the table CRC, and execution of a sub table on the device's own time.
 
 #include "LookupTableDevice.h"
+#include "SimControl.h"
 #include "SimDevice.h"
 
 #include "link/HexCodec.h"
@@ -52,17 +53,18 @@ std::uint8_t download(LookupTableDevice& d, const LutTable& t)
     return 255;
 }
 
-constexpr const char* kTable = "Instruction;Field 1;Field 2\n"
-                               "TABLE_INFO;START;5\n"     // record 0
-                               "LIN_RAMP_TIME;1000;30\n"  // 1: 1000 ms
-                               "REPEAT_MARK;START;\n"     // 2
-                               "WAIT;TIME;200\n"          // 3: 200 ms
-                               "REPEAT_MARK;END;\n"       // 4
-                               "TABLE_INFO;END;5\n"       // 5
-                               "TABLE_INFO;START;6\n"     // 6
-                               "WAIT;FOREVER;\n"          // 7
-                               "TABLE_INFO;END;6\n"       // 8
-                               "EOF;;\n";
+constexpr const char* kTable =
+    "Instruction;Field 1;Field 2\n"
+    "TABLE_INFO;START;5\n"     // record 0
+    "LIN_RAMP_TIME;1000;30\n"  // 1: 1000 ms
+    "REPEAT_MARK;START;\n"     // 2
+    "WAIT;TIME;200\n"          // 3: 200 ms
+    "REPEAT_MARK;END;\n"       // 4
+    "TABLE_INFO;END;5\n"       // 5
+    "TABLE_INFO;START;6\n"     // 6
+    "WAIT;FOREVER;\n"          // 7
+    "TABLE_INFO;END;6\n"       // 8
+    "EOF;;\n";
 
 TEST(SimLookupTable, PagesAnswerBusyWhileErasingAndWriting)
 {
@@ -110,23 +112,34 @@ TEST(SimLookupTable, AnalysisRefusesAWrongCrcOrAMissingEof)
     EXPECT_EQ(download(d, t), LookupTableDevice::kAnswerTableInvalid);
 }
 
-TEST(SimLookupTable, ExecutesASubTableOnTheDevicesTime)
-{
-    LookupTableDevice d;
-    d.setSettings({.eraseBusyAnswers = 0, .pageBusyAnswers = 0, .analysisBusyAnswers = 0, .stepTime = 10ms});
-    ASSERT_EQ(download(d, compiled(kTable)), LookupTableDevice::kAnswerDone);
-    ParameterStore store;
-    for (const Parameter& p : LookupTableDevice::parameters())
-        store.addParameter(p);
+// The sample table downloaded and analysed, with the values the device serves.
+class SimLookupTableRun : public ::testing::Test {
+protected:
+    SimLookupTableRun()
+    {
+        d.setSettings({.eraseBusyAnswers = 0, .pageBusyAnswers = 0, .analysisBusyAnswers = 0, .stepTime = 10ms});
+        EXPECT_EQ(download(d, compiled(kTable)), LookupTableDevice::kAnswerDone);
+        for (const Parameter& p : LookupTableDevice::parameters())
+            store.addParameter(p);
+    }
 
+    // Status and record index of a channel as the device serves them at t0 + `ms`.
+    std::pair<std::uint32_t, std::uint32_t> at(std::chrono::milliseconds ms, std::uint8_t instance = 1)
+    {
+        d.advance(t0 + ms, store);
+        return {store.find(lutval::kStatus, instance)->value, store.find(lutval::kRecordIndex, instance)->value};
+    }
+
+    LookupTableDevice d;
+    ParameterStore store;
     const Clock::time_point t0{};
+};
+
+TEST_F(SimLookupTableRun, ExecutesASubTableOnTheDevicesTime)
+{
     d.written(lutval::kTableId, 1, 5, t0);
     d.written(lutval::kRepetitions, 1, 3, t0);
     d.written(lutval::kStart, 1, 1, t0);
-    auto at = [&](std::chrono::milliseconds ms) {
-        d.advance(t0 + ms, store);
-        return std::make_pair(store.find(lutval::kStatus, 1)->value, store.find(lutval::kRecordIndex, 1)->value);
-    };
     EXPECT_EQ(at(5ms), std::make_pair(4u, 0u));     // TABLE_INFO START, 10 ms
     EXPECT_EQ(at(500ms), std::make_pair(4u, 1u));   // the 1000 ms ramp
     EXPECT_EQ(at(1015ms), std::make_pair(4u, 2u));  // REPEAT_MARK START
@@ -135,29 +148,20 @@ TEST(SimLookupTable, ExecutesASubTableOnTheDevicesTime)
     EXPECT_EQ(at(1500ms), std::make_pair(4u, 3u));
     EXPECT_EQ(at(1700ms).first, 3u);
     EXPECT_EQ(d.recordsExecuted(1), 3u + 3u * 2u + 1u);
-    EXPECT_EQ(store.find(lutval::kStatus, 2)->value, 3u);  // channel 2 untouched
+    EXPECT_EQ(at(1700ms, 2).first, 3u);  // channel 2 untouched
 }
 
-TEST(SimLookupTable, WaitForeverEndsWithCancelAndUnknownIdsAreReported)
+TEST_F(SimLookupTableRun, WaitForeverEndsWithCancelAndUnknownIdsAreReported)
 {
-    LookupTableDevice d;
-    d.setSettings({.eraseBusyAnswers = 0, .pageBusyAnswers = 0, .analysisBusyAnswers = 0, .stepTime = 10ms});
-    ASSERT_EQ(download(d, compiled(kTable)), LookupTableDevice::kAnswerDone);
-    ParameterStore store;
-    for (const Parameter& p : LookupTableDevice::parameters())
-        store.addParameter(p);
-    const Clock::time_point t0{};
     d.written(lutval::kTableId, 2, 6, t0);
     d.written(lutval::kStart, 2, 1, t0);
-    d.advance(t0 + 1h, store);
-    EXPECT_EQ(d.channelStatus(2), LutStatus::Executing);
-    EXPECT_EQ(d.recordIndex(2), 7u);
+    EXPECT_EQ(at(1h, 2), std::make_pair(4u, 7u));
     d.written(lutval::kCancel, 2, 1, t0 + 1h);
-    EXPECT_EQ(d.channelStatus(2), LutStatus::Ready);
+    EXPECT_EQ(at(1h, 2).first, 3u);
 
     d.written(lutval::kTableId, 1, 99, t0);
     d.written(lutval::kStart, 1, 1, t0);
-    EXPECT_EQ(d.channelStatus(1), LutStatus::SubTableNotFound);
+    EXPECT_EQ(at(1h).first, 6u);
 }
 
 TEST(SimLookupTable, TheDeviceServesTheTableOverItsCommands)
@@ -179,6 +183,20 @@ TEST(SimLookupTable, TheDeviceServesTheTableOverItsCommands)
     EXPECT_EQ(ask("?LT2"), "0");
     EXPECT_EQ(ask("?VRCB2201"), "00000003");
     EXPECT_EQ(ask("?LT5"), "+04");
+}
+
+TEST(SimLookupTable, BusyAnswersAreSetAtRunTime)
+{
+    SimDevice device;
+    SimControl control(device);
+    EXPECT_EQ(control.execute("lut-busy 4 0 7"), "ok");
+    const auto s = device.withLookupTable([](LookupTableDevice& lut) { return lut.settings(); });
+    EXPECT_EQ(s.eraseBusyAnswers, 4);
+    EXPECT_EQ(s.pageBusyAnswers, 0);
+    EXPECT_EQ(s.analysisBusyAnswers, 7);
+    for (const char* bad : {"lut-busy", "lut-busy 1 2", "lut-busy 1 2 3 4", "lut-busy 1 x 3", "lut-busy 1 2 1001"})
+        EXPECT_EQ(control.execute(bad).rfind("error", 0), 0u) << bad;
+    EXPECT_NE(SimControl::help().find("lut-busy ERASE PAGE ANALYSIS"), std::string_view::npos);
 }
 
 }  // namespace
