@@ -76,6 +76,7 @@ public:
 
     maintenance::MeasurementDefaults& measurementDefaults() { return measurementDefaults_; }
     maintenance::SpecialFunctions& specialFunctions() { return specialFunctions_; }
+    maintenance::AutoTuning& autoTuning() { return autoTuning_; }
 
 private:
     ui::WindowModel& window_;
