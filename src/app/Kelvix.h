@@ -116,6 +116,7 @@ public:
     bool Control_SendReset() override { return genericTool_.Control_SendReset(); }
     bool Control_ReadLimit() override { return genericTool_.Control_ReadLimit(); }
     bool Send_zopar_FileString() override { return configFiles_.Send_zopar_FileString(); }
+    maintenance::AutoTuning& autoTuning() { return autoTuning_; }
 
 private:
     void registerSampleAndLoggerInput();

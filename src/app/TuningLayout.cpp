@@ -2,6 +2,8 @@
 
 #include "params/CataloguePages.h"
 
+#include <algorithm>
+
 namespace kelvix::app {
 
 using namespace ui;  // this file builds window elements throughout
@@ -155,9 +157,16 @@ void addServiceFunctionControls(WindowModel& m)
         .at(6, y + 4, 280, 26)
         .setEnabled(false);
 
+    // The unique identifier goes below the rows the catalogue put into the group.
     const QString dbg = "groupBox_SystemDebugValues";
-    m.add(Kind::Label, "label_UniqueIdCaption", dbg, "Unique ID").at(6, 22, 80, 18);
-    m.add(Kind::Label, "label_UniqueId", dbg, "NA").at(90, 22, 200, 18);
+    int bottom = 18;
+    for (const Element* child : m.childrenOf(dbg))
+        bottom = std::max(bottom, child->geometry().y + child->geometry().h);
+    m.add(Kind::Label, "label_UniqueIdCaption", dbg, "Unique ID").at(6, bottom + 4, 80, 18);
+    m.add(Kind::Label, "label_UniqueId", dbg, "NA").at(90, bottom + 4, 200, 18);
+    Element& group = m[dbg];
+    const Rect g = group.geometry();
+    group.at(g.x, g.y, g.w, std::max(g.h, bottom + 4 + 18 + 8));
 }
 
 }  // namespace kelvix::app

@@ -80,11 +80,15 @@ AutoTuning::AutoTuning(ui::WindowModel& window, params::ServiceValues& values, a
         outputEnable_[static_cast<std::size_t>(ch - 1)] = &window[n("label_PAR_TEC_EN%1", ch)];
         inputSelection_[static_cast<std::size_t>(ch - 1)] = &window[n("label_PAR_TEC%1_MODE", ch)];
     }
-    for (int ch = 1; ch <= 2; ++ch)
-        for (const char* p :
-             {"textBox_PAR_TEMP%1_REGUL_KP", "textBox_PAR_TEMP%1_REGUL_TI", "textBox_PAR_TEMP%1_REGUL_TD",
-              "textBox_PAR_TEMP%1_NOM_RAMP_S2", "textBox_PAR_TEMP%1_NOM_RAMP_T", "textBox_PAR_TEMP%1_REGUL_D_PT1"})
-            static_cast<void>(window[n(p, ch)]);
+    for (int ch = 1; ch <= 2; ++ch) {
+        CopyTargets& t = targets_[static_cast<std::size_t>(ch - 1)];
+        t.kp = &window[n("textBox_PAR_TEMP%1_REGUL_KP", ch)];
+        t.ti = &window[n("textBox_PAR_TEMP%1_REGUL_TI", ch)];
+        t.td = &window[n("textBox_PAR_TEMP%1_REGUL_TD", ch)];
+        t.rampSpeed = &window[n("textBox_PAR_TEMP%1_NOM_RAMP_S2", ch)];
+        t.proximityWidth = &window[n("textBox_PAR_TEMP%1_NOM_RAMP_T", ch)];
+        t.dPartDamping = &window[n("textBox_PAR_TEMP%1_REGUL_D_PT1", ch)];
+    }
 }
 
 std::int32_t AutoTuning::AutoTune_ReadInt(std::uint32_t id, std::uint32_t inst)
@@ -146,25 +150,25 @@ void AutoTuning::showHint(int channel)
 void AutoTuning::copyValues(int channel)
 {
     const auto inst = static_cast<std::uint32_t>(channel);
-    const auto put = [&](const char* pattern, const QString& text) { window_[n(pattern, channel)].setText(text); };
+    const CopyTargets& t = targets_[static_cast<std::size_t>(channel - 1)];
     const auto value = [&](std::uint32_t id) {
         return format_.general(AutoTune_ReadFloat(id, inst), params::Width::Single);
     };
     if (useSlowPi_.checked()) {
-        put("textBox_PAR_TEMP%1_REGUL_KP", value(tune::kSlowKp));
-        put("textBox_PAR_TEMP%1_REGUL_TI", value(tune::kSlowTi));
-        put("textBox_PAR_TEMP%1_REGUL_TD", QStringLiteral("0"));
+        t.kp->setText(value(tune::kSlowKp));
+        t.ti->setText(value(tune::kSlowTi));
+        t.td->setText(QStringLiteral("0"));
     } else {
-        put("textBox_PAR_TEMP%1_REGUL_KP", value(tune::kFastKp));
-        put("textBox_PAR_TEMP%1_REGUL_TI", value(tune::kFastTi));
-        put("textBox_PAR_TEMP%1_REGUL_TD", value(tune::kFastTd));
+        t.kp->setText(value(tune::kFastKp));
+        t.ti->setText(value(tune::kFastTi));
+        t.td->setText(value(tune::kFastTd));
     }
     if (useRamp_.checked()) {
-        put("textBox_PAR_TEMP%1_NOM_RAMP_S2", value(tune::kRampSpeed));
-        put("textBox_PAR_TEMP%1_NOM_RAMP_T", value(tune::kProximityWidth));
+        t.rampSpeed->setText(value(tune::kRampSpeed));
+        t.proximityWidth->setText(value(tune::kProximityWidth));
     }
     if (useDamping_.checked())
-        put("textBox_PAR_TEMP%1_REGUL_D_PT1", value(tune::kDPartDamping));
+        t.dPartDamping->setText(value(tune::kDPartDamping));
     if (hooks_.writeConfig)
         hooks_.writeConfig();
 }

@@ -91,6 +91,11 @@ private:
     ui::Element& useDamping_;
     ui::Element& useRamp_;
     std::array<Shown, 12> shown_;
+    // The channel's controller fields on "Temperature Control" that the copy fills.
+    struct CopyTargets {
+        ui::Element *kp, *ti, *td, *rampSpeed, *proximityWidth, *dPartDamping;
+    };
+    std::array<CopyTargets, 2> targets_{};
     std::array<ui::Element*, 2> outputEnable_{};    // displayed "Output Enable" per channel
     std::array<ui::Element*, 2> inputSelection_{};  // displayed "Output Stage Control Input Selection"
 };

@@ -43,19 +43,14 @@ constexpr ExpTempDefaults kAds1220[] = {
 };
 // clang-format on
 
-// The drop-downs filled here, CH1 first.
-constexpr const char* kCurrentSource[] = {"comboBox_TempMeasCh1_ISource", "comboBox_TempMeasCh2_ISource"};
-constexpr const char* kCurrentOutput[] = {"comboBox_PAR_TOBJ_IOUT21", "comboBox_PAR_TOBJ_IOUT22"};
-
 QString n(const char* pattern, int channel)
 {
     return QString::fromLatin1(pattern).arg(channel);
 }
 
-void fill(ui::WindowModel& window, const char* const (&names)[2], std::span<const params::DropDownEntry> entries)
+// Gives the CH1 list the entries (after the empty entry) and CH2 the same list.
+void fill(ui::Element& ch1, ui::Element& ch2, std::span<const params::DropDownEntry> entries)
 {
-    ui::Element& ch1 = window[names[0]];
-    ui::Element& ch2 = window[names[1]];
     for (ui::Element* e : {&ch1, &ch2}) {
         e->setEnabled(true);
         e->clearItems();
@@ -114,22 +109,31 @@ std::span<const ExpTempDefaults> defaultsFor(const AdcVariant& variant)
 
 MeasurementDefaults::MeasurementDefaults(ui::WindowModel& window, params::ServiceValues& values, QLocale locale,
                                          std::function<void(const QString&)> DebugMsg)
-    : window_(window),
-      values_(values),
+    : values_(values),
       format_(std::move(locale)),
       DebugMsg_(std::move(DebugMsg)),
       group_(*params::findCatalogueGroup(window, "tabPage_TempMeas", "Hardware depending Default Settings")),
       list_(window["comboBox_ExpertTempLoadDefault"])
 {
-    // Every field the copy writes must exist: a misspelt name fails here, at construction.
-    for (int ch = 1; ch <= 2; ++ch)
-        for (const char* p :
-             {"comboBox_TempMeasCh%1PGAGain", "comboBox_PAR_TOBJ_PGA_BYPASS%1", "comboBox_TempMeasCh%1_ISource",
-              "textBox_PAR_ZO_TOBJ_RV%1", "textBox_PAR_TO%1_ADCADJ_A0", "textBox_PAR_TO%1_ADCADJ_A1",
-              "textBox_PAR_TOBJ_RP%1", "comboBox_PAR_TOBJ_IOUT2%1", "comboBox_PAR_TOBJ_MEAS_TYPE%1",
-              "comboBox_PAR_TOBJ_SENS_TYPE%1", "textBox_PAR_ZO_TSINK_RV%1", "textBox_PAR_TSINK_VPS%1",
-              "textBox_PAR_TS%1_ADCADJ_A0", "textBox_PAR_TS%1_ADCADJ_A1"})
-            static_cast<void>(window[n(p, ch)]);
+    for (int ch = 1; ch <= 2; ++ch) {
+        const auto e = [&](const char* p) { return &window[n(p, ch)]; };
+        fields_[static_cast<std::size_t>(ch - 1)] = Fields{
+            .pgaGain = e("comboBox_TempMeasCh%1PGAGain"),
+            .pgaBypass = e("comboBox_PAR_TOBJ_PGA_BYPASS%1"),
+            .currentSource = e("comboBox_TempMeasCh%1_ISource"),
+            .rs = e("textBox_PAR_ZO_TOBJ_RV%1"),
+            .objectOffset = e("textBox_PAR_TO%1_ADCADJ_A0"),
+            .objectGain = e("textBox_PAR_TO%1_ADCADJ_A1"),
+            .rp = e("textBox_PAR_TOBJ_RP%1"),
+            .currentSource2Out = e("comboBox_PAR_TOBJ_IOUT2%1"),
+            .measurementType = e("comboBox_PAR_TOBJ_MEAS_TYPE%1"),
+            .sensorType = e("comboBox_PAR_TOBJ_SENS_TYPE%1"),
+            .sinkRv = e("textBox_PAR_ZO_TSINK_RV%1"),
+            .sinkVps = e("textBox_PAR_TSINK_VPS%1"),
+            .sinkOffset = e("textBox_PAR_TS%1_ADCADJ_A0"),
+            .sinkGain = e("textBox_PAR_TS%1_ADCADJ_A1"),
+        };
+    }
 }
 
 void MeasurementDefaults::ExpObjectRCurrent_Run()
@@ -149,12 +153,13 @@ void MeasurementDefaults::ExpObjectRCurrent_Run()
 
 void MeasurementDefaults::ExpObjectRCurrent_FillDropdown()
 {
-    fill(window_, kCurrentSource, params::currentSourceEntries(chipOf(variant_)));
+    fill(*fields_[0].currentSource, *fields_[1].currentSource, params::currentSourceEntries(chipOf(variant_)));
 }
 
 void MeasurementDefaults::ExpObjectIOUT2_FillDropdown()
 {
-    fill(window_, kCurrentOutput, params::currentSource2OutEntries(chipOf(variant_)));
+    fill(*fields_[0].currentSource2Out, *fields_[1].currentSource2Out,
+         params::currentSource2OutEntries(chipOf(variant_)));
 }
 
 void MeasurementDefaults::ExpTempLoadDefault_FillDropdown()
@@ -180,23 +185,22 @@ void MeasurementDefaults::ExpTempLoadDefault_CopySettings()
 
 void MeasurementDefaults::copyTo(int ch, const ExpTempDefaults& d)
 {
-    const auto select = [&](const char* p, std::int32_t v) { window_[n(p, ch)].setSelectedIndex(v + 1); };
-    const auto put = [&](const char* p, const QString& text) { window_[n(p, ch)].setText(text); };
-    select("comboBox_TempMeasCh%1PGAGain", d.pgaGain);
-    select("comboBox_PAR_TOBJ_PGA_BYPASS%1", d.pgaBypass);
-    select("comboBox_TempMeasCh%1_ISource", d.currentSource);
-    put("textBox_PAR_ZO_TOBJ_RV%1", QString::number(d.rs));
-    put("textBox_PAR_TO%1_ADCADJ_A0", QStringLiteral("0"));
-    put("textBox_PAR_TO%1_ADCADJ_A1", QStringLiteral("1"));
-    put("textBox_PAR_TOBJ_RP%1", QString::number(d.rp));
-    select("comboBox_PAR_TOBJ_IOUT2%1", d.currentSource2Out);
-    select("comboBox_PAR_TOBJ_MEAS_TYPE%1", d.measurementType);
-    select("comboBox_PAR_TOBJ_SENS_TYPE%1", d.sensorType);
-    put("textBox_PAR_ZO_TSINK_RV%1", QStringLiteral("5600"));
-    put("textBox_PAR_TSINK_VPS%1",
-        variant_.isSinkVps3Vef ? QStringLiteral("3") : format_.general(3.3, params::Width::Double));
-    put("textBox_PAR_TS%1_ADCADJ_A0", QStringLiteral("0"));
-    put("textBox_PAR_TS%1_ADCADJ_A1", QStringLiteral("1"));
+    const Fields& f = fields_[static_cast<std::size_t>(ch - 1)];
+    const auto select = [](ui::Element* e, std::int32_t v) { e->setSelectedIndex(v + 1); };
+    select(f.pgaGain, d.pgaGain);
+    select(f.pgaBypass, d.pgaBypass);
+    select(f.currentSource, d.currentSource);
+    f.rs->setText(QString::number(d.rs));
+    f.objectOffset->setText(QStringLiteral("0"));
+    f.objectGain->setText(QStringLiteral("1"));
+    f.rp->setText(QString::number(d.rp));
+    select(f.currentSource2Out, d.currentSource2Out);
+    select(f.measurementType, d.measurementType);
+    select(f.sensorType, d.sensorType);
+    f.sinkRv->setText(QStringLiteral("5600"));
+    f.sinkVps->setText(variant_.isSinkVps3Vef ? QStringLiteral("3") : format_.general(3.3, params::Width::Double));
+    f.sinkOffset->setText(QStringLiteral("0"));
+    f.sinkGain->setText(QStringLiteral("1"));
 }
 
 }  // namespace kelvix::maintenance

@@ -17,6 +17,7 @@
 #include "params/ServiceValues.h"
 #include "ui/model/WindowModel.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -68,7 +69,6 @@ private:
     void ExpObjectIOUT2_FillDropdown();
     void copyTo(int channel, const ExpTempDefaults& d);
 
-    ui::WindowModel& window_;
     params::ServiceValues& values_;
     params::NumberFormat format_;
     std::function<void(const QString&)> DebugMsg_;
@@ -77,6 +77,12 @@ private:
 
     ui::Element& group_;
     ui::Element& list_;
+    // The measurement fields of one channel that "Load Settings" fills.
+    struct Fields {
+        ui::Element *pgaGain, *pgaBypass, *currentSource, *rs, *objectOffset, *objectGain, *rp;
+        ui::Element *currentSource2Out, *measurementType, *sensorType, *sinkRv, *sinkVps, *sinkOffset, *sinkGain;
+    };
+    std::array<Fields, 2> fields_{};
 };
 
 }  // namespace kelvix::maintenance
