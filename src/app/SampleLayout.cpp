@@ -20,14 +20,14 @@ struct SeriesBox {
 // A group of series check boxes, each with a swatch in its series' colour.
 int addSeriesGroup(WindowModel& m, const QString& group, int y, std::initializer_list<SeriesBox> boxes, int firstSwatch)
 {
-    const int h = 20 + 22 * static_cast<int>(boxes.size());
+    const int h = 20 + 20 * static_cast<int>(boxes.size());
     m.add(Kind::GroupBox, group, kPage, "Value").at(kColumnX, y, kColumnW, h);
     int row = 0;
     for (const SeriesBox& b : boxes) {
         m.add(Kind::Panel, QStringLiteral("panel_FastChart_Series%1").arg(firstSwatch + row), group)
-            .at(6, 20 + 22 * row, 12, 12)
+            .at(6, 20 + 20 * row, 12, 12)
             .setBackColor(b.color);
-        m.add(Kind::CheckBox, b.name, group, b.text).at(22, 16 + 22 * row, kColumnW - 28, 20).setChecked(b.checked);
+        m.add(Kind::CheckBox, b.name, group, b.text).at(22, 16 + 20 * row, kColumnW - 28, 20).setChecked(b.checked);
         ++row;
     }
     return y + h + 4;
@@ -45,13 +45,13 @@ struct ScaleGroup {
 
 int addScaleGroup(WindowModel& m, const ScaleGroup& s, int y)
 {
-    constexpr int h = 92;
+    constexpr int h = 82;
     m.add(Kind::GroupBox, s.group, kPage, s.caption).at(kColumnX, y, kColumnW, h);
     m.add(Kind::CheckBox, s.autoScale, s.group, "Auto Scale").at(6, 16, kColumnW - 12, 20).setChecked(true);
-    m.add(Kind::Label, QStringLiteral("%1Caption").arg(s.max), s.group, "Max").at(6, 42, 40, 20);
-    m.add(Kind::TextBox, s.max, s.group, s.maxText).at(48, 40, kColumnW - 56, 20);
-    m.add(Kind::Label, QStringLiteral("%1Caption").arg(s.min), s.group, "Min").at(6, 66, 40, 20);
-    m.add(Kind::TextBox, s.min, s.group, s.minText).at(48, 64, kColumnW - 56, 20);
+    m.add(Kind::Label, QStringLiteral("%1Caption").arg(s.max), s.group, "Max").at(6, 38, 40, 20);
+    m.add(Kind::TextBox, s.max, s.group, s.maxText).at(48, 36, kColumnW - 56, 20);
+    m.add(Kind::Label, QStringLiteral("%1Caption").arg(s.min), s.group, "Min").at(6, 60, 40, 20);
+    m.add(Kind::TextBox, s.min, s.group, s.minText).at(48, 58, kColumnW - 56, 20);
     return y + h + 4;
 }
 
@@ -76,7 +76,7 @@ void addFastChartTab(WindowModel& m)
         .at(kColumnX + 66, y + 28, kColumnW - 66, 22)
         .setItems({"100", "500", "1000", "2000", "4000", "10000"});
     m.add(Kind::Label, "label_FastChart_PointsInCache", kPage, "Points in cache: 0").at(kColumnX, y + 54, kColumnW, 20);
-    y += 80;
+    y += 76;
     y = addSeriesGroup(m, "groupBox_FastChart_CurrentValue", y,
                        {{"checkBox_FastChart_Current1", "Output Current 1", true, kBlue},
                         {"checkBox_FastChart_Current2", "Output Current 2", false, colors::Red},
@@ -133,10 +133,18 @@ void addTimeBase(WindowModel& m)
 {
     Element& g = m["groupBox_TimeBase"];
     const Rect r = g.geometry();
-    const int y = std::max(r.h, 20);
+    const int y = std::max(r.h - 6, 20);  // below the catalogue's rows, in the group's bottom padding
+    constexpr int kRow = 24;
     m.add(Kind::Label, "label_TimeBase_DSOCaption", g.name(), "DSO measured by PC [Hz]").at(6, y, 160, 20);
     m.add(Kind::Label, "label_TimeBase_DSO", g.name(), "NA").at(170, y, 100, 20);
-    g.at(r.x, r.y, r.w, y + 26);
+    const int grow = y + kRow - r.h;
+    g.at(r.x, r.y, r.w, r.h + grow);
+    // The groups below it in its column move down by as much.
+    for (const Element* e : m.childrenOf("tabPage_Debug")) {
+        const Rect o = e->geometry();
+        if (e != &g && e->kind() == Kind::GroupBox && o.x == r.x && o.y > r.y)
+            m[e->name()].at(o.x, o.y + grow, o.w, o.h);
+    }
 }
 
 }  // namespace

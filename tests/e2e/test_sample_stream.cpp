@@ -156,5 +156,45 @@ TEST(SampleStream, NinetyHertzWithoutLossOrDoublesAcrossTheIndexWrapAndALinkLoss
     rig.kelvix->samples().DSO_CsvStopLogging();
 }
 
+// The buttons, the logger timer and the per-cycle steps reach their owners in the program.
+TEST(SampleStream, LoadDataLoggersAndRawLogAreWiredIntoTheProgram)
+{
+    KelvixRig rig;
+    std::vector<ui::ChartBatchPtr> batches;
+    rig.window.subscribe([&](const ui::Change& c) {
+        if (c.prop == ui::Prop::ChartReplace && c.element->name() == "chart2")
+            batches.push_back(c.value.value<ui::ChartBatchPtr>());
+    });
+    ASSERT_TRUE(rig.device.forceValue(sim::par::kControlSpeed, 1, 1));
+    rig.start({"/IP", "@tcp"});
+    ASSERT_TRUE(rig.cycleUntil([&] { return rig.connected(); }));
+    ASSERT_TRUE(rig.cycleUntil([&] { return rig.kelvix->samples().cache().pointCount() >= 150; }, 60s));
+
+    rig.kelvix->mainCycle().click("button_FastChartLoadData");
+    rig.cycle();
+    ASSERT_EQ(batches.size(), 1u);
+    EXPECT_EQ(batches[0]->x.size(), 100u) << "\"100\" is selected at start";
+
+    // The monitor logger's tick takes a row of the 107 columns with the device's values.
+    rig.kelvix->CSV_SaveMonitorData_Run();
+    const monitor::MonitorTable& table = rig.kelvix->monitorLogger().table();
+    ASSERT_EQ(table.rowCount(), 1);
+    EXPECT_EQ(table.columnCount(), 107);
+    EXPECT_FALSE(table.row(0).at(1).isEmpty()) << "CH 1 Object Temperature";
+
+    // The raw log file takes a line per cycle while the link is up (named after this program).
+    rig.kelvix->mainCycle().click("button_StartLogFile");
+    const QString path = rig.window["label_log_file"].text();
+    for (int k = 0; k < 3; ++k)
+        rig.cycle();
+    rig.kelvix->mainCycle().click("button_StopLogFile");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    EXPECT_EQ(lines.front(), "TimeStamp ADC1 ADC2\r");
+    EXPECT_GE(lines.size(), 1 + 3 + 1);
+    QFile::remove(path);
+}
+
 }  // namespace
 }  // namespace kelvix::test
