@@ -7,13 +7,16 @@ namespace kelvix::ctl {
 void printUsage(std::span<const Command> table, std::string_view prefix, std::ostream& err)
 {
     err << "usage:\n";
-    for (const Command& command : table) {
-        std::string_view usage = command.usage;
-        while (!usage.empty()) {
-            const auto nl = usage.find('\n');
-            err << "  " << prefix << usage.substr(0, nl) << '\n';
-            usage = nl == std::string_view::npos ? std::string_view() : usage.substr(nl + 1);
-        }
+    for (const Command& command : table)
+        printUsageLines(prefix, command.usage, err);
+}
+
+void printUsageLines(std::string_view prefix, std::string_view usage, std::ostream& err)
+{
+    while (!usage.empty()) {
+        const auto nl = usage.find('\n');
+        err << "  " << prefix << usage.substr(0, nl) << '\n';
+        usage = nl == std::string_view::npos ? std::string_view() : usage.substr(nl + 1);
     }
 }
 

@@ -32,6 +32,8 @@ struct Command {
 // io.err and returns kExitUsage when the name is missing or unknown.
 int dispatch(std::span<const Command> table, std::string_view prefix, Args args, Streams& io);
 void printUsage(std::span<const Command> table, std::string_view prefix, std::ostream& err);
+// One usage line per line of `usage`, each indented and led by `prefix`.
+void printUsageLines(std::string_view prefix, std::string_view usage, std::ostream& err);
 
 // Subcommand groups.
 int runFrame(Args args, Streams& io);

@@ -31,12 +31,7 @@ int usage(Streams& io, std::string_view message)
     if (!message.empty())
         io.err << "kelvixctl frame: " << message << '\n';
     io.err << "usage:\n";
-    std::string_view rest = kFrameUsage;
-    while (!rest.empty()) {
-        const auto nl = rest.find('\n');
-        io.err << "  kelvixctl " << rest.substr(0, nl) << '\n';
-        rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
-    }
+    printUsageLines("kelvixctl ", kFrameUsage, io.err);
     io.err << kFrameUsageHelp;
     return kExitUsage;
 }

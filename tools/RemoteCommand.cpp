@@ -35,12 +35,7 @@ constexpr std::string_view kRemoteHelp =
 int usage(Streams& io, std::string_view message)
 {
     io.err << "kelvixctl remote: " << message << "\nusage:\n";
-    std::string_view rest = kRemoteUsage;
-    while (!rest.empty()) {
-        const auto nl = rest.find('\n');
-        io.err << "  kelvixctl " << rest.substr(0, nl) << '\n';
-        rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
-    }
+    printUsageLines("kelvixctl ", kRemoteUsage, io.err);
     io.err << kRemoteHelp;
     return kExitUsage;
 }

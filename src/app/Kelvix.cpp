@@ -73,7 +73,7 @@ Kelvix::Kelvix(ui::WindowModel& window, KelvixSettings settings, KelvixPlatform 
               return remote::LinkAtSend{.serviceComOk = state_.serviceComOk,
                                         .wrongVersionConnected = state_.wrongVersionConnected};
           },
-          [this](const QString& t) { window_["label_status"].setText(t); },
+          [&statusLine = window["label_status"]](const QString& t) { statusLine.setText(t); },
           [this](const QString& t) { trace_.DebugMsg(t); }),
       configFiles_(window, binding_, link_),
       genericTool_(window, link_, binding_.numberFormat())

@@ -14,6 +14,7 @@
 
 #include <bit>
 #include <functional>
+#include <random>
 #include <set>
 
 namespace kelvix::test {
@@ -256,6 +257,74 @@ TEST(RemoteNames, TablesHoldEveryNameOnceWithAField)
     for (std::string_view name : getNames)
         misspelt += name.find("Acutal") != std::string_view::npos;
     EXPECT_EQ(misspelt, 4);
+}
+
+}  // namespace
+}  // namespace kelvix::test
+
+namespace kelvix::test {
+namespace {
+
+// Random bodies from the protocol's own words and some noise: every sub-command contributes
+// exactly one reply part (the sample cache is not empty here), nothing escapes as an
+// exception, and the reply is framed as the server sends it.
+TEST(RemoteCommandsRandom, EverySubCommandGetsExactlyOnePart)
+{
+    const QStringList words = {"Import Config",
+                               "Export Config",
+                               "Write Config",
+                               "Read Config",
+                               "Reset TEC",
+                               "Is Connected",
+                               "Set Parameter",
+                               "Get Parameter",
+                               "Temp ADC Calibration",
+                               "Import Expert TMeas",
+                               "IsFlashReady",
+                               "DSO",
+                               "Read ZoComParameter",
+                               "Bootloader",
+                               "Device Status",
+                               "Operation.CH1 Output Stage.Set Current",
+                               "GET ALL DATA",
+                               "SET RECORD MODE",
+                               "Start",
+                               "Get Status",
+                               "Yes",
+                               "No",
+                               "1",
+                               "-1",
+                               "65536",
+                               "",
+                               "$3E",
+                               "/",
+                               "Expert.PBC.RES1",
+                               "Static ON",
+                               "x\x7f",
+                               "\xc3\xa4"};
+    FakeRemoteEngine engine;
+    engine.samples = {{1, 2, 3, 4, 5, 6}};
+    engine.meta = remote::ParameterMeta{0, 0x41C80000};
+    remote::RemoteCommands commands(engine, QLocale::c());
+    std::mt19937 random(7);
+    for (int round = 0; round < 3000; ++round) {
+        const int subCommands = 1 + static_cast<int>(random() % 5);
+        QStringList pieces;
+        for (int s = 0; s < subCommands; ++s) {
+            QStringList fields;
+            const int count = 1 + static_cast<int>(random() % 4);
+            for (int f = 0; f < count; ++f)
+                fields << QString::fromUtf8(words[static_cast<qsizetype>(random() % words.size())].toUtf8());
+            pieces << fields.join('|');
+        }
+        const QString body = pieces.join('<');
+        engine.linkUp = random() % 2;
+        engine.resetPending = random() % 4 == 0;
+        const QString reply = remote::finishReply(commands.ProcessMessage(body), {.serviceComOk = engine.linkUp});
+        ASSERT_TRUE(reply.startsWith('>') && reply.endsWith("\r\n")) << body.toStdString();
+        EXPECT_EQ(reply.count('<') + 1, subCommands) << body.toStdString() << " -> " << reply.toStdString();
+        EXPECT_FALSE(reply.contains(QLatin1String(remote::kComPlaceholder)));
+    }
 }
 
 }  // namespace
