@@ -30,8 +30,13 @@ Kelvix::Kelvix(ui::WindowModel& window, KelvixSettings settings, KelvixPlatform 
       binding_(
           window, commands_, state_, [this] { link_.CommError(); }, [this](const QString& t) { trace_.DebugMsg(t); },
           locale_),
-      status_(window, commands_, state_, locale_)
+      status_(window, commands_, state_, locale_),
+      chart_(window, state_, locale_)
 {
+    for (auto& [element, run] : chart_.changeHandlers())
+        mainCycle_.registerChange(element, std::move(run));
+    for (auto& [element, run] : chart_.clickHandlers())
+        mainCycle_.registerClick(element, std::move(run));
     linkDisplay_.setRetryWait([this] { return link_.retryWaitMs(); });
 }
 
@@ -97,6 +102,16 @@ void Kelvix::SetStateInfo()
 void Kelvix::CalculateMonitorCHxActualOutputPower()
 {
     status_.CalculateMonitorCHxActualOutputPower();
+}
+
+void Kelvix::ChartInit()
+{
+    chart_.ChartInit();
+}
+
+void Kelvix::GraphFunctions_Run()
+{
+    chart_.GraphFunctions_Run();
 }
 
 void Kelvix::ResetTheDevice()

@@ -14,6 +14,7 @@
 #include "link/Link.h"
 #include "link/LinkState.h"
 #include "monitor/DeviceStatusDisplay.h"
+#include "monitor/TrendChart.h"
 #include "params/BindingEngine.h"
 #include "params/DeviceCommands.h"
 #include "ui/model/WindowModel.h"
@@ -67,6 +68,10 @@ public:
     void PAR_LimitStoreInitialize() override;
     void SetStateInfo() override;
     void CalculateMonitorCHxActualOutputPower() override;
+    void ChartInit() override;
+    void GraphFunctions_Run() override;
+
+    monitor::TrendChart& trendChart() { return chart_; }
 
 private:
     ui::WindowModel& window_;
@@ -83,6 +88,7 @@ private:
     QLocale locale_;
     params::BindingEngine binding_;
     monitor::DeviceStatusDisplay status_;
+    monitor::TrendChart chart_;
     bool portsAdded_ = false;
 };
 

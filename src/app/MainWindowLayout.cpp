@@ -1,5 +1,6 @@
 #include "app/MainWindowLayout.h"
 
+#include "app/ChartTabLayout.h"
 #include "params/CataloguePages.h"
 
 namespace kelvix::app {
@@ -208,6 +209,7 @@ void buildMainWindow(WindowModel& m)
     addControlPage(m);
     addDebugPage(m);
     addPageControls(m);
+    addChartTab(m);
     params::addCatalogueFields(m);
 }
 
