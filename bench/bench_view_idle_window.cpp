@@ -87,11 +87,15 @@ void BM_IdleWindow(benchmark::State& state)
     const bool connected = view.widget("panel_connect")->palette().color(QPalette::Window) == QColor(0, 255, 0);
 
     if (chartTab) {
-        // Seven hours of samples at once, then the page on screen.
-        engine.runBlocking([&] {
-            for (int k = 0; k < monitor::kTrendHistoryLimit; ++k)
-                kelvix->trendChart().GraphFunctions_Run();
-        });
+        // Seven hours of samples in quick succession, in slices the window takes in as it
+        // goes (as it takes in one sample every 500 ms), then the page on screen.
+        for (int done = 0; done < monitor::kTrendHistoryLimit; done += 600) {
+            engine.runBlocking([&] {
+                for (int k = 0; k < 600; ++k)
+                    kelvix->trendChart().GraphFunctions_Run();
+            });
+            runFor(20);
+        }
         static_cast<QTabWidget*>(view.widget("tabControl1"))->setCurrentWidget(view.widget("tabPage_Chart"));
     }
     runFor(5000);  // settle: queued messages drawn, first refreshes done

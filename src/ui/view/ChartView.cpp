@@ -114,6 +114,10 @@ ChartView::ChartView(const QString& elementName, QWidget* parent)
         });
     }
     setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+    // Antialiased wide lines are the bulk of a redraw's cost (many times the rest together);
+    // plain lines keep a redraw of thousands of points in the millisecond range.
+    setNotAntialiasedElements(QCP::aePlottables);
+    setPlottingHint(QCP::phFastPolylines, true);
     if (look_.rubberBandZoom)
         setSelectionRectMode(QCP::srmZoom);
 
