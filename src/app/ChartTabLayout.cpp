@@ -12,8 +12,8 @@ constexpr Rgb kOrange{255, 128, 0};
 constexpr Rgb kGreen{0, 128, 0};
 
 constexpr const char* kPage = "tabPage_Chart";
-constexpr int kColumnX = 771;
-constexpr int kColumnW = 134;
+constexpr int kColumnX = 770;
+constexpr int kColumnW = 137;
 
 struct SeriesBox {
     const char* name;
@@ -31,9 +31,9 @@ int addValueGroup(WindowModel& m, const QString& group, int y, std::initializer_
     for (const SeriesBox& b : boxes) {
         const QString name = b.name;
         m.add(Kind::Panel, "panel_" + name.mid(QStringLiteral("checkBox_").size()), group)
-            .at(5, row + 4, 10, 10)
+            .at(3, row + 5, 9, 9)
             .setBackColor(b.swatch);
-        Element& box = m.add(Kind::CheckBox, name, group, b.text).at(18, row, kColumnW - 20, 20);
+        Element& box = m.add(Kind::CheckBox, name, group, b.text).at(14, row, kColumnW - 15, 20);
         box.setChecked(true);
         box.setEnabled(false);
         row += 22;
