@@ -76,8 +76,13 @@ Kelvix::Kelvix(ui::WindowModel& window, KelvixSettings settings, KelvixPlatform 
           [&statusLine = window["label_status"]](const QString& t) { statusLine.setText(t); },
           [this](const QString& t) { trace_.DebugMsg(t); }),
       configFiles_(window, binding_, link_),
-      genericTool_(window, link_, binding_.numberFormat())
+      genericTool_(window, link_, binding_.numberFormat()),
+      chart_(window, state_, locale_)
 {
+    for (auto& [element, run] : chart_.changeHandlers())
+        mainCycle_.registerChange(element, std::move(run));
+    for (auto& [element, run] : chart_.clickHandlers())
+        mainCycle_.registerClick(element, std::move(run));
     linkDisplay_.setRetryWait([this] { return link_.retryWaitMs(); });
     binding_.setWalkEndHooks({
         .ServiceCom_UpdatePbcResxPins = [this] { specialFunctions_.ServiceCom_UpdatePbcResxPins(); },
@@ -237,6 +242,16 @@ void Kelvix::GetFlashStatus()
 void Kelvix::RimoTCP_Run()
 {
     remoteServer_.RimoTCP_Run();
+}
+
+void Kelvix::ChartInit()
+{
+    chart_.ChartInit();
+}
+
+void Kelvix::GraphFunctions_Run()
+{
+    chart_.GraphFunctions_Run();
 }
 
 void Kelvix::ResetTheDevice()

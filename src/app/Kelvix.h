@@ -27,6 +27,7 @@
 #include "monitor/RawLogFile.h"
 #include "monitor/SampleBuffer.h"
 #include "monitor/SampleRecorder.h"
+#include "monitor/TrendChart.h"
 #include "params/BindingEngine.h"
 #include "params/DeviceCommands.h"
 #include "remote/KelvixRemoteEngine.h"
@@ -117,6 +118,10 @@ public:
     bool Control_ReadLimit() override { return genericTool_.Control_ReadLimit(); }
     bool Send_zopar_FileString() override { return configFiles_.Send_zopar_FileString(); }
     maintenance::AutoTuning& autoTuning() { return autoTuning_; }
+    void ChartInit() override;
+    void GraphFunctions_Run() override;
+
+    monitor::TrendChart& trendChart() { return chart_; }
 
 private:
     void registerSampleAndLoggerInput();
@@ -152,6 +157,7 @@ private:
     remote::RemoteServer remoteServer_;
     ConfigFiles configFiles_;
     GenericTool genericTool_;
+    monitor::TrendChart chart_;
     bool portsAdded_ = false;
 };
 

@@ -6,6 +6,7 @@
 #include "app/BootLoaderLayout.h"
 #include "app/ConfigFilesLayout.h"
 
+#include "app/ChartTabLayout.h"
 #include "params/CataloguePages.h"
 
 namespace kelvix::app {
@@ -203,6 +204,7 @@ void buildMainWindow(WindowModel& m)
     addDebugPage(m);
     addPageControls(m);
     maintenance::addLookupTablePage(m);
+    addChartTab(m);
     params::addCatalogueFields(m);
     addMeasurementDefaultsControls(m);
     addServiceFunctionControls(m);

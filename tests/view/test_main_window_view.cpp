@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include "support/EventPump.h"
+#include "view/RunningWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -24,29 +25,9 @@ namespace {
 
 using test::pumpUntil;
 
-class WindowView : public ::testing::Test {
+class WindowView : public test::RunningWindowTest {
 protected:
-    WindowView() : input(engine), view((app::buildMainWindow(window), window), input)
-    {
-        engine.start();
-        engine.runBlocking([this] {
-            app::KelvixPlatform platform;
-            platform.timer = std::make_unique<test::FakeTimerPlatform>();
-            kelvix = std::make_unique<app::Kelvix>(window, app::KelvixSettings{}, std::move(platform));
-            input.setMainCycle(&kelvix->mainCycle());
-            kelvix->load({"kelvix", "/DevAddr", "3"});
-        });
-        view.show();
-    }
-    ~WindowView() override
-    {
-        engine.runBlocking([this] {
-            input.setMainCycle(nullptr);
-            kelvix->closing();
-            kelvix.reset();
-        });
-        engine.stop();
-    }
+    WindowView() : RunningWindowTest({"kelvix", "/DevAddr", "3"}) {}
 
     QStringList tabTexts() const
     {
@@ -56,12 +37,6 @@ protected:
             out << tabs->tabText(k);
         return out;
     }
-
-    WindowModel window;
-    app::Engine engine;
-    app::EngineInput input;
-    MainWindowView view;
-    std::unique_ptr<app::Kelvix> kelvix;
 };
 
 TEST_F(WindowView, ShowsTitleTabsAndBottomControlsAfterStartUp)

@@ -250,4 +250,9 @@ void Element::setXWindow(double size, bool followNewest)
     announce(Prop::XWindow, QVariantList{size, followNewest});
 }
 
+void Element::setXWindowStart(double start)
+{
+    announce(Prop::XWindowStart, start);
+}
+
 }  // namespace kelvix::ui

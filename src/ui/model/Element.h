@@ -78,6 +78,7 @@ enum class Prop : std::uint8_t {
     SeriesVisible,  // chart, value: QList<int>{series, shown}
     AxisRange,      // chart, value: QVariantList{int axis, bool automatic, double min, double max}
     XWindow,        // chart, value: QVariantList{double size, bool followNewest}: visible X span
+    XWindowStart,   // chart, value: double, the first visible X position (a point number if indexed)
 };
 
 // Where a change came from: the view ignores the echo of its own input.
@@ -173,6 +174,7 @@ public:
     void setAxisAutomatic(ChartAxis axis);
     void setAxisRange(ChartAxis axis, double min, double max);
     void setXWindow(double size, bool followNewest);
+    void setXWindowStart(double start);
 
 private:
     void announce(Prop prop, const QVariant& value, Origin origin = Origin::Logic);

@@ -1,5 +1,7 @@
 #include "ui/view/MainWindowView.h"
 
+#include "ui/view/ChartView.h"
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -187,9 +189,7 @@ QWidget* MainWindowView::create(const Element& e, QWidget* parent)
         w = l;
         break;
     }
-    case Kind::Chart:
-        w = new QFrame(parent);  // the plot widget comes with the chart view
-        break;
+    case Kind::Chart: w = new ChartView(e.name(), parent); break;
     }
     const Rect& g = e.geometry();
     if (g.w > 0 && e.kind() != Kind::TabPage)
@@ -221,6 +221,9 @@ void MainWindowView::connectInput(const Element& e, QWidget* w)
     } else if (auto* t = qobject_cast<QLineEdit*>(w)) {
         connect(t, &QLineEdit::textEdited, this, [this, name](const QString& s) { input_.textEdited(name, s); });
         t->installEventFilter(this);
+    } else if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
+        // The logic needs to know which page is on screen (the trend chart acts on its first showing).
+        connect(tabs, &QTabWidget::currentChanged, this, [this, name](int k) { input_.selectionChanged(name, k); });
     } else if (e.kind() == Kind::LinkLabel) {
         connect(static_cast<QLabel*>(w), &QLabel::linkActivated, this, [this, name] { input_.click(name); });
     }
@@ -243,13 +246,19 @@ void MainWindowView::applyPages(Mirror& m, const QStringList& pages)
     auto* tabs = static_cast<QTabWidget*>(m.widget);
     const int current = tabs->currentIndex();
     QWidget* currentPage = tabs->currentWidget();
-    while (tabs->count() > 0)
-        tabs->removeTab(0);
-    for (const QString& page : pages)
-        if (QWidget* p = widget(page))
-            tabs->addTab(p, pageTexts_[page]);
-    const int again = currentPage ? tabs->indexOf(currentPage) : -1;
-    tabs->setCurrentIndex(again >= 0 ? again : std::max(0, std::min(current, tabs->count() - 1)));
+    {
+        // The page row is rebuilt silently; only the page shown afterwards is reported.
+        const QSignalBlocker quiet(tabs);
+        while (tabs->count() > 0)
+            tabs->removeTab(0);
+        for (const QString& page : pages)
+            if (QWidget* p = widget(page))
+                tabs->addTab(p, pageTexts_[page]);
+        const int again = currentPage ? tabs->indexOf(currentPage) : -1;
+        tabs->setCurrentIndex(again >= 0 ? again : std::max(0, std::min(current, tabs->count() - 1)));
+    }
+    if (tabs->currentIndex() >= 0)
+        input_.selectionChanged(m.name, tabs->currentIndex());
 }
 
 void MainWindowView::apply(int id, Prop prop, const QVariant& value)
@@ -340,7 +349,11 @@ void MainWindowView::apply(int id, Prop prop, const QVariant& value)
     case Prop::ChartTrim:
     case Prop::SeriesVisible:
     case Prop::AxisRange:
-    case Prop::XWindow: break;  // drawn by the chart view
+    case Prop::XWindow:
+    case Prop::XWindowStart:
+        if (auto* c = qobject_cast<ChartView*>(w))
+            c->apply(prop, value);
+        break;
     }
 }
 
