@@ -36,5 +36,7 @@ void printUsage(std::span<const Command> table, std::string_view prefix, std::os
 // Subcommand groups.
 int runFrame(Args args, Streams& io);
 extern const std::string_view kFrameUsage;
+int runDisplayCheck(Args args, Streams& io);
+extern const std::string_view kDisplayCheckUsage;
 
 }  // namespace kelvix::ctl

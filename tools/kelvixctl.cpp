@@ -13,6 +13,7 @@ using namespace kelvix::ctl;
 
 const Command kCommands[] = {
     {"frame", kFrameUsage, runFrame},
+    {"display-check", kDisplayCheckUsage, runDisplayCheck},
 };
 
 }  // namespace

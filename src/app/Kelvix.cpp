@@ -1,5 +1,6 @@
 #include "app/Kelvix.h"
 
+#include "app/DisplayPage.h"
 #include "link/BridgeDriver.h"
 #include "link/UsbTransport.h"
 
@@ -33,6 +34,7 @@ Kelvix::Kelvix(ui::WindowModel& window, KelvixSettings settings, KelvixPlatform 
       status_(window, commands_, state_, locale_)
 {
     linkDisplay_.setRetryWait([this] { return link_.retryWaitMs(); });
+    registerDisplayPageClicks(window_, mainCycle_);
 }
 
 Kelvix::~Kelvix() = default;
