@@ -256,7 +256,8 @@ TEST_F(WindowView, HelpWindowClosesAndReopens)
     EXPECT_EQ(help->size(), QSize(771, 275));
     auto* list = help->findChild<QListWidget*>(app::kDisplayHelpList);
     ASSERT_NE(list, nullptr);
-    EXPECT_FALSE(list->isEnabled());
+    EXPECT_EQ(list->selectionMode(), QAbstractItemView::NoSelection);  // shows text only, readable
+    EXPECT_EQ(list->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(list->size(), QSize(732, 238));
     ASSERT_EQ(list->count(), 17);
     for (int k = 0; k < 17; ++k)
@@ -287,7 +288,7 @@ TEST_F(WindowView, HelpWindowClosesAndReopens)
 
 // No caption is wider than the room the window gives it at the font in use: every label in
 // every group box holds its text (with a small gap to the control on its right), every group
-// caption fits its frame, and a group inside a group stays inside it.
+// caption fits its frame, and every control of a group lies inside it.
 TEST_F(WindowView, EveryCaptionFitsItsRoom)
 {
     int labels = 0;
@@ -299,10 +300,15 @@ TEST_F(WindowView, EveryCaptionFitsItsRoom)
                                      << l->width();
         }
         EXPECT_TRUE(titleFits(group)) << group->title().toStdString();
-        // A group inside a group stays inside it (pages scroll when their content grows).
-        if (auto* outer = qobject_cast<QGroupBox*>(group->parentWidget())) {
-            EXPECT_LE(group->geometry().bottom(), outer->height()) << group->title().toStdString();
-            EXPECT_LE(group->geometry().right(), outer->width()) << group->title().toStdString();
+        // Every control of a group, inner groups included, lies inside it (pages scroll when
+        // their content grows, groups grow with their rows).
+        for (QWidget* c : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (c->isWindow())
+                continue;
+            EXPECT_LE(c->geometry().bottom(), group->height())
+                << group->title().toStdString() << " / " << c->objectName().toStdString();
+            EXPECT_LE(c->geometry().right(), group->width())
+                << group->title().toStdString() << " / " << c->objectName().toStdString();
         }
     }
     EXPECT_GT(labels, 500);  // the catalogue's captions were looked at

@@ -258,7 +258,14 @@ QWidget* MainWindowView::create(const Element& e, QWidget* parent)
     if (g.w > 0 && e.kind() != Kind::TabPage)
         w->setGeometry(g.x, g.y, g.w, g.h);
     w->setObjectName(e.name());
-    w->setEnabled(e.enabled());
+    if (auto* list = qobject_cast<QListWidget*>(w); list && !e.enabled()) {
+        // A list that only shows text (help texts): nothing to select or focus, but it stays
+        // readable and scrollable instead of greyed out.
+        list->setSelectionMode(QAbstractItemView::NoSelection);
+        list->setFocusPolicy(Qt::NoFocus);
+    } else {
+        w->setEnabled(e.enabled());
+    }
     if (!e.toolTip().isEmpty())
         w->setToolTip(e.toolTip());
     if (!e.visible())

@@ -179,11 +179,12 @@ void fitCombo(QComboBox* c)
     caption->resize(right - left, caption->height());
     const int y = g.y() + g.height();
     const int half = (right - left - kGap) / 2;
-    insertHeight(parent, nullptr, y, g.height());
+    shiftBelow(parent, nullptr, y, 0, parent->width(), g.height());
     value->setGeometry(left + 12, y, half - 12, g.height());
     c->setGeometry(right - std::max(half, std::min(need, right - left)), y,
                    std::max(half, std::min(need, right - left)), g.height());
     value->resize(std::max(0, c->x() - kGap - value->x()), g.height());
+    fitContainer(parent);  // the group grows by the new line
 }
 
 }  // namespace
