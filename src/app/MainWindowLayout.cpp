@@ -64,9 +64,9 @@ void addBottomControls(WindowModel& m)
 
     m.add(Kind::Label, "label_ConnectCaption", "Form1", "Connect: ").at(3, 686, 52, 20);
     m.add(Kind::Panel, "panel_connect", "Form1").at(56, 684, 24, 24).setBackColor(colors::Red);
-    m.add(Kind::Label, "label_DriverStatusCaption", "Form1", "Device Status").at(88, 686, 76, 20);
-    m.add(Kind::Label, "label_DriverStatus", "Form1").at(166, 684, 64, 24).asCentred().setBackColor(colors::Gray);
-    m.add(Kind::TextBox, "textBox_login", "Form1").at(236, 686, 70, 20).asPassword();
+    m.add(Kind::Label, "label_DriverStatusCaption", "Form1", "Device Status").at(86, 686, 80, 20);
+    m.add(Kind::Label, "label_DriverStatus", "Form1").at(168, 684, 64, 24).asCentred().setBackColor(colors::Gray);
+    m.add(Kind::TextBox, "textBox_login", "Form1").at(238, 686, 66, 20).asPassword();
     m.add(Kind::Button, "button_login", "Form1", "Login").at(308, 684, 48, 24);
 
     m.add(Kind::Label, "label_Bar_CH1", "Form1", "CH1").at(362, 678, 30, 15);

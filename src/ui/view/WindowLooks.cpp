@@ -132,9 +132,17 @@ void fitLabel(QLabel* l)
         l->resize(textRoom(l), g.height());
         return;
     }
+    if (!qobject_cast<QGroupBox*>(parent)) {
+        // Outside the groups (the always-visible controls, page notes) rows cannot grow: the
+        // label takes what room there is on its line.
+        l->resize(width, g.height());
+        return;
+    }
+    // Wrapped, the label keeps the gap to its right neighbour outside its own width.
     l->setWordWrap(true);
-    const int h = l->heightForWidth(width);
-    l->resize(width, std::max(g.height(), h));
+    const int wrapWidth = width - kGap;
+    const int h = l->heightForWidth(wrapWidth);
+    l->resize(wrapWidth, std::max(g.height(), h));
     insertHeight(parent, l, g.y() + g.height(), h - g.height());
 }
 
