@@ -44,5 +44,7 @@ int runRemote(Args args, Streams& io);
 extern const std::string_view kRemoteUsage;
 int runZopar(Args args, Streams& io);
 extern const std::string_view kZoparUsage;
+int runDisplayCheck(Args args, Streams& io);
+extern const std::string_view kDisplayCheckUsage;
 
 }  // namespace kelvix::ctl

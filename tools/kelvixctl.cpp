@@ -16,6 +16,7 @@ const Command kCommands[] = {
     {"lut", kLutUsage, runLut},
     {"remote", kRemoteUsage, runRemote},
     {"zopar", kZoparUsage, runZopar},
+    {"display-check", kDisplayCheckUsage, runDisplayCheck},
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/Kelvix.h"
 
+#include "app/DisplayPage.h"
 #include "link/BridgeDriver.h"
 #include "link/UsbTransport.h"
 
@@ -97,6 +98,7 @@ Kelvix::Kelvix(ui::WindowModel& window, KelvixSettings settings, KelvixPlatform 
     mainCycle_.registerClick("button_ImportConfig", [this] { configFiles_.ImportIniConfig(); });
     mainCycle_.registerClick("button_ExportConfig", [this] { configFiles_.ExportIniConfig(); });
     mainCycle_.registerClick("button_create_zoparFile", [this] { configFiles_.CreateFile_zopar(); });
+    registerDisplayPageClicks(window_, mainCycle_);
 }
 
 Kelvix::~Kelvix() = default;

@@ -1,12 +1,13 @@
 #include "app/MainWindowLayout.h"
 
-#include "maintenance/LookupTableLayout.h"
-#include "app/TuningLayout.h"
-#include "app/SampleLayout.h"
 #include "app/BootLoaderLayout.h"
 #include "app/ConfigFilesLayout.h"
+#include "app/SampleLayout.h"
+#include "app/TuningLayout.h"
+#include "maintenance/LookupTableLayout.h"
 
 #include "app/ChartTabLayout.h"
+#include "app/DisplayPage.h"
 #include "params/CataloguePages.h"
 
 namespace kelvix::app {
@@ -70,9 +71,9 @@ void addBottomControls(WindowModel& m)
 
     m.add(Kind::Label, "label_ConnectCaption", "Form1", "Connect: ").at(3, 686, 52, 20);
     m.add(Kind::Panel, "panel_connect", "Form1").at(56, 684, 24, 24).setBackColor(colors::Red);
-    m.add(Kind::Label, "label_DriverStatusCaption", "Form1", "Device Status").at(88, 686, 76, 20);
-    m.add(Kind::Label, "label_DriverStatus", "Form1").at(166, 684, 64, 24).setBackColor(colors::Gray);
-    m.add(Kind::TextBox, "textBox_login", "Form1").at(236, 686, 70, 20).asPassword();
+    m.add(Kind::Label, "label_DriverStatusCaption", "Form1", "Device Status").at(86, 686, 80, 20);
+    m.add(Kind::Label, "label_DriverStatus", "Form1").at(168, 684, 64, 24).asCentred().setBackColor(colors::Gray);
+    m.add(Kind::TextBox, "textBox_login", "Form1").at(238, 686, 66, 20).asPassword();
     m.add(Kind::Button, "button_login", "Form1", "Login").at(308, 684, 48, 24);
 
     m.add(Kind::Label, "label_Bar_CH1", "Form1", "CH1").at(362, 678, 30, 15);
@@ -173,10 +174,14 @@ void addDebugPage(WindowModel& m)
 void addPageControls(WindowModel& m)
 {
     addAutoTuningControls(m);
+}
 
-    m.add(Kind::LinkLabel, "linkLabel_DisplayShowInstructions", "tabPage_Display",
-          "Show Display Format String Instructions")
-        .at(6, 590, 260, 20);
+// The program's picture below "Error Status" on the Monitor page (column 3).
+void addMonitorPicture(WindowModel& m)
+{
+    const Element* status = params::findCatalogueGroup(m, "tabPage_Monitor", "Error Status");
+    const int y = status ? status->geometry().y + status->geometry().h + 4 : 540;
+    m.add(Kind::Picture, "pictureBox_Logo", "tabPage_Monitor", "logo").at(610 + (296 - 208) / 2, y, 208, 61);
 }
 
 }  // namespace
@@ -209,6 +214,8 @@ void buildMainWindow(WindowModel& m)
     addMeasurementDefaultsControls(m);
     addServiceFunctionControls(m);
     addSampleAndLoggerControls(m);
+    addDisplayPageControls(m);
+    addMonitorPicture(m);
 }
 
 }  // namespace kelvix::app

@@ -13,6 +13,7 @@
 #include "params/BindingServices.h"
 #include "params/BulkList.h"
 #include "params/CatalogueRow.h"
+#include "params/DisplayString.h"
 #include "params/LimitStore.h"
 #include "params/NumberFormat.h"
 #include "params/ParameterAccess.h"
@@ -86,7 +87,7 @@ public:
     const NumberFormat& numberFormat() const { return format_; }
     const BulkList& bulkList() const { return bulk_; }
 
-    static constexpr std::size_t kMaxDisplayTextLength = 230;
+    static constexpr std::size_t kMaxDisplayTextLength = params::kMaxDisplayTextLength;
 
 private:
     bool bind(const BoundField& f, WalkMode mode);

@@ -169,12 +169,12 @@ constexpr FixedLabel kFixedLabels[] = {
 constexpr int kColumnX[] = {6, 308, 610};
 constexpr int kGroupWidth = 296;
 constexpr int kTop = 6;
-constexpr int kGap = 6;
-constexpr int kTitle = 20;      // room for the group's caption
+constexpr int kGap = 4;
+constexpr int kTitle = 18;      // room for the group's caption
 constexpr int kHeader = 16;     // the "Actual" / "New" line
-constexpr int kLine = 18;       // one line of labels
+constexpr int kLine = 17;       // one line of labels
 constexpr int kInputLine = 22;  // one line with a text box or drop-down
-constexpr int kPadding = 6;
+constexpr int kPadding = 4;
 constexpr int kTabRow = 26;  // a tab control's tab row above its pages
 
 struct Columns {
@@ -182,7 +182,7 @@ struct Columns {
 };
 constexpr Columns kWithInputs{6, 150, 158, 62, 222, 68};
 constexpr Columns kPointRows{82, 100, 182, 50, 234, 56};  // the point's name stands left of its two lines
-constexpr Columns kDisplayOnly{6, 220, 228, 62, 0, 0};
+constexpr Columns kDisplayOnly{6, 226, 234, 56, 0, 0};
 
 QString qs(std::string_view s)
 {
@@ -456,7 +456,8 @@ void PageBuilder::displayGroup()
                 if (r->subHeading == headings[n] && r->isText() == texts)
                     line(*r);
     }
-    g.at(6, kTop, 900, std::max(572, y + kPadding));
+    // The last line holds the help link (lower left, added by the window layout) and the footnote.
+    g.at(6, kTop, 900, std::max(572, y + 4 + kInputLine + kPadding));
 }
 
 // "GPIO Configuration (GPIO1 ... GPIO8)": a grid of pins by columns, each configurable column
@@ -534,9 +535,16 @@ void PageBuilder::pageBottom()
         box.at(6, bottom - 26, 890, 20);
     }
     if (info && !info->footnote.empty()) {
+        const QString name = QStringLiteral("label_Footnote_%1").arg(pageSuffix(tab_));
+        if (const Element* display =
+                tab_ == "tabPage_Display" ? findCatalogueGroup(w_, tab_, kDisplayGroup) : nullptr) {
+            // Inside the page-filling group, at its lower right.
+            const Rect& g = display->geometry();
+            captionLabel(name, display->name(), info->footnote, {g.w - 8 - 150, g.h - 26, 150, kInputLine});
+            return;
+        }
         const bool left = tab_ == "tabPage_ZO";
-        captionLabel(QStringLiteral("label_Footnote_%1").arg(pageSuffix(tab_)), qs(tab_), info->footnote,
-                     {left ? 6 : 610, bottom, 290, kLine});
+        captionLabel(name, qs(tab_), info->footnote, {left ? 6 : 610, bottom, 290, kLine});
     }
 }
 

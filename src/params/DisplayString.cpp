@@ -1,6 +1,7 @@
 #include "params/DisplayString.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace kelvix::params {
@@ -39,10 +40,21 @@ int scanArgument(const std::uint8_t* s, std::size_t len, std::size_t pos, std::a
         }
         if (pos >= len || s[pos] < '0' || s[pos] > '9')
             return items;
-        std::uint32_t value = 0;
-        while (pos < len && s[pos] >= '0' && s[pos] <= '9')
-            value = value * 10u + (s[pos++] - '0');
-        numbers[static_cast<std::size_t>(field)] = negative ? 0u - value : value;
+        // Converted as strtoul does on a 64-bit system (saturating), then stored in 32 bits.
+        std::uint64_t value = 0;
+        bool overflow = false;
+        while (pos < len && s[pos] >= '0' && s[pos] <= '9') {
+            const std::uint64_t digit = s[pos++] - '0';
+            if (value > (UINT64_MAX - digit) / 10u)
+                overflow = true;
+            else
+                value = value * 10u + digit;
+        }
+        if (overflow)
+            value = UINT64_MAX;
+        else if (negative)
+            value = 0u - value;
+        numbers[static_cast<std::size_t>(field)] = static_cast<std::uint32_t>(value);
         ++items;
     }
     return items;
@@ -94,6 +106,26 @@ bool check_DisplayString(const std::uint8_t* s, std::size_t len)
         i = next;
     }
     return error;
+}
+
+std::optional<std::vector<std::uint8_t>> displayTextBytes(const QString& text)
+{
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(static_cast<std::size_t>(text.size()));
+    for (QChar c : text) {
+        if (c.unicode() > 255)
+            return std::nullopt;
+        bytes.push_back(static_cast<std::uint8_t>(c.unicode()));
+    }
+    return bytes;
+}
+
+bool displayTextRejected(const QString& text)
+{
+    if (static_cast<std::size_t>(text.size()) > kMaxDisplayTextLength)
+        return true;
+    const auto bytes = displayTextBytes(text);
+    return !bytes || check_DisplayString(bytes->data(), bytes->size());
 }
 
 }  // namespace kelvix::params

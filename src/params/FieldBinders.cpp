@@ -23,27 +23,22 @@ QString loggerColumnOf(const ui::Element& label)
     return QStringLiteral("_") + label.name();
 }
 
-// A display text as single-byte characters; nothing when a character does not fit in a byte.
-std::optional<std::array<std::uint8_t, kBigParSize>> displayBytes(const QString& text)
+// Why a numeric "New" box is coloured: the typed text is no number, or lies outside the
+// device's limits (shown in the field's own units) and would be written as the nearer limit.
+QString invalidInputHint(const CatalogueRow& r, const sParLimits& lim, const TypedValue& typed,
+                         const NumberFormat& format)
 {
-    std::array<std::uint8_t, kBigParSize> buf{};
-    if (static_cast<std::size_t>(text.size()) >= buf.size())
-        return std::nullopt;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t code = text[i].unicode();
-        if (code > 255)
-            return std::nullopt;
-        buf[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(code);
-    }
-    return buf;
-}
-
-bool hasWideCharacter(const QString& text)
-{
-    for (QChar c : text)
-        if (c.unicode() > 255)
-            return true;
-    return false;
+    if (typed.status != TypedValue::Status::Clamped)
+        return QStringLiteral("Not a number \u2014 not written");
+    auto shown = [&](std::uint32_t bits) {
+        if (lim.type == kParInt)
+            return format.general(static_cast<double>(static_cast<std::int32_t>(bits)) * r.factor, Width::Double);
+        return format.general(std::bit_cast<float>(bits), Width::Single);
+    };
+    const bool above = static_cast<std::uint32_t>(typed.bits) == lim.maximum;
+    return QStringLiteral("Allowed: %1 to %2 \u2014 a %3 value is written as %4")
+        .arg(shown(lim.minimum), shown(lim.maximum), above ? QStringLiteral("larger") : QStringLiteral("smaller"),
+             shown(above ? lim.maximum : lim.minimum));
 }
 
 }  // namespace
@@ -119,6 +114,7 @@ void BindingEngine::colourNumeric(const BoundField& f)
     ui::Element& textBox = *f.input;
     if (textBox.text().isEmpty()) {
         textBox.setBackColor(ui::colors::Window);
+        textBox.setToolTip(QString());
         return;
     }
     const TypedValue typed =
@@ -127,6 +123,7 @@ void BindingEngine::colourNumeric(const BoundField& f)
         return;  // no limits known: leave the colour alone
     const bool valid = typed.status == TypedValue::Status::InLimits;
     textBox.setBackColor(valid ? ui::colors::Window : ui::colors::InvalidInput);
+    textBox.setToolTip(valid ? QString() : invalidInputHint(*f.row, storedLimits(*f.row), typed, format_));
 }
 
 void BindingEngine::dumpNumeric(const BoundField& f)
@@ -227,12 +224,12 @@ void BindingEngine::writeText(const BoundField& f)
         textBox.setBackColor(ui::colors::InvalidInput);
         return;
     }
-    const auto bytes = displayBytes(text);
-    const auto length = static_cast<std::size_t>(text.size());
-    if (bytes && !check_DisplayString(bytes->data(), length)) {
+    auto bytes = displayTextBytes(text);
+    if (bytes && !check_DisplayString(bytes->data(), bytes->size())) {
+        bytes->push_back(0);  // sent with its terminating zero
         // The text is shown whether or not the write succeeded; a failure has run CommError.
         static_cast<void>(device_.PAR_SetBytes(f.row->identifier, f.row->instance,
-                                               std::span<const std::uint8_t>(bytes->data(), length + 1)));
+                                               std::span<const std::uint8_t>(bytes->data(), bytes->size())));
         label.setText(text);
     }
     textBox.setText(QString());
@@ -241,16 +238,13 @@ void BindingEngine::writeText(const BoundField& f)
 void BindingEngine::colourText(ui::Element& textBox)
 {
     const QString text = textBox.text();
-    if (text.isEmpty()) {
-        textBox.setBackColor(ui::colors::Window);
-        return;
-    }
-    bool invalid = static_cast<std::size_t>(text.size()) > kMaxDisplayTextLength || hasWideCharacter(text);
-    if (!invalid) {
-        const auto bytes = displayBytes(text);
-        invalid = !bytes || check_DisplayString(bytes->data(), static_cast<std::size_t>(text.size()));
-    }
+    const bool invalid = !text.isEmpty() && displayTextRejected(text);
     textBox.setBackColor(invalid ? ui::colors::InvalidInput : ui::colors::Window);
+    textBox.setToolTip(invalid ? QStringLiteral("Not a valid display text (at most %1 single-byte characters, "
+                                                "arguments as in the Display Format String Instructions) "
+                                                "\u2014 not written")
+                                     .arg(kMaxDisplayTextLength)
+                               : QString());
 }
 
 }  // namespace kelvix::params

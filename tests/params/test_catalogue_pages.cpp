@@ -217,10 +217,37 @@ TEST_F(CataloguePages, ElementsBesideTheRowsNotesAndFootnotes)
         if (p.footnote.empty())
             continue;
         bool found = false;
-        for (const Element* e : window.childrenOf(qs(p.name)))
-            found = found || e->text() == qs(p.footnote);
+        for (const auto& e : window.elements())
+            found = found || (e->text() == qs(p.footnote) && pageOf(*e) == qs(p.name));
         EXPECT_TRUE(found) << p.name;
     }
+}
+
+// The "Display" page: the help link (lower left) and the footnote (lower right) stand inside
+// the page-filling group, below its last row, on one line, apart, and the group inside its page.
+TEST_F(CataloguePages, DisplayPageLinkAndFootnoteStandInsideTheGroup)
+{
+    const Element& link = window["linkLabel_DisplayShowInstructions"];
+    const Element& note = window["label_Footnote_Display"];
+    const Element& group = window[link.parent()];
+    EXPECT_EQ(group.text(), "Display Configuration");
+    EXPECT_EQ(note.parent(), group.name());
+    EXPECT_EQ(group.geometry().w, 900);
+    EXPECT_GE(group.geometry().h, 572);
+    const int pageHeight = window["tabControl_Expert"].geometry().h - 26;
+    EXPECT_LE(group.geometry().y + group.geometry().h, pageHeight);
+    for (const Element* e : {&link, &note}) {
+        EXPECT_LE(e->geometry().y + e->geometry().h, group.geometry().h - 4) << e->name().toStdString();
+        EXPECT_GE(e->geometry().x, 6);
+        EXPECT_LE(e->geometry().x + e->geometry().w, group.geometry().w - 6) << e->name().toStdString();
+    }
+    EXPECT_EQ(link.geometry().y, note.geometry().y);
+    EXPECT_LT(link.geometry().x + link.geometry().w, note.geometry().x);
+    int lastRow = 0;
+    for (const Element* e : window.childrenOf(group.name()))
+        if (e != &link && e != &note)
+            lastRow = std::max(lastRow, e->geometry().y + e->geometry().h);
+    EXPECT_LE(lastRow, link.geometry().y);
 }
 
 TEST_F(CataloguePages, StatusFieldsOfTheMonitor)

@@ -2,6 +2,8 @@
 
 #include "params/DisplayString.h"
 
+#include "support/DisplayStringExamples.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,37 +19,7 @@ bool rejected(const std::string& text)
 
 TEST(CheckDisplayString, AcceptsWellFormedArgumentsAndRejectsMalformedOnes)
 {
-    struct Case {
-        std::string text;
-        bool rejected;
-    } cases[] = {
-        {"{ERRMSG}", false},
-        {"{ERRINF} extra {", false},  // the rest is not examined
-        {"Error: {ERRMSG}", true},    // its argument reads no number
-        {"{errmsg}", true},           // case-sensitive
-        {"T={1000;1;3;6}\xB0"
-         "C",
-         false},
-        {"T={1000;1;7;6}\xB0"
-         "C",
-         true},  // 7 fractional points
-        {"T={1000;1;6;13}", false},
-        {"T={1000;1;3;14}", true},  // 14 digits
-        {"{1000;1;3;6;1}", true},   // five fields
-        {"{1000;1;3;6;1;F}", false},
-        {"{1000;1;3;6;x}", false},  // the fifth field fails to read: four items
-        {"{1000;1;3}", true},
-        {"{1000; 1; 3; 6}", false},  // blanks before numbers are skipped
-        {"{1000;1;3;6", true},       // no closing bracket
-        {"{1000;{1;3;6}", true},
-        {"{1;1;1;1} and {2;2;2;2}", false},
-        {"{1;1;1;1} and {2;2;9;2}", true},  // every argument is examined
-        {"{1;1;-1;1}", true},               // a negative count reads as a huge unsigned number
-        {"", false},
-        {"plain text without brackets", false},
-        {std::string(400, 'x'), false},
-    };
-    for (const Case& c : cases)
+    for (const test::DisplayStringExample& c : test::displayStringExamples())
         EXPECT_EQ(rejected(c.text), c.rejected) << c.text;
 }
 
@@ -70,6 +42,36 @@ TEST(CheckDisplayString, ReadsOnlyTheGivenLength)
     EXPECT_TRUE(check_DisplayString(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     // Cut inside the argument: the closing bracket beyond the length does not count.
     EXPECT_TRUE(check_DisplayString(reinterpret_cast<const std::uint8_t*>(text.data()), 8));
+}
+
+}  // namespace
+}  // namespace kelvix::params
+
+namespace kelvix::params {
+namespace {
+
+// The check of typed text: the characters as single bytes first, then the syntax.
+TEST(DisplayTextRejected, TypedTextIsCheckedAsSingleByteCharacters)
+{
+    struct Case {
+        QString text;
+        bool rejected;
+    } cases[] = {
+        {QStringLiteral(""), false},
+        {QStringLiteral("T={1000;1;3;6}\u00B0C"), false},  // "°" is one byte (0xB0)
+        {QStringLiteral("T={1000;1;3;6}\u2103"), true},    // "℃" does not fit in a byte
+        {QStringLiteral("\u20AC"), true},                  // neither does "€"
+        {QStringLiteral("T={1000;1;7;6}"), true},
+        {QString(kMaxDisplayTextLength, QLatin1Char('x')), false},
+        {QString(kMaxDisplayTextLength + 1, QLatin1Char('x')), true},  // longer than the device stores
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(displayTextRejected(c.text), c.rejected) << c.text.toStdString();
+
+    const auto bytes = displayTextBytes(QStringLiteral("a\u00FF\u00B0"));
+    ASSERT_TRUE(bytes.has_value());
+    EXPECT_EQ(*bytes, (std::vector<std::uint8_t>{'a', 0xFF, 0xB0}));
+    EXPECT_FALSE(displayTextBytes(QStringLiteral("a\u0100")).has_value());
 }
 
 }  // namespace

@@ -143,7 +143,8 @@ TEST_F(KelvixRemote, ProcedureCommandsReachTheProgramsComponents)
     // An empty sample cache adds no reply part.
     EXPECT_EQ(send("DSO|GET ALL DATA"), "");
     // The export runs the INI walk into the file.
-    const QString path = QDir::temp().filePath(QStringLiteral("kelvix-remote-export-%1.ini").arg(QCoreApplication::applicationPid()));
+    const QString path =
+        QDir::temp().filePath(QStringLiteral("kelvix-remote-export-%1.ini").arg(QCoreApplication::applicationPid()));
     QFile::remove(path);
     EXPECT_EQ(send("Export Config|" + path), "OK");
     EXPECT_TRUE(QFile::exists(path));

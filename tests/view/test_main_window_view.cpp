@@ -1,17 +1,30 @@
 // The Qt window against the real engine thread: it mirrors the model, posts input to the
-// engine, and a login typed into the window brings the three protected tabs back.
+// engine, and a login typed into the window brings the three protected tabs back. Also the
+// window's controls by name, the "Display" page's copy buttons and help window, where the
+// keyboard focus goes after the login, and that every caption fits the font in use.
 
+#include "app/DisplayPage.h"
 #include "app/Engine.h"
 #include "app/EngineInput.h"
 #include "app/FakeTimerPlatform.h"
 #include "app/Kelvix.h"
 #include "app/MainWindowLayout.h"
+#include "params/CataloguePages.h"
+#include "params/CatalogueRow.h"
 #include "ui/view/MainWindowView.h"
+#include "ui/view/WindowLooks.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -28,6 +41,14 @@ using test::pumpUntil;
 class WindowView : public test::RunningWindowTest {
 protected:
     WindowView() : RunningWindowTest({"kelvix", "/DevAddr", "3"}) {}
+
+    void login()
+    {
+        auto* field = static_cast<QLineEdit*>(view.widget("textBox_login"));
+        field->setFocus();
+        QTest::keyClicks(field, "tupsa");
+        QTest::keyClick(field, Qt::Key_Return);
+    }
 
     QStringList tabTexts() const
     {
@@ -75,6 +96,197 @@ TEST_F(WindowView, WrongCodeClickedIsClearedAndChangesNothing)
     QTest::qWait(50);
     EXPECT_EQ(tabTexts().size(), 10);
     EXPECT_TRUE(login->isEnabled());
+}
+
+// Where the keyboard focus goes once the login field is disabled by a successful login: to the
+// page tabs, never to a button that acts on the device (the next Space bar would press it).
+TEST_F(WindowView, AfterTheLoginTheFocusRestsOnThePageTabs)
+{
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    login();
+    auto* field = view.widget("textBox_login");
+    ASSERT_TRUE(pumpUntil([&] { return !field->isEnabled(); }));
+    auto* tabs = static_cast<QTabWidget*>(view.widget("tabControl1"));
+    EXPECT_EQ(QApplication::focusWidget(), tabs->tabBar());
+    EXPECT_EQ(qobject_cast<QAbstractButton*>(QApplication::focusWidget()), nullptr);
+}
+
+// The page tabs fit the row before and after the login (no scroll arrows, no clipped texts).
+TEST_F(WindowView, TheTabRowFitsBeforeAndAfterTheLogin)
+{
+    auto* tabs = static_cast<QTabWidget*>(view.widget("tabControl1"));
+    const auto fits = [&] {
+        QTabBar* bar = tabs->tabBar();
+        int width = 0;
+        for (int k = 0; k < bar->count(); ++k)
+            width += bar->tabRect(k).width();
+        return width <= tabs->width();
+    };
+    ASSERT_TRUE(pumpUntil([&] { return tabTexts().size() == 10; }));
+    EXPECT_TRUE(fits());
+    login();
+    ASSERT_TRUE(pumpUntil([&] { return tabTexts().size() == 13; }));
+    EXPECT_TRUE(fits()) << tabTexts().join(",").toStdString();
+}
+
+// The window's controls by element name, with their kind of widget and initial text, in the
+// model and in the window.
+TEST_F(WindowView, ControlsExistWithTheirNamesAndInitialTexts)
+{
+    struct Control {
+        const char* name;
+        Kind kind;
+        const char* text;
+    } controls[] = {
+        {"label_status", Kind::Label, ""},
+        {"button_ImportConfig", Kind::Button, "Import Config"},
+        {"button_ReadConfig", Kind::Button, "Read Config"},
+        {"panel_connect", Kind::Panel, ""},
+        {"label_DriverStatus", Kind::Label, ""},
+        {"textBox_login", Kind::TextBox, ""},
+        {"button_login", Kind::Button, "Login"},
+        {"label_Bar_ObjectTemp1", Kind::Label, "Object T"},
+        {"label_Bar_ActCurrent1", Kind::Label, "Act Current"},
+        {"label_Bar_ActVoltage1", Kind::Label, "Act Voltage"},
+        {"label_Bar_ObjectTemp2", Kind::Label, "Object T"},
+        {"label_Bar_ActCurrent2", Kind::Label, "Act Current"},
+        {"label_Bar_ActVoltage2", Kind::Label, "Act Voltage"},
+        {"button_Reset", Kind::Button, "Reset TEC"},
+        {"button_ExportConfig", Kind::Button, "Export Config"},
+        {"button_WriteConfig", Kind::Button, "Write Config"},
+        {"tabControl1", Kind::TabControl, ""},
+        {"tabControl_Expert", Kind::TabControl, ""},
+        {"tabControl_GPIO", Kind::TabControl, ""},
+        {"button_ResetDevice", Kind::Button, "RS Reset Device"},
+        {"textBox_InitialComSpeed", Kind::TextBox, "57600"},
+        {"textBox_HiComSpeed", Kind::TextBox, "1000000"},
+        {"checkBox_DisableSericeCom", Kind::CheckBox, "Disable Service Communication"},
+        {"checkBox_EnableDebugOutput", Kind::CheckBox, "checkBox_EnableDebugOutput"},
+        {"checkBox_ImportExpertSettings", Kind::CheckBox, nullptr},
+        {"textBox_debug", Kind::TextBox, ""},
+        {"linkLabel_DisplayShowInstructions", Kind::LinkLabel, "Show Display Format String Instructions"},
+        {"label_FastChart_PointsInCache", Kind::Label, "Points in cache: 0"},
+        {"button_FastChartLoadData", Kind::Button, "Load Data"},
+        {"pictureBox_Logo", Kind::Picture, nullptr},
+    };
+    // Initial texts from a window as built, before the logic wrote anything.
+    WindowModel built;
+    app::buildMainWindow(built);
+    for (const Control& c : controls) {
+        SCOPED_TRACE(c.name);
+        const Element* e = built.find(c.name);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->kind(), c.kind);
+        if (c.text)
+            EXPECT_EQ(e->text(), QString::fromUtf8(c.text));
+        QWidget* w = view.widget(c.name);
+        ASSERT_NE(w, nullptr);
+        if (auto* b = qobject_cast<QAbstractButton*>(w); b && c.text && c.kind != Kind::CheckBox)
+            EXPECT_EQ(b->text(), QString::fromUtf8(c.text));
+        EXPECT_EQ(w->objectName(), QString::fromUtf8(c.name));
+    }
+    const auto* logo = static_cast<QLabel*>(view.widget("pictureBox_Logo"));
+    EXPECT_EQ(logo->size(), QSize(208, 61));
+    EXPECT_FALSE(logo->pixmap().isNull());
+    EXPECT_FALSE(view.windowIcon().isNull());
+}
+
+// Each "→" button copies its line's current text into the edit field beside it; nothing else
+// changes.
+TEST_F(WindowView, CopyButtonsFetchTheirLinesTextIntoTheEditField)
+{
+    const auto name = [](std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); };
+    engine.runBlocking([&] {
+        for (int seq = params::kDisplayTextFirstSeq; seq <= params::kDisplayTextLastSeq; ++seq)
+            window[name(params::rowBySeq(seq)->valueLabel)].setText(QStringLiteral("Line %1: {1000;1;3;6}").arg(seq));
+    });
+    for (int seq = params::kDisplayTextFirstSeq; seq <= params::kDisplayTextLastSeq; ++seq) {
+        const params::CatalogueRow& r = *params::rowBySeq(seq);
+        auto* button = static_cast<QPushButton*>(view.widget(params::copyButtonName(r.valueLabel)));
+        auto* box = static_cast<QLineEdit*>(view.widget(name(r.input)));
+        ASSERT_NE(button, nullptr);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(button->text(), QString::fromUtf8("→"));
+        const QString expected = QStringLiteral("Line %1: {1000;1;3;6}").arg(seq);
+        ASSERT_TRUE(
+            pumpUntil([&] { return static_cast<QLabel*>(view.widget(name(r.valueLabel)))->text() == expected; }));
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_TRUE(pumpUntil([&] { return box->text() == expected; })) << r.input;
+    }
+    // The model holds the copies too (they are written with "Write Config").
+    QString first;
+    engine.runBlocking([&] { first = window[name(params::rowBySeq(params::kDisplayTextFirstSeq)->input)].text(); });
+    EXPECT_EQ(first, QStringLiteral("Line %1: {1000;1;3;6}").arg(params::kDisplayTextFirstSeq));
+}
+
+// The help window: shown by the link without blocking the main window; closing it only hides
+// it, and the link shows the same window again at the same place and size.
+TEST_F(WindowView, HelpWindowClosesAndReopens)
+{
+    QPointer<QWidget> help = view.topLevel(app::kDisplayHelpWindow);
+    ASSERT_TRUE(help);
+    EXPECT_FALSE(help->isVisible());
+    EXPECT_EQ(help->windowTitle(), "Display Format String Instructions");
+    EXPECT_EQ(help->size(), QSize(771, 275));
+    auto* list = help->findChild<QListWidget*>(app::kDisplayHelpList);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->selectionMode(), QAbstractItemView::NoSelection);  // shows text only, readable
+    EXPECT_EQ(list->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(list->size(), QSize(732, 238));
+    ASSERT_EQ(list->count(), 17);
+    for (int k = 0; k < 17; ++k)
+        EXPECT_EQ(list->item(k)->text(), app::displayFormatInstructions().at(k)) << k;
+    EXPECT_EQ(list->item(11)->text(), "Parameter ID:\tParameter ID\t\t\t\t\tValue Range: 0 - 65535");
+    EXPECT_EQ(list->item(7)->text(), "Description: ");
+
+    auto* link = static_cast<QLabel*>(view.widget(app::kDisplayHelpLink));
+    const auto clickLink = [&] { emit link->linkActivated(QStringLiteral("#")); };
+    clickLink();
+    ASSERT_TRUE(pumpUntil([&] { return help->isVisible(); }));
+    EXPECT_TRUE(view.isEnabled());  // not modal
+    help->move(help->pos() + QPoint(40, 30));
+    const QRect placed = help->geometry();
+
+    EXPECT_TRUE(help->close() == false);  // the closing is cancelled ...
+    EXPECT_FALSE(help->isVisible());      // ... and the window hidden
+    ASSERT_TRUE(pumpUntil([&] {
+        bool shown = true;
+        engine.runBlocking([&] { shown = window[app::kDisplayHelpWindow].visible(); });
+        return !shown;
+    }));
+
+    clickLink();
+    ASSERT_TRUE(pumpUntil([&] { return help && help->isVisible(); }));
+    EXPECT_EQ(help->geometry(), placed);
+}
+
+// No caption is wider than the room the window gives it at the font in use: every label in
+// every group box holds its text (with a small gap to the control on its right), every group
+// caption fits its frame, and every control of a group lies inside it.
+TEST_F(WindowView, EveryCaptionFitsItsRoom)
+{
+    int labels = 0;
+    for (QGroupBox* group : view.findChildren<QGroupBox*>()) {
+        for (QLabel* l : group->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+            ++labels;
+            EXPECT_TRUE(textFits(l)) << group->title().toStdString() << " / " << l->objectName().toStdString() << " \""
+                                     << l->text().toStdString() << "\": needs " << textRoom(l) << ", has "
+                                     << l->width();
+        }
+        EXPECT_TRUE(titleFits(group)) << group->title().toStdString();
+        // Every control of a group, inner groups included, lies inside it (pages scroll when
+        // their content grows, groups grow with their rows).
+        for (QWidget* c : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (c->isWindow())
+                continue;
+            EXPECT_LE(c->geometry().bottom(), group->height())
+                << group->title().toStdString() << " / " << c->objectName().toStdString();
+            EXPECT_LE(c->geometry().right(), group->width())
+                << group->title().toStdString() << " / " << c->objectName().toStdString();
+        }
+    }
+    EXPECT_GT(labels, 500);  // the catalogue's captions were looked at
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The whole program as a user drives it: the window, the engine thread with its real timers,
 // the link over TCP and the simulated controller. A value typed into the window and written
-// with "Write Config" reaches the device and comes back as the field's "Actual" value.
+// with "Write Config" reaches the device and comes back as the field's "Actual" value; one
+// outside the device's limits colours its box and says why.
 
 #include "SimServer.h"
 #include "app/Engine.h"
@@ -35,36 +36,63 @@ WindowModel& built(WindowModel& w)
     return w;
 }
 
-TEST(WindowWithDevice, TypedValueIsWrittenToTheDeviceAndShownAsActual)
-{
-    sim::SimDevice device;
-    sim::ServerOptions options;
-    options.tcpPort = 0;
-    sim::SimServer server(device, options);
-    ASSERT_TRUE(server.start());
+// The window, the engine and the simulated controller, connected over TCP.
+class WindowWithDevice : public ::testing::Test {
+protected:
+    WindowWithDevice() : server(device, serverOptions()), input(engine), view(built(window), input)
+    {
+        started = server.start();
+        engine.start();
+        engine.runBlocking([&] {
+            app::KelvixPlatform platform;
+            platform.timer = std::make_unique<test::FakeTimerPlatform>();
+            platform.locale = QLocale(QLocale::English, QLocale::UnitedStates);
+            kelvix = std::make_unique<app::Kelvix>(window, app::KelvixSettings{}, std::move(platform));
+            kelvix->connection().setEthernetPort(server.tcpPort());
+            input.setMainCycle(&kelvix->mainCycle());
+            kelvix->load({"kelvix", "/IP", "127.0.0.1"});
+        });
+        view.show();
+    }
+    ~WindowWithDevice() override
+    {
+        engine.runBlocking([&] {
+            input.setMainCycle(nullptr);
+            kelvix->closing();
+            kelvix.reset();
+        });
+        engine.stop();
+    }
+    static sim::ServerOptions serverOptions()
+    {
+        sim::ServerOptions options;
+        options.tcpPort = 0;
+        return options;
+    }
+    // Waits until the link is up and the configuration can be written.
+    bool connected()
+    {
+        auto* status = static_cast<QLabel*>(view.widget("label_status"));
+        auto* write = view.widget("button_WriteConfig");
+        return pumpUntil([&] { return status->text() == "Connected" && write->isEnabled(); }, 15000);
+    }
 
+    sim::SimDevice device;
+    sim::SimServer server;
+    bool started = false;
     WindowModel window;
     app::Engine engine;
-    app::EngineInput input(engine);
-    MainWindowView view(built(window), input);
+    app::EngineInput input;
+    MainWindowView view;
     std::unique_ptr<app::Kelvix> kelvix;
-    engine.start();
-    engine.runBlocking([&] {
-        app::KelvixPlatform platform;
-        platform.timer = std::make_unique<test::FakeTimerPlatform>();
-        platform.locale = QLocale(QLocale::English, QLocale::UnitedStates);
-        kelvix = std::make_unique<app::Kelvix>(window, app::KelvixSettings{}, std::move(platform));
-        kelvix->connection().setEthernetPort(server.tcpPort());
-        input.setMainCycle(&kelvix->mainCycle());
-        kelvix->load({"kelvix", "/IP", "127.0.0.1"});
-    });
-    view.show();
+};
 
+TEST_F(WindowWithDevice, TypedValueIsWrittenToTheDeviceAndShownAsActual)
+{
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(connected());
     auto* status = static_cast<QLabel*>(view.widget("label_status"));
     auto* write = static_cast<QPushButton*>(view.widget("button_WriteConfig"));
-    ASSERT_TRUE(pumpUntil([&] { return status->text() == "Connected" && write->isEnabled(); }, 15000))
-        << status->text().toStdString();
-
     auto* box = static_cast<QLineEdit*>(view.widget("textBox_PAR_TEMP1_REGUL_NOM"));
     auto* actual = static_cast<QLabel*>(view.widget("label_PAR_TEMP1_REGUL_NOM"));
     QTest::keyClicks(box, "30.5");
@@ -79,13 +107,40 @@ TEST(WindowWithDevice, TypedValueIsWrittenToTheDeviceAndShownAsActual)
     const sim::Reply reply = device.handle(read);
     ASSERT_EQ(reply.kind, sim::ReplyKind::Answer);
     EXPECT_EQ(std::bit_cast<float>(link::HexToUl(reply.payload, 0)), 30.5f);
+}
 
-    engine.runBlocking([&] {
-        input.setMainCycle(nullptr);
-        kelvix->closing();
-        kelvix.reset();
-    });
-    engine.stop();
+// A "New" box whose text would not be written as typed turns light red and says why.
+TEST_F(WindowWithDevice, OutOfLimitInputTurnsRedWithTheReasonAsToolTip)
+{
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(connected());
+    const QColor red(255, 192, 192);
+    struct Case {
+        const char* box;
+        const char* typed;
+        QString tip;
+    } cases[] = {
+        // Proximity width: the device allows 0 to 100.
+        {"textBox_PAR_TEMP1_NOM_RAMP_T", "99999",
+         QString::fromUtf8("Allowed: 0 to 100 \u2014 a larger value is written as 100")},
+        {"textBox_PAR_TEMP1_NOM_RAMP_T", "-5",
+         QString::fromUtf8("Allowed: 0 to 100 \u2014 a smaller value is written as 0")},
+        {"textBox_PAR_TEMP2_NOM_RAMP_T", "abc", QString::fromUtf8("Not a number \u2014 not written")},
+    };
+    for (const Case& c : cases) {
+        auto* box = static_cast<QLineEdit*>(view.widget(c.box));
+        box->clear();
+        QTest::keyClicks(box, c.typed);
+        EXPECT_TRUE(
+            pumpUntil([&] { return box->palette().color(QPalette::Base) == red && box->toolTip() == c.tip; }, 15000))
+            << c.typed << ": " << box->toolTip().toStdString();
+    }
+    // A valid value clears colour and hint.
+    auto* box = static_cast<QLineEdit*>(view.widget("textBox_PAR_TEMP1_NOM_RAMP_T"));
+    box->clear();
+    QTest::keyClicks(box, "5");
+    EXPECT_TRUE(
+        pumpUntil([&] { return box->palette().color(QPalette::Base) != red && box->toolTip().isEmpty(); }, 15000));
 }
 
 }  // namespace

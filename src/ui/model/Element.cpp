@@ -47,6 +47,20 @@ Element& Element::withAccessibleName(QString name)
     return *this;
 }
 
+Element& Element::asCentred()
+{
+    centred_ = true;
+    return *this;
+}
+
+void Element::setToolTip(const QString& tip)
+{
+    if (toolTip_ == tip)
+        return;
+    toolTip_ = tip;
+    announce(Prop::ToolTip, toolTip_);
+}
+
 void Element::setBackColor(Rgb c)
 {
     if (back_ == c)

@@ -50,7 +50,8 @@ enum class Kind : std::uint8_t {
     LinkLabel,
     ProgressBar,
     ListBox,
-    Chart,  // a line chart with two stacked plot areas (see ChartFeed.h)
+    Chart,    // a line chart with two stacked plot areas (see ChartFeed.h)
+    Picture,  // a fixed image; its text names the picture ("logo")
 };
 
 // Which property a change announcement is about.
@@ -79,6 +80,7 @@ enum class Prop : std::uint8_t {
     AxisRange,      // chart, value: QVariantList{int axis, bool automatic, double min, double max}
     XWindow,        // chart, value: QVariantList{double size, bool followNewest}: visible X span
     XWindowStart,   // chart, value: double, the first visible X position (a point number if indexed)
+    ToolTip,        // value: QString, the hint shown on hovering ("" for none)
 };
 
 // Where a change came from: the view ignores the echo of its own input.
@@ -113,6 +115,10 @@ public:
     const std::optional<QString>& accessibleName() const { return accessibleName_; }
     Element& withAccessibleName(QString name);
 
+    // The hint shown when the pointer rests on the element (why an input is coloured, ...).
+    const QString& toolTip() const { return toolTip_; }
+    void setToolTip(const QString& tip);
+
     Rgb backColor() const { return back_; }
     void setBackColor(Rgb c);
     Rgb foreColor() const { return fore_; }
@@ -128,6 +134,9 @@ public:
     Element& asMultiLine();
     bool password() const { return password_; }
     Element& asPassword();
+    // Label: the text stands centred in the label's box (a layout hint, fixed at creation).
+    bool centred() const { return centred_; }
+    Element& asCentred();
 
     // Check box.
     bool checked() const { return checked_; }
@@ -188,6 +197,7 @@ private:
     QString text_;
     QString raw_;
     std::optional<QString> accessibleName_;
+    QString toolTip_;
     Rgb back_ = colors::Control;
     Rgb fore_ = colors::ControlText;
     bool enabled_ = true;
@@ -195,6 +205,7 @@ private:
     bool readOnly_ = false;
     bool multiLine_ = false;
     bool password_ = false;
+    bool centred_ = false;
     bool checked_ = false;
     QStringList items_;  // drop-down entries, or the page names of a tab control
     int selected_ = -1;

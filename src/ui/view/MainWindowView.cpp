@@ -16,7 +16,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTabWidget>
+
+#include "ui/view/WindowLooks.h"
 
 namespace kelvix::ui {
 
@@ -74,8 +77,22 @@ MainWindowView::MainWindowView(WindowModel& model, UserInput& input) : input_(in
     buildChildren(model, window.name(), client);
     setWidget(client);
     setWindowTitle(window.text());
+    setWindowIcon(programIcon());
     resize(window.geometry().w + 2, window.geometry().h + 2);
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    for (const auto& e : model.elements())
+        if (e->kind() == Kind::Window && e->name() != window.name())
+            buildTopLevel(model, *e);
+    fitCaptions(client);
+    for (const auto& [name, frame] : pageFrames_) {
+        QWidget* page = byName_[name];
+        // The designed content ends with a few pixels of margin that a page may lose to the
+        // frames of its tab controls without scrolling.
+        constexpr int kSlack = 8;
+        if (page->childrenRect().isEmpty())
+            continue;
+        page->setMinimumSize(page->childrenRect().right() + 1 - kSlack, page->childrenRect().bottom() + 1 - kSlack);
+    }
 
     // Changes arrive on the engine thread; they are applied on the GUI thread in order.
     subscription_ = model.subscribe([this](const Change& change) {
@@ -100,6 +117,29 @@ QWidget* MainWindowView::widget(const QString& name) const
     return it == byName_.end() ? nullptr : it->second;
 }
 
+QWidget* MainWindowView::topLevel(const QString& name) const
+{
+    auto it = topLevels_.find(name);
+    return it == topLevels_.end() ? nullptr : it->second;
+}
+
+// A window of its own (a help window): owned by the main window and closed with it, never
+// blocking it. Closing it only hides it; the logic hears of it as a click on the element.
+void MainWindowView::buildTopLevel(const WindowModel& model, const Element& e)
+{
+    auto* w = new QWidget(this, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    w->setObjectName(e.name());
+    w->setWindowTitle(e.text());
+    w->setWindowIcon(programIcon());
+    w->setFixedSize(e.geometry().w, e.geometry().h);
+    w->installEventFilter(this);
+    mirrors_[e.id()] = Mirror{e.name(), e.kind(), w, false};
+    topLevels_[e.name()] = w;
+    buildChildren(model, e.name(), w);
+    fitCaptions(w);
+    w->setVisible(e.visible());
+}
+
 void MainWindowView::buildChildren(const WindowModel& model, const QString& parent, QWidget* into)
 {
     for (const Element* child : model.childrenOf(parent)) {
@@ -121,18 +161,34 @@ QWidget* MainWindowView::create(const Element& e, QWidget* parent)
     case Kind::Window: return nullptr;
     case Kind::TabControl: {
         auto* tabs = new QTabWidget(parent);
-        // The designed tab row fits the window's width with compact tabs.
-        tabs->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 6px; }"));
+        // The designed tab row fits the window's width with compact tabs in a narrower face.
+        tabs->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 4px; }"));
+        QFont narrow = tabs->font();
+        narrow.setStretch(QFont::SemiCondensed);
+        tabs->tabBar()->setFont(narrow);
         w = tabs;
         break;
     }
-    case Kind::TabPage:
-        w = new QWidget;  // owned by its tab widget once added
+    case Kind::TabPage: {
+        // Owned by its tab widget once added. The page scrolls when the font in use makes its
+        // content taller than the tab control leaves room for.
+        auto* scroll = new QScrollArea;
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->viewport()->setAutoFillBackground(false);
+        w = new QWidget;
+        w->setAutoFillBackground(false);
+        scroll->setWidget(w);
+        pageFrames_[e.name()] = scroll;
         pageTexts_[e.name()] = e.text();
         break;
+    }
     case Kind::GroupBox: w = new QGroupBox(e.text(), parent); break;
     case Kind::Label: {
         auto* l = new QLabel(e.text(), parent);
+        l->setTextFormat(Qt::PlainText);  // device texts are shown as they are, never as markup
+        if (e.centred())
+            l->setAlignment(Qt::AlignCenter);
         if (e.accessibleName())
             l->setAccessibleName(*e.accessibleName());
         l->setWordWrap(e.geometry().h > 24);  // notes laid out over several lines
@@ -190,12 +246,28 @@ QWidget* MainWindowView::create(const Element& e, QWidget* parent)
         break;
     }
     case Kind::Chart: w = new ChartView(e.name(), parent); break;
+    case Kind::Picture: {
+        auto* l = new QLabel(parent);
+        l->setPixmap(picture(e.text(), QSize(e.geometry().w, e.geometry().h)));
+        l->setAlignment(Qt::AlignCenter);
+        w = l;
+        break;
+    }
     }
     const Rect& g = e.geometry();
     if (g.w > 0 && e.kind() != Kind::TabPage)
         w->setGeometry(g.x, g.y, g.w, g.h);
     w->setObjectName(e.name());
-    w->setEnabled(e.enabled());
+    if (auto* list = qobject_cast<QListWidget*>(w); list && !e.enabled()) {
+        // A list that only shows text (help texts): nothing to select or focus, but it stays
+        // readable and scrollable instead of greyed out.
+        list->setSelectionMode(QAbstractItemView::NoSelection);
+        list->setFocusPolicy(Qt::NoFocus);
+    } else {
+        w->setEnabled(e.enabled());
+    }
+    if (!e.toolTip().isEmpty())
+        w->setToolTip(e.toolTip());
     if (!e.visible())
         w->setVisible(false);
     if (e.kind() == Kind::Label || e.kind() == Kind::Panel || e.kind() == Kind::TextBox) {
@@ -231,6 +303,15 @@ void MainWindowView::connectInput(const Element& e, QWidget* w)
 
 bool MainWindowView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Close) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && topLevels_.count(w->objectName())) {
+            event->ignore();
+            w->hide();
+            input_.click(w->objectName());
+            return true;
+        }
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -253,7 +334,7 @@ void MainWindowView::applyPages(Mirror& m, const QStringList& pages)
             tabs->removeTab(0);
         for (const QString& page : pages)
             if (QWidget* p = widget(page))
-                tabs->addTab(p, pageTexts_[page]);
+                tabs->addTab(pageFrames_.count(page) ? pageFrames_[page] : p, pageTexts_[page]);
         const int again = currentPage ? tabs->indexOf(currentPage) : -1;
         tabs->setCurrentIndex(again >= 0 ? again : std::max(0, std::min(current, tabs->count() - 1)));
     }
@@ -273,7 +354,7 @@ void MainWindowView::apply(int id, Prop prop, const QVariant& value)
     case Prop::Text: {
         const QString text = value.toString();
         if (m.kind == Kind::Window)
-            setWindowTitle(text);
+            w->setWindowTitle(text);
         else if (auto* l = qobject_cast<QLabel*>(w))
             l->setText(m.kind == Kind::LinkLabel ? QStringLiteral("<a href=\"#\">%1</a>").arg(text.toHtmlEscaped())
                                                  : text);
@@ -292,8 +373,15 @@ void MainWindowView::apply(int id, Prop prop, const QVariant& value)
     case Prop::Redraw: w->update(); break;
     case Prop::BackColor: setBackground(w, toColor(value)); break;
     case Prop::ForeColor: setForeground(w, toColor(value)); break;
-    case Prop::Enabled: w->setEnabled(value.toBool()); break;
-    case Prop::Visible: w->setVisible(value.toBool()); break;
+    case Prop::Enabled: setEnabled(w, value.toBool()); break;
+    case Prop::Visible:
+        w->setVisible(value.toBool());
+        if (value.toBool() && w->isWindow() && w != this) {
+            w->raise();
+            w->activateWindow();
+        }
+        break;
+    case Prop::ToolTip: w->setToolTip(value.toString()); break;
     case Prop::ReadOnly:
         if (auto* t = qobject_cast<QLineEdit*>(w))
             t->setReadOnly(value.toBool());
@@ -355,6 +443,18 @@ void MainWindowView::apply(int id, Prop prop, const QVariant& value)
             c->apply(prop, value);
         break;
     }
+}
+
+// A control that holds the keyboard focus and becomes disabled (the login field after a
+// login) would hand the focus to the next control in the chain, which may be a button acting
+// on the device; the focus goes to the page tabs instead.
+void MainWindowView::setEnabled(QWidget* w, bool on)
+{
+    if (!on && (w->hasFocus() || focusWidget() == w)) {
+        if (auto* tabs = qobject_cast<QTabWidget*>(widget(QStringLiteral("tabControl1"))))
+            tabs->tabBar()->setFocus(Qt::OtherFocusReason);
+    }
+    w->setEnabled(on);
 }
 
 void MainWindowView::askMessage(const MessageBoxRequest& request, std::function<void(DialogResult)> reply)

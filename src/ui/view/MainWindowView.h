@@ -28,6 +28,8 @@ public:
     void askFile(const FileDialogRequest& request, std::function<void(std::optional<QString>)> reply);
 
     QWidget* widget(const QString& name) const;
+    // The window's own top-level windows besides the main one (help windows), by element name.
+    QWidget* topLevel(const QString& name) const;
     // Called once the window is being closed by the user.
     std::function<void()> onClose;
 
@@ -48,6 +50,8 @@ private:
     void apply(int id, Prop prop, const QVariant& value);
     void applyPages(Mirror& m, const QStringList& pages);
     void connectInput(const Element& e, QWidget* w);
+    void buildTopLevel(const WindowModel& model, const Element& e);
+    void setEnabled(QWidget* w, bool on);
 
     UserInput& input_;
     int subscription_ = 0;
@@ -55,6 +59,8 @@ private:
     std::vector<Mirror> mirrors_;  // by element id
     std::unordered_map<QString, QString> pageTexts_;
     std::unordered_map<QString, QWidget*> byName_;
+    std::unordered_map<QString, QWidget*> topLevels_;
+    std::unordered_map<QString, QWidget*> pageFrames_;  // the scrolling frame of each tab page
 };
 
 }  // namespace kelvix::ui

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Pictures of every tab and inner tab of the window, connected to the simulated controller and
+# logged in, for looking the layout over. Starts kelvix-sim and kelvix on a virtual display
+# (xvfb-run), types the access code into the login field, walks the tab rows with the arrow
+# keys (after the login the keyboard focus rests on the tab row) and saves one PNG per page.
+#
+#   bash scripts/screenshots.sh [OUTDIR]        (default: build/screenshots)
+#
+# Needs a build (build/bin, or BIN_DIR) and the packages of scripts/setup.sh (xvfb, xdotool,
+# imagemagick). As root the programs run in a network namespace of their own, so the
+# simulator's port 50000 cannot clash with another one on this machine.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bin=${BIN_DIR:-$root/build/bin}
+out=$(realpath -m "${1:-$root/build/screenshots}")
+code=${KELVIX_ACCESS_CODE:-tupsa}
+
+if [ "${KELVIX_SHOTS_INNER:-}" != 1 ]; then
+  for tool in xvfb-run xdotool import; do
+    command -v "$tool" >/dev/null || { echo "screenshots: $tool is missing (bash scripts/setup.sh)" >&2; exit 2; }
+  done
+  [ -x "$bin/kelvix" ] && [ -x "$bin/kelvix-sim" ] || { echo "screenshots: build first ($bin)" >&2; exit 2; }
+  mkdir -p "$out"
+  export KELVIX_SHOTS_INNER=1 BIN_DIR="$bin"
+  run=(xvfb-run -a -s '-screen 0 1280x900x24' bash "$0" "$out")
+  if [ "$(id -u)" -eq 0 ] && unshare -n true 2>/dev/null; then
+    exec unshare -n bash -c 'ip link set lo up && exec "$@"' - "${run[@]}"
+  fi
+  exec "${run[@]}"
+fi
+
+# ---- inside the virtual display ------------------------------------------------------------------
+export QT_QPA_PLATFORM=xcb
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
+trap cleanup EXIT
+
+"$bin/kelvix-sim" --tcp 50000 >/dev/null &
+pids+=($!)
+sleep 0.5
+"$bin/kelvix" /IP 127.0.0.1 >/dev/null 2>&1 &
+pids+=($!)
+
+win=$(xdotool search --sync --onlyvisible --name '^Kelvix' | head -1)
+sleep 3  # connected and the first values read
+
+n=0
+shot() {  # shot NAME: the window as it is now
+  sleep 0.8
+  n=$((n + 1))
+  import -window "$win" "$(printf '%s/%02d-%s.png' "$out" "$n" "$1")"
+}
+click() { xdotool mousemove --window "$win" "$1" "$2" click 1; sleep 0.3; }
+keys() { xdotool key --delay 120 "$@"; }
+
+# Client coordinates (measured from the pictures at the default font): the login field, the
+# first page tab, and the centres of the inner tabs of "Advanced" and of "GPIO". The page row
+# is walked with the arrow keys; the inner rows are clicked (their tab bars take no focus).
+login=(270 696)
+top_tab=(24 10)
+inner_y=29
+expert_x=(74 209 316 394 453 492 521 547)
+gpio_y=48
+gpio_x=(40 115)
+
+click "${login[@]}"
+xdotool type --delay 80 "$code"
+keys Return
+sleep 1.5
+
+pages=(Monitor Chart FastChart Operation TemperatureControl ObjectTemperature SinkTemperature AutoTuning
+  Maintenance Advanced ZO Control Debug)
+for k in "${!pages[@]}"; do
+  [ "$k" -gt 0 ] && keys Right
+  shot "${pages[$k]}"
+done
+
+# The "Advanced" inner pages: back to the first page, right to "Advanced", then its own row.
+click "${top_tab[@]}"
+for _ in $(seq 9); do keys Right; done
+inner=(TemperatureMeasurement TemperatureConversion AdsSelfCheck LookupTable Display GPIO Fan Misc)
+for k in "${!inner[@]}"; do
+  click "${expert_x[$k]}" "$inner_y"
+  if [ "${inner[$k]}" = GPIO ]; then
+    click "${gpio_x[0]}" "$gpio_y"
+    shot Advanced-GPIO-General
+    click "${gpio_x[1]}" "$gpio_y"
+    shot Advanced-GPIO-Detail
+  else
+    shot "Advanced-${inner[$k]}"
+  fi
+done
+
+# The help window of the "Display" page, opened by its link (lower left of the page's group).
+click "${expert_x[4]}" "$inner_y"
+help_link=(${KELVIX_HELP_LINK:-80 600})
+click "${help_link[@]}"
+sleep 1
+if help=$(xdotool search --onlyvisible --name '^Display Format String Instructions$' | head -1) && [ -n "$help" ]; then
+  import -window "$help" "$out/$(printf '%02d' $((n + 1)))-DisplayFormatStringInstructions.png"
+fi
+echo "screenshots: $(ls "$out" | wc -l) pictures in $out"
