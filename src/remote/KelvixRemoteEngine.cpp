@@ -30,7 +30,8 @@ KelvixRemoteEngine::KelvixRemoteEngine(ui::WindowModel& window, app::ActionFlags
       components_(components),
       resetButton_(window["button_Reset"]),
       importExpertSettings_(window["checkBox_ImportExpertSettings"]),
-      bootloaderProgress_(window.find(QStringLiteral("progressBar_Bootloader")))
+      bootloaderProgress_(window.find(QStringLiteral("progressBar_Bootloader"))),
+      hardwareDefaults_(window.find(QStringLiteral("comboBox_ExpertTempLoadDefault")))
 {
     for (const SetTarget& t : setParameterTargets())
         if (!t.field.empty())
@@ -110,11 +111,12 @@ QString KelvixRemoteEngine::rawValue(const QString& field)
 
 bool KelvixRemoteEngine::loadHardwareDefaults(const QString& entry)
 {
-    if (!components_.measurementDefaults)
+    if (!components_.measurementDefaults || !hardwareDefaults_)
         notAvailable("loading the hardware-dependent default settings");
     // As for the user: select the entry (the one selected before stays when none matches),
     // then run the copy of "Load Settings".
-    const bool selected = selectEntry(QStringLiteral("comboBox_ExpertTempLoadDefault"), entry);
+    static_cast<void>(hardwareDefaults_->selectText(entry));
+    const bool selected = hardwareDefaults_->selectedText() == entry;
     components_.measurementDefaults->ExpTempLoadDefault_CopySettings();
     return selected;
 }

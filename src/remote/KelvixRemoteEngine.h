@@ -78,6 +78,7 @@ private:
     ui::Element& resetButton_;
     ui::Element& importExpertSettings_;
     ui::Element* bootloaderProgress_;
+    ui::Element* hardwareDefaults_;  // the drop-down of the hardware-dependent default settings
 };
 
 }  // namespace kelvix::remote

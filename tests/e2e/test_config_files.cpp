@@ -477,26 +477,30 @@ TEST_F(GenericTool, ATextThatIsNoNumberSendsNothingSaysSoAndTheCycleGoesOn)
         const char* box;
         const char* text;
         const char* button;
-        const char* prefix;  // the request that must not go out
+        const char* prefix;  // the request that must not go out (identifier 70000 is sent as 0x1170)
     } cases[] = {
-        {"textBox_PramID", "abc", "button_ParRead", "?VR"},
-        {"textBox_ParInst", "1.5", "button_ZoParCom_ReadLimit", "?VL"},
-        {"textBox_ParValue", "x", "button_SetAsFloat32Param", "VS"},
-        {"textBox_ParValue", "2.5", "button_SetAsint32Param", "VS"},
-        {"textBox_ParValue", "99999999999", "button_SetAsint32Param", "VS"},
+        {"textBox_PramID", "abc", "button_ParRead", "?VR"},  // no identifier: no read beyond the cycle's own
+        {"textBox_ParInst", "1.5", "button_ZoParCom_ReadLimit", "?VL1170"},
+        {"textBox_ParValue", "x", "button_SetAsFloat32Param", "VS1170"},
+        {"textBox_ParValue", "2.5", "button_SetAsint32Param", "VS1170"},
+        {"textBox_ParValue", "99999999999", "button_SetAsint32Param", "VS1170"},
     };
     for (const Case& c : cases) {
         type("textBox_PramID", "70000");
         type("textBox_ParInst", "1");
         type("textBox_ParValue", "0");
         type(c.box, c.text);
+        // The cycle's own requests (other components read values every cycle) are the baseline.
+        rig->clearSeen();
+        rig->cycle();
+        const int baseline = rig->countSeen(c.prefix);
         rig->clearSeen();
         rig->kelvix->mainCycle().click(c.button);
         rig->kelvix->mainCycle().click("button_Send_zopar_String");  // after the tool's flags: still handled
         rig->window["textBox_Send_zopar_FileString"].setText("x");
         dialogs.boxes.clear();
         rig->cycle();
-        EXPECT_EQ(rig->countSeen(c.prefix), 0) << c.box << "=" << c.text;
+        EXPECT_EQ(rig->countSeen(c.prefix), baseline) << c.box << "=" << c.text;
         EXPECT_TRUE(rig->status().contains(QLatin1String(c.text))) << rig->status().toStdString();
         EXPECT_TRUE(rig->status().contains("nothing sent"));
         EXPECT_EQ(rig->countSeen("?SDx"), 1) << c.box << "=" << c.text;

@@ -106,7 +106,8 @@ TEST_F(RemoteSession, ReadsRawValuesAndParameterMetadata)
     rig.device.addParameter16(sim::floatParameter(4000, 2, -10, 100, 25.0f));
     rig.device.addParameter16(sim::intParameter(4001, 1, -10, 10, -7));
     EXPECT_EQ(ask("Read ZoComParameter|4000|2<Read ZoComParameter|4001|1"), "2.500000E+01<-7");
-    EXPECT_EQ(ask("IsFlashReady"), "Yes");
+    // The device saves the written values to its flash first.
+    EXPECT_TRUE(askUntil("IsFlashReady", "Yes").has_value());
 }
 
 TEST_F(RemoteSession, RecordModeIsWrittenToTheDevice)

@@ -144,7 +144,11 @@ TEST_F(ChartTab, TrendChartGrowsAndItsBoxesAreReleasedWhenTheTabIsShown)
     EXPECT_FALSE(ctrVar1->isEnabled());
     EXPECT_TRUE(ctrVar1->isChecked());
 
-    static_cast<QTabWidget*>(view.widget("tabControl1"))->setCurrentWidget(view.widget("tabPage_Chart"));
+    // The page may sit in a scrolling frame of the tab row: select it by its tab text.
+    auto* tabs = static_cast<QTabWidget*>(view.widget("tabControl1"));
+    for (int k = 0; k < tabs->count(); ++k)
+        if (tabs->tabText(k) == QLatin1String("Chart"))
+            tabs->setCurrentIndex(k);
     // Points arrive every 500 ms with or without a device (as gaps without one).
     EXPECT_TRUE(pumpUntil([&] { return chart->pointCount() >= 2; }, 10000)) << chart->pointCount();
     EXPECT_TRUE(pumpUntil([&] { return ctrVar1->isEnabled() && !ctrVar1->isChecked(); }, 10000));
