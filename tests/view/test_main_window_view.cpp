@@ -169,6 +169,94 @@ TEST_F(WindowView, ControlsExistWithTheirNamesAndInitialTexts)
         {"label_FastChart_PointsInCache", Kind::Label, "Points in cache: 0"},
         {"button_FastChartLoadData", Kind::Button, "Load Data"},
         {"pictureBox_Logo", Kind::Picture, nullptr},
+        // Chart tab
+        {"chart1", Kind::Chart, nullptr},
+        {"checkBox_Chart_ObjTemp1", Kind::CheckBox, "Object Temp 1"},
+        {"checkBox_Chart_ObjTemp2", Kind::CheckBox, "Object Temp 2"},
+        {"checkBox_Chart_Temp_Left_AutoScale", Kind::CheckBox, "Auto Scale"},
+        {"textBox_Chart_Temp_Left_Max", Kind::TextBox, "200"},
+        {"textBox_Chart_Temp_Left_Min", Kind::TextBox, "0"},
+        {"textBox_Chart_Temp_NrOfPoints", Kind::TextBox, "10"},
+        {"button_Chart_Temp_Set", Kind::Button, "Set"},
+        {"checkBox_Chart_Temp_AutoScroll", Kind::CheckBox, "Auto Scroll"},
+        {"checkBox_Chart_Current1", Kind::CheckBox, "Output Current 1"},
+        {"checkBox_Chart_Current2", Kind::CheckBox, "Output Current 2"},
+        {"checkBox_Chart_CtrVar1", Kind::CheckBox, "Control Variable 1"},
+        {"checkBox_Chart_CtrVar2", Kind::CheckBox, "Control Variable 2"},
+        {"checkBox_Chart_Aux_Left_AutoScale", Kind::CheckBox, "Auto Scale"},
+        {"textBox_Chart_Aux_Left_Max", Kind::TextBox, "10"},
+        {"textBox_Chart_Aux_Left_Min", Kind::TextBox, "0"},
+        {"checkBox_Chart_Aux_Right_AutoScale", Kind::CheckBox, "Auto Scale"},
+        {"textBox_Chart_Aux_Right_Max", Kind::TextBox, "100"},
+        {"textBox_Chart_Aux_Right_Min", Kind::TextBox, "-100"},
+        // Fast Chart tab
+        {"chart2", Kind::Chart, nullptr},
+        {"checkBox_FastChart_ObjTemp1", Kind::CheckBox, "Object Temp 1"},
+        {"checkBox_FastChart_ObjTemp2", Kind::CheckBox, "Object Temp 2"},
+        {"checkBox_FastChart_ObjT_AutoScale", Kind::CheckBox, "Auto Scale"},
+        {"textBox_FastChart_ObjT_Max", Kind::TextBox, "200"},
+        {"textBox_FastChart_ObjT_Min", Kind::TextBox, "0"},
+        {"comboBox_FastChartNrOfPoints", Kind::ComboBox, nullptr},
+        {"checkBox_FastChart_Current1", Kind::CheckBox, "Output Current 1"},
+        {"checkBox_FastChart_Current2", Kind::CheckBox, "Output Current 2"},
+        {"checkBox_FastChart_CtrlV1", Kind::CheckBox, "Control Variable 1"},
+        {"checkBox_FastChart_CtrlV2", Kind::CheckBox, "Control Variable 2"},
+        {"checkBox_FastChart_Current_AutoScale", Kind::CheckBox, "Auto Scale"},
+        {"checkBox_FastChart_CtrlV_AutoScale", Kind::CheckBox, "Auto Scale"},
+        // Maintenance: loggers, boot loader, settings dumps
+        {"button_DSO_StartLogging", Kind::Button, "Start Logging"},
+        {"button_DSO_StopLogging", Kind::Button, "Stop Logging"},
+        {"label_DSO_NrOfLogEntrys", Kind::Label, "0"},
+        {"label_MonitorLoggingInterval", Kind::Label, "1"},
+        {"textBox_MonitorLoggingInterval", Kind::TextBox, ""},
+        {"button_SetMonitorlogIntervall", Kind::Button, nullptr},
+        {"label_Logger_AnzEntries", Kind::Label, "0"},
+        {"checkBox_ExportAllValuesToCSV", Kind::CheckBox, "Export all Monitor Values to CSV File (Debug)"},
+        {"button_ExportLoggedDataToCSV", Kind::Button, "Export Logged Monitor Data to CSV File"},
+        {"button_ClearMonitorData", Kind::Button, "Clear Data"},
+        {"textBox_BootloaderPath", Kind::TextBox, nullptr},
+        {"button_LoadHex", Kind::Button, "Browse"},
+        {"button_UpdateDevice", Kind::Button, "Update"},
+        {"progressBar_Bootloader", Kind::ProgressBar, nullptr},
+        {"label_BootloaderStatus", Kind::Label, nullptr},
+        {"button_create_zoparFile", Kind::Button, "Create File"},
+        {"textBox_Send_zopar_FileString", Kind::TextBox, nullptr},
+        {"button_Send_zopar_String", Kind::Button, "Send String"},
+        // Debug: raw log file, time base, unique identifier
+        {"button_StartLogFile", Kind::Button, "Start Logging"},
+        {"button_StopLogFile", Kind::Button, "Stop Logging"},
+        {"label_log_file", Kind::Label, "N/A"},
+        {"label_TimeBase_DSO", Kind::Label, nullptr},
+        {"label_UniqueId", Kind::Label, "NA"},
+        // Control: the generic parameter tool
+        {"textBox_PramID", Kind::TextBox, "1000"},
+        {"textBox_ParInst", Kind::TextBox, "1"},
+        {"textBox_ParValue", Kind::TextBox, "0"},
+        {"button_ParRead", Kind::Button, "Read Parameter"},
+        {"button_SetAsFloat32Param", Kind::Button, "Set as FLOAT32 Parameter"},
+        {"button_SetAsint32Param", Kind::Button, "Set as  INT32 Parameter"},
+        {"button_ZoParCom_ReadLimit", Kind::Button, "Read Limit"},
+        {"listBox_QueryResult", Kind::ListBox, nullptr},
+        // Advanced: lookup tables
+        {"button_LUT_LoadCSVFile", Kind::Button, "Load CSV File"},
+        {"button_LUT_Download", Kind::Button, "Download"},
+        {"textBox_LUT1_TableToExe", Kind::TextBox, "0"},
+        {"textBox_LUT1_NrOfRep", Kind::TextBox, "1"},
+        {"button_LUT1_Start", Kind::Button, "Start"},
+        {"button_LUT1_Cancel", Kind::Button, "Cancel"},
+        {"label_LUT1_Status", Kind::Label, "N/A"},
+        {"textBox_LUT2_TableToExe", Kind::TextBox, "0"},
+        {"textBox_LUT2_NrOfRep", Kind::TextBox, "1"},
+        {"label_LUT2_Status", Kind::Label, "N/A"},
+        // Auto Tuning and the hardware-dependent defaults
+        {"comboBox_AutoTune_TEC_Instance", Kind::ComboBox, nullptr},
+        {"comboBox_AutoTune_ThermalModelSpeed", Kind::ComboBox, nullptr},
+        {"label_ATune_Hint", Kind::Label, nullptr},
+        {"progressBar_AutoTune", Kind::ProgressBar, nullptr},
+        {"label_AutoTune_Kp", Kind::Label, nullptr},
+        {"label_AutoTune_SlowTi", Kind::Label, nullptr},
+        {"comboBox_ExpertTempLoadDefault", Kind::ComboBox, nullptr},
+        {"button_ExpertTempLoadDefault", Kind::Button, "Load Settings"},
     };
     // Initial texts from a window as built, before the logic wrote anything.
     WindowModel built;
@@ -178,12 +266,14 @@ TEST_F(WindowView, ControlsExistWithTheirNamesAndInitialTexts)
         const Element* e = built.find(c.name);
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(e->kind(), c.kind);
-        if (c.text)
+        if (c.text) {
             EXPECT_EQ(e->text(), QString::fromUtf8(c.text));
+        }
         QWidget* w = view.widget(c.name);
         ASSERT_NE(w, nullptr);
-        if (auto* b = qobject_cast<QAbstractButton*>(w); b && c.text && c.kind != Kind::CheckBox)
+        if (auto* b = qobject_cast<QAbstractButton*>(w); b && c.text && c.kind != Kind::CheckBox) {
             EXPECT_EQ(b->text(), QString::fromUtf8(c.text));
+        }
         EXPECT_EQ(w->objectName(), QString::fromUtf8(c.name));
     }
     const auto* logo = static_cast<QLabel*>(view.widget("pictureBox_Logo"));
