@@ -24,6 +24,7 @@ struct GroupPlace {
     std::string_view caption;
     int occurrence;  // 1 for the second of two equally captioned groups
     int column;      // 0, 1, 2; groups of a column are listed top to bottom
+    bool atPageBottom = false;  // stands at the bottom of its page, below the column's gap
 };
 
 constexpr GroupPlace kPlaces[] = {
@@ -76,20 +77,20 @@ constexpr GroupPlace kPlaces[] = {
     {"tabPage_TemperatureObject", "CH1 Object Measurement Settings", 0, 0},
     {"tabPage_TemperatureObject", "CH1 Actual Object Temperature Error Limits", 0, 0},
     {"tabPage_TemperatureObject", "CH1 Object Temperature Stability Indicator Settings", 0, 0},
-    {"tabPage_TemperatureObject", "CH1 Object Temperature Measurement Limits", 0, 0},
+    {"tabPage_TemperatureObject", "CH1 Object Temperature Measurement Limits", 0, 0, true},
     {"tabPage_TemperatureObject", "CH2 Object Measurement Settings", 0, 1},
     {"tabPage_TemperatureObject", "CH2 Actual Object Temperature Error Limits", 0, 1},
     {"tabPage_TemperatureObject", "CH2 Object Temperature Stability Indicator Settings", 0, 1},
-    {"tabPage_TemperatureObject", "CH2 Object Temperature Measurement Limits", 0, 1},
+    {"tabPage_TemperatureObject", "CH2 Object Temperature Measurement Limits", 0, 1, true},
 
     {"tabPage_TemperatureSink", "CH1 Sink Measurement Settings", 0, 0},
     {"tabPage_TemperatureSink", "CH1 Actual Sink Temperature Error Limits", 0, 0},
     {"tabPage_TemperatureSink", "CH1 Sink Temperature General", 0, 0},
-    {"tabPage_TemperatureSink", "CH1 Sink Temperature Measurement Limits", 0, 0},
+    {"tabPage_TemperatureSink", "CH1 Sink Temperature Measurement Limits", 0, 0, true},
     {"tabPage_TemperatureSink", "CH2 Sink Measurement Settings", 0, 1},
     {"tabPage_TemperatureSink", "CH2 Actual Sink Temperature Error Limits", 0, 1},
     {"tabPage_TemperatureSink", "CH2 Sink Temperature General", 0, 1},
-    {"tabPage_TemperatureSink", "CH2 Sink Temperature Measurement Limits", 0, 1},
+    {"tabPage_TemperatureSink", "CH2 Sink Temperature Measurement Limits", 0, 1, true},
 
     {"tabPage_TempMeas", "CH1 Object Measurement Settings", 0, 0},
     {"tabPage_TempMeas", "CH1 Sink Measurement Settings", 0, 0},
@@ -176,6 +177,7 @@ constexpr int kLine = 17;       // one line of labels
 constexpr int kInputLine = 22;  // one line with a text box or drop-down
 constexpr int kPadding = 4;
 constexpr int kTabRow = 26;  // a tab control's tab row above its pages
+constexpr int kFootnoteRoom = 26;  // the footnote line at the foot of a page
 
 struct Columns {
     int captionX, captionW, valueX, valueW, inputX, inputW;
@@ -411,8 +413,11 @@ void PageBuilder::group(const GroupPlace& place)
 
     if (!reused) {
         const Rect r = g.geometry();
-        g.at(r.x, r.y, r.w, y + kPadding);
-        columnY_[place.column] = r.y + y + kPadding + kGap;
+        const int height = y + kPadding;
+        // A bottom group keeps clear of the footnote line at the foot of the page.
+        const int top = place.atPageBottom ? std::max(r.y, height_ - kFootnoteRoom - height) : r.y;
+        g.at(r.x, top, r.w, height);
+        columnY_[place.column] = top + height + kGap;
     }
 }
 
