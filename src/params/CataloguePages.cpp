@@ -22,8 +22,8 @@ using params::ExtraKind;
 struct GroupPlace {
     std::string_view tab;
     std::string_view caption;
-    int occurrence;  // 1 for the second of two equally captioned groups
-    int column;      // 0, 1, 2; groups of a column are listed top to bottom
+    int occurrence;             // 1 for the second of two equally captioned groups
+    int column;                 // 0, 1, 2; groups of a column are listed top to bottom
     bool atPageBottom = false;  // stands at the bottom of its page, below the column's gap
 };
 
@@ -176,7 +176,7 @@ constexpr int kHeader = 16;     // the "Actual" / "New" line
 constexpr int kLine = 17;       // one line of labels
 constexpr int kInputLine = 22;  // one line with a text box or drop-down
 constexpr int kPadding = 4;
-constexpr int kTabRow = 26;  // a tab control's tab row above its pages
+constexpr int kTabRow = 26;        // a tab control's tab row above its pages
 constexpr int kFootnoteRoom = 26;  // the footnote line at the foot of a page
 
 struct Columns {
