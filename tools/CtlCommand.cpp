@@ -20,6 +20,17 @@ void printUsageLines(std::string_view prefix, std::string_view usage, std::ostre
     }
 }
 
+int reportUsage(Streams& io, std::string_view name, std::string_view message, std::string_view usage,
+                std::string_view help)
+{
+    if (!message.empty())
+        io.err << "kelvixctl " << name << ": " << message << '\n';
+    io.err << "usage:\n";
+    printUsageLines("kelvixctl ", usage, io.err);
+    io.err << help;
+    return kExitUsage;
+}
+
 int dispatch(std::span<const Command> table, std::string_view prefix, Args args, Streams& io)
 {
     if (!args.empty()) {

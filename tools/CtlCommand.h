@@ -34,6 +34,10 @@ int dispatch(std::span<const Command> table, std::string_view prefix, Args args,
 void printUsage(std::span<const Command> table, std::string_view prefix, std::ostream& err);
 // One usage line per line of `usage`, each indented and led by `prefix`.
 void printUsageLines(std::string_view prefix, std::string_view usage, std::ostream& err);
+// A subcommand's usage error: "kelvixctl NAME: MESSAGE" (when there is one), its usage lines
+// and help text on io.err; returns kExitUsage.
+int reportUsage(Streams& io, std::string_view name, std::string_view message, std::string_view usage,
+                std::string_view help);
 
 // Subcommand groups.
 int runFrame(Args args, Streams& io);

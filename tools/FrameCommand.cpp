@@ -28,12 +28,7 @@ constexpr std::string_view kFrameUsageHelp =
 
 int usage(Streams& io, std::string_view message)
 {
-    if (!message.empty())
-        io.err << "kelvixctl frame: " << message << '\n';
-    io.err << "usage:\n";
-    printUsageLines("kelvixctl ", kFrameUsage, io.err);
-    io.err << kFrameUsageHelp;
-    return kExitUsage;
+    return reportUsage(io, "frame", message, kFrameUsage, kFrameUsageHelp);
 }
 
 struct Flags {

@@ -22,10 +22,7 @@ constexpr std::string_view kLutUsageHelp =
 
 int usage(Streams& io, std::string_view message)
 {
-    if (!message.empty())
-        io.err << "kelvixctl lut: " << message << '\n';
-    io.err << "usage:\n  kelvixctl " << kLutUsage << '\n' << kLutUsageHelp;
-    return kExitUsage;
+    return reportUsage(io, "lut", message, kLutUsage, kLutUsageHelp);
 }
 
 std::string hex(std::span<const std::uint8_t> bytes)

@@ -34,10 +34,7 @@ constexpr std::string_view kRemoteHelp =
 
 int usage(Streams& io, std::string_view message)
 {
-    io.err << "kelvixctl remote: " << message << "\nusage:\n";
-    printUsageLines("kelvixctl ", kRemoteUsage, io.err);
-    io.err << kRemoteHelp;
-    return kExitUsage;
+    return reportUsage(io, "remote", message, kRemoteUsage, kRemoteHelp);
 }
 
 std::optional<unsigned> number(std::string_view text, unsigned max)

@@ -32,17 +32,7 @@ constexpr std::string_view kZoparUsageHelp =
 
 int usage(Streams& io, std::string_view message)
 {
-    if (!message.empty())
-        io.err << "kelvixctl zopar: " << message << '\n';
-    io.err << "usage:\n";
-    std::string_view rest = kZoparUsage;
-    while (!rest.empty()) {
-        const auto nl = rest.find('\n');
-        io.err << "  kelvixctl " << rest.substr(0, nl) << '\n';
-        rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
-    }
-    io.err << kZoparUsageHelp;
-    return kExitUsage;
+    return reportUsage(io, "zopar", message, kZoparUsage, kZoparUsageHelp);
 }
 
 // The whole text as a finite double (C format: "." as decimal point).
