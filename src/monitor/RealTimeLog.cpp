@@ -14,9 +14,8 @@ QString logTimeText(qint64 ms)
     return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss;zzz"));
 }
 
-RealTimeLog::RealTimeLog(QLocale locale) : locale_(std::move(locale))
+RealTimeLog::RealTimeLog(QLocale locale) : format_(std::move(locale))
 {
-    locale_.setNumberOptions(locale_.numberOptions() | QLocale::OmitGroupSeparator);
 }
 
 RealTimeLog::~RealTimeLog()
@@ -48,7 +47,7 @@ QString RealTimeLog::pointRow(const CachePoint& point) const
     QString row = QStringLiteral("%1;%2;%3").arg(logTimeText(point.timeMs), formulaField()).arg(point.id);
     for (float v : point.value) {
         row += QLatin1Char(';');
-        row += locale_.toString(static_cast<double>(v), 'g', 7);
+        row += format_.general(static_cast<double>(v), params::Width::Single);
     }
     return row;
 }

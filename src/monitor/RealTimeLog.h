@@ -4,6 +4,7 @@
 // (flush), so a program that is closed or killed loses no row it has counted.
 
 #include "monitor/SampleCache.h"
+#include "params/NumberFormat.h"
 
 #include <QFile>
 #include <QLocale>
@@ -41,7 +42,7 @@ private:
     QString formulaField() const { return formulaPending ? kFormula : QString(); }
     void writeLine(const QString& line);
 
-    QLocale locale_;
+    params::NumberFormat format_;  // values in the general format, regional decimal separator
     QFile file_;
 };
 

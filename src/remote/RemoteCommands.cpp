@@ -78,10 +78,7 @@ const char* stateName(FirmwareUpdateState state)
 
 }  // namespace
 
-RemoteCommands::RemoteCommands(RemoteEngine& engine, QLocale locale) : engine_(engine), locale_(std::move(locale))
-{
-    locale_.setNumberOptions(QLocale::OmitGroupSeparator);
-}
+RemoteCommands::RemoteCommands(RemoteEngine& engine, QLocale locale) : engine_(engine), format_(std::move(locale)) {}
 
 void RemoteCommands::RimoTCP_AddTxMessage(const QString& part)
 {
@@ -269,7 +266,7 @@ QString RemoteCommands::sampleGroups(const std::vector<SamplePoint>& points) con
         for (std::size_t k = 0; k < points.size(); ++k) {
             if (k > 0)
                 text += QLatin1Char(';');
-            text += locale_.toString(points[k][value], 'G', 7);
+            text += format_.general(points[k][value], params::Width::Single);
         }
         text += QLatin1Char('|');
     }

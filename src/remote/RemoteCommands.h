@@ -5,6 +5,7 @@
 // for "Bootloader", "Rimo Exception: " and a one-line description); nothing escapes to the
 // main cycle.
 
+#include "params/NumberFormat.h"
 #include "remote/RemoteEngine.h"
 
 #include <QLocale>
@@ -51,7 +52,7 @@ private:
     QString sampleGroups(const std::vector<SamplePoint>& points) const;
 
     RemoteEngine& engine_;
-    QLocale locale_;
+    params::NumberFormat format_;  // sample values: general format, regional decimal separator
     QString tx_;
 };
 

@@ -315,6 +315,9 @@ TEST(RealTimeLogRows, RowTextsAndNumberFormat)
     EXPECT_EQ(german.pointRow(p),
               "2024-03-05 14:07:09;045;=A2+B2/86400000;65535;25,5;-1,25;100;1234567;0,0001;3,141593");
     german.formulaPending = false;
+    // Large and small values switch to the exponent notation of the general format.
+    p.value = {1.0e7f, 1.0e-5f, -2.5e-6f, 0.0f, 12345678.0f, 0.001f};
+    EXPECT_EQ(german.pointRow(p), "2024-03-05 14:07:09;045;;65535;1E+07;1E-05;-2,5E-06;0;1,234568E+07;0,001");
     EXPECT_EQ(german.connectionLostRow(p.timeMs), "2024-03-05 14:07:09;045;;Connection Lost!");
 }
 
