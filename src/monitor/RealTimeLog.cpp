@@ -14,9 +14,7 @@ QString logTimeText(qint64 ms)
     return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss;zzz"));
 }
 
-RealTimeLog::RealTimeLog(QLocale locale) : format_(std::move(locale))
-{
-}
+RealTimeLog::RealTimeLog(QLocale locale) : format_(std::move(locale)) {}
 
 RealTimeLog::~RealTimeLog()
 {
