@@ -531,6 +531,7 @@ void ConnectionManager::initialise_service()
     exportConfig_.setEnabled(true);
     createDumpFile_.setEnabled(true);
     state_.resetPending = false;
+    state_.resetAwaitingService = false;
 }
 
 void ConnectionManager::AskIfDeviceAddressShouldBeChangedInRCKSituation()

@@ -171,6 +171,7 @@ void MainCycle::CommunicationManagement()
         steps_.BootloaderRun();
         if (ActionFlags::take(flags_.button_Reset)) {
             link_.resetPending = true;
+            link_.resetAwaitingService = true;
             steps_.CommSetTimeout(link::STimeout::Short);
             steps_.ResetTheDevice();
         }

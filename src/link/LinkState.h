@@ -18,6 +18,11 @@ struct LinkState {
     bool noScanDelay = false;            // every scan and retry wait is 1 ms (test stands)
     bool serviceComDisabled = false;     // service requests of the maintenance paths go out as control frames
 
+    // A reset was started and the service link has not been initialised since. Unlike
+    // resetPending (which the USB identification consumes early), it holds until the device
+    // is fully back; the remote "Is Connected" answers from it.
+    bool resetAwaitingService = false;
+
     // Clears the four link flags, as a link failure or new settings do.
     void dropLink()
     {

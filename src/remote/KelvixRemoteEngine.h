@@ -38,7 +38,7 @@ public:
 
     bool serviceComOk() const override { return state_.serviceComOk; }
     bool wrongVersionConnected() const override { return state_.wrongVersionConnected; }
-    bool resetIsPending() const override { return state_.resetPending; }
+    bool resetIsPending() const override { return state_.resetAwaitingService; }
     void raiseFlag(RemoteFlag flag) override;
 
     void importIniConfig(const QString& absolutePath) override;

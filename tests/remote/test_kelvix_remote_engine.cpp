@@ -107,9 +107,14 @@ TEST_F(KelvixRemote, CommandsRaiseTheProgramsActionFlags)
 TEST_F(KelvixRemote, LinkStateDecidesIsConnected)
 {
     link::LinkState& link = kelvix->linkState();
+    // A reset holds "Reset is pending" until the service link is initialised again, also
+    // after the USB identification has consumed the link's own reset flag.
     link.resetPending = true;
+    link.resetAwaitingService = true;
     EXPECT_EQ(send("Is Connected"), "Reset is pending");
     link.resetPending = false;
+    EXPECT_EQ(send("Is Connected"), "Reset is pending");
+    link.resetAwaitingService = false;
     link.wrongVersionConnected = true;
     EXPECT_EQ(send("Is Connected"), "WORNG_VERSION_CONNECTED");
     link.serviceComOk = true;
