@@ -115,7 +115,10 @@ TEST(MaintenanceEndToEnd, AutoTuningRunEndsInSuccessAndItsRecommendationsAreWrit
     ASSERT_TRUE(rig.cycleUntil([&] { return status.text() == "Success. Tuning Complete!"; }))
         << statuses.join(" | ").toStdString();
     EXPECT_EQ(statuses.back(), "Success. Tuning Complete!");
-    EXPECT_EQ(rig.window["progressBar_AutoTune"].value(), 100);
+    // The cycle reads the progress before the status, so the device may have finished between
+    // the two reads; the next cycle shows the final progress.
+    EXPECT_TRUE(rig.cycleUntil([&] { return rig.window["progressBar_AutoTune"].value() == 100; }))
+        << rig.window["progressBar_AutoTune"].value();
     EXPECT_EQ(rig.window["label_ATune_Hint"].text(), "");
     // The run passed through its phases in order (a fast cycle sees each of them).
     const QStringList phases{"Ramping to Target Temperature...", "Preparing for Acquisition...", "Acquiring Data..."};
