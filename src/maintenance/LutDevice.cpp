@@ -20,21 +20,12 @@ std::uint8_t LinkLutDevice::LUT_DownloadPage(const params::lut::RecordMemory& me
 
 std::int32_t LinkLutDevice::LUT_ReadInt(std::uint32_t ParamId, std::uint32_t ParamInst)
 {
-    const link::Answer reply = link_.Service_Query(params::payload::VR(ParamId, ParamInst));
-    if (!reply) {
-        link_.CommError();
-        return 0;
-    }
-    return params::answer::value(*reply);
+    return values_.readValue(ParamId, ParamInst).value_or(0);
 }
 
 bool LinkLutDevice::LUT_WriteInt(std::uint32_t ParamId, std::uint32_t ParamInst, std::int32_t Value)
 {
-    if (link_.Service_Set(0, params::payload::VS(ParamId, ParamInst, Value)) != link::SetResult::Acknowledged) {
-        link_.CommError();
-        return true;
-    }
-    return false;
+    return values_.writeValue(ParamId, ParamInst, Value) == params::CommandResult::Failed;
 }
 
 }  // namespace kelvix::maintenance

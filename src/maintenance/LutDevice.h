@@ -4,6 +4,7 @@
 // interface so the step machines can be tested against a scripted device.
 
 #include "params/LutTable.h"
+#include "params/ServiceValues.h"
 
 #include <cstdint>
 
@@ -48,7 +49,7 @@ public:
 // Over the program's link.
 class LinkLutDevice final : public LutDevice {
 public:
-    explicit LinkLutDevice(link::Link& link) : link_(link) {}
+    explicit LinkLutDevice(link::Link& link) : link_(link), values_(link) {}
 
     std::uint8_t LUT_DownloadPage(const params::lut::RecordMemory& memory, std::uint32_t pageOffset, int cmd) override;
     std::int32_t LUT_ReadInt(std::uint32_t ParamId, std::uint32_t ParamInst) override;
@@ -56,6 +57,7 @@ public:
 
 private:
     link::Link& link_;
+    params::DeviceServiceValues values_;  // "?VR" / "VS" with the link's failure handling
 };
 
 }  // namespace kelvix::maintenance
