@@ -95,9 +95,18 @@ if [ $check = 1 ]; then
   for k in $(seq 1 "$n"); do
     (
       value=$(printf '0.%02d' "$k")
-      out=$(printf '%s\n' "Set Parameter|Operation.CH1 Output Stage.Set Current|$value" 'Write Config' 'IsFlashReady' |
+      out=$(printf '%s\n' "Set Parameter|Operation.CH1 Output Stage.Set Current|$value" 'Write Config' |
         "$bin/kelvixctl" remote 127.0.0.1 "${ports[k-1]}" -)
-      [ "$(echo $out)" = "OK OK Yes" ] || { echo "instance $k: unexpected replies: $out"; exit 1; }
+      [ "$(echo $out)" = "OK OK" ] || { echo "instance $k: unexpected replies: $out"; exit 1; }
+      # The controller saves a written configuration to its flash, and "IsFlashReady" answers
+      # "No" until it is done: wait for "Yes" as a test stand does before it resets a device.
+      ready=
+      for _ in $(seq 1 300); do
+        ready=$("$bin/kelvixctl" remote --timeout 5000 127.0.0.1 "${ports[k-1]}" 'IsFlashReady') || true
+        [ "$ready" = Yes ] && break
+        sleep 0.1
+      done
+      [ "$ready" = Yes ] || { echo "instance $k: IsFlashReady still answers '$ready'"; exit 1; }
     ) >"$logs/check$k.log" 2>&1 &
   done
   failed=0
@@ -113,7 +122,7 @@ if [ $check = 1 ]; then
       *) echo "check $k: device ${hosts[k-1]} should hold $value but reports: $seen" >&2; failed=1 ;;
     esac
   done
-  [ $failed = 0 ] && echo "check passed: every staged value landed on its own device" || { echo "check failed" >&2; exit 1; }
+  [ $failed = 0 ] && echo "check passed: every staged value landed on its own device" || { cat "$logs"/check*.log >&2; echo "check failed" >&2; exit 1; }
 fi
 
 if [ ${#command[@]} -gt 0 ]; then
