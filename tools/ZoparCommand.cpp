@@ -149,10 +149,14 @@ int verify(Args args, Streams& io)
     std::size_t pos = 0;
     while (pos < text.size()) {
         ++number;
-        const std::size_t end = text.find("\r\n", pos);
-        const bool ended = end != std::string::npos;
-        const std::string_view lineText = std::string_view(text).substr(pos, ended ? end - pos : std::string::npos);
-        pos = ended ? end + 2 : text.size();
+        // A line ends at LF; the format wants CR LF, but a file put together with a shell
+        // (`zopar line ... >> FILE`) has LF alone, which is named as such.
+        const std::size_t lf = text.find('\n', pos);
+        const bool ended = lf != std::string::npos;
+        const bool crlf = ended && lf > pos && text[lf - 1] == '\r';
+        const std::size_t end = !ended ? text.size() : crlf ? lf - 1 : lf;
+        const std::string_view lineText = std::string_view(text).substr(pos, end - pos);
+        pos = ended ? lf + 1 : text.size();
         const char* reason = nullptr;
         const auto setting = params::parseDumpLine(lineText);
         if (!setting)
@@ -161,6 +165,8 @@ int verify(Args args, Streams& io)
             reason = "CRC wrong";
         else if (!ended)
             reason = "no line end";
+        else if (!crlf)
+            reason = "line ends in LF, not CR LF";
         if (reason) {
             ++bad;
             io.out << number << ": " << reason << '\n';

@@ -76,6 +76,11 @@ TEST(ZoparCtl, VerifyNamesEveryBadLineAndFailsIfThereIsOne)
     r = ctl(QStringList{"verify"} + kFirmware + QStringList{bad});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "2: CRC wrong\n3: not 26 hex characters\n5: no line end\n");
+    // Lines collected from `zopar line` output have LF alone: named as that, not as bad hex.
+    const QString lfOnly = write("lf.zopar", "00020000020000000298FAC64B\n000200140141C8000046D6BA1D\n");
+    r = ctl(QStringList{"verify"} + kFirmware + QStringList{lfOnly});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "1: line ends in LF, not CR LF\n2: CRC wrong\n");
     // Made for another build, every line is bad.
     r = ctl(QStringList{"verify", "--version", "5.01", "--build", "124", good});
     EXPECT_EQ(r.code, 1);
