@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every command of the user guide (docs/USER_GUIDE.md) against the simulated controller and
-# fails when one exits non-zero or prints other output than the guide shows.
+# fails when one exits non-zero or prints other output than the guide shows, or when a text the
+# guide quotes in double quotes is none of the program's own texts.
 #
 # Which commands run, and how (the full convention is at the top of scripts/check-guide.py):
 #   - only ```console blocks run; ```text blocks (USB bridge, window, hardware) never do;
@@ -15,7 +16,9 @@
 #   --no-build    do not build when a program is missing
 #   --list        print the commands the check would run, and stop
 # Run as root, the check gets a network namespace of its own (unshare -n), so the guide's fixed
-# ports cannot clash with other programs on this machine; otherwise they must be free.
+# ports cannot clash with other programs on this machine, and an empty /tmp/kelvix-guide of its
+# own (unshare -m, tmpfs), so two checks at once do not share files; otherwise the ports must
+# be free.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 args=("$@")
@@ -28,7 +31,7 @@ while [ $# -gt 0 ]; do
     --no-build) build=0; shift ;;
     --timeout) pass+=(--timeout "$2"); shift 2 ;;
     --list) pass+=(--list); shift ;;
-    -h|--help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,/^set /p' "$0" | sed -n 's/^# \{0,1\}//p'; exit 0 ;;
     *) echo "check-guide: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -44,8 +47,9 @@ if [ "${KELVIX_GUIDE_INNER:-}" != 1 ]; then
     BUILD_DIR=$root/build bash "$root/scripts/build.sh"
   fi
   export KELVIX_GUIDE_INNER=1
-  if [ "$(id -u)" -eq 0 ] && unshare -n true 2>/dev/null; then
-    exec unshare -n bash -c 'ip link set lo up && exec "$@"' - bash "$0" "${args[@]}"
+  if [ "$(id -u)" -eq 0 ] && unshare -n -m true 2>/dev/null; then
+    exec unshare -n -m bash -c 'ip link set lo up && mkdir -p /tmp/kelvix-guide &&
+      { mount -t tmpfs kelvix-guide /tmp/kelvix-guide 2>/dev/null || true; } && exec "$@"' - bash "$0" "${args[@]}"
   fi
 fi
 
