@@ -30,6 +30,7 @@ Exit status: 0 when every command passed, 1 on the first failure, 2 on a usage e
 import argparse
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
@@ -222,6 +223,7 @@ def main():
         return 0
 
     logs = tempfile.mkdtemp(prefix="kelvix-guide-logs.")
+    passed = False
     background = []  # (command, process, log path)
 
     def show_background():
@@ -267,10 +269,15 @@ def main():
                             out_text + err_text)
             print(f"ok       {args.guide}:{c.line_no}: {text.splitlines()[0]}")
         print(f"check-guide: all {len(commands)} commands passed")
+        passed = True
         return 0
     finally:
         for _, process, _ in background:
             stop(process)
+        if passed:
+            shutil.rmtree(logs, ignore_errors=True)
+        else:
+            print(f"check-guide: the background commands' logs are in {logs}")
 
 
 if __name__ == "__main__":
