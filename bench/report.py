@@ -284,6 +284,8 @@ def render(programs: dict[str, Program], machine: dict[str, str], mode: str, fig
         "a reference measured in the same run (or a target, marked as such); ratio = ours / reference.",
         "Values are medians over the repetitions. The loopback channels are not paced, so a",
         "ratio below 1 against the wire time means the line, not the program, would set the pace.",
+        "Other work on the machine (see the load average below) slows figure and reference alike",
+        "only where both are timed in turn in one benchmark (the round trips); elsewhere it adds noise.",
         "",
         "| Figure | Ours | Reference | Reference is | Ratio | What the ratio means |",
         "|---|---:|---:|---|---:|---|",
@@ -364,8 +366,10 @@ def machine_info(build: Path, programs: dict[str, Program]) -> dict[str, str]:
         if m:
             qt = m.group(1)
     loads = [p.context.get("load_avg") for p in programs.values() if p.context.get("load_avg")]
+    # The run's date: when the first program started (the library notes it), else now.
+    started = sorted(p.context["date"] for p in programs.values() if p.context.get("date"))
     info = {
-        "Date": datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC"),
+        "Date": started[0] if started else datetime.datetime.now(datetime.timezone.utc).isoformat(timespec="seconds"),
         "CPU": cpu.group(1).strip() if cpu else platform.processor() or "unknown",
         "Cores": str(os.cpu_count()),
         "Memory": f"{int(mem.group(1)) / 1024 / 1024:.1f} GiB" if mem else "unknown",

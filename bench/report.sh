@@ -49,7 +49,11 @@ for p in "${programs[@]}"; do
   if ninja -C "$build" -t query "$p" >/dev/null 2>&1; then targets+=("$p"); fi
 done
 ((idle)) && targets+=(kelvix-sim)
-((${#targets[@]})) && ninja -C "$build" "${targets[@]}"
+# A program that does not build must not stop the others: it is reported as not built below
+# (or, when an older binary is left, run as that; the message says so).
+if ((${#targets[@]})) && ! ninja -C "$build" -k 0 "${targets[@]}"; then
+  echo "report: *** some benchmark programs FAILED TO BUILD (see above); older binaries may run ***" >&2
+fi
 
 # --- run -------------------------------------------------------------------------------------
 results=$build/bench-results

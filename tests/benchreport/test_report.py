@@ -121,6 +121,18 @@ class TableBuilderTest(unittest.TestCase):
         self.assertEqual(page.count("BM_Tcp_SideBySide_Responder/real_time_"), 1)
         self.assertIn("request_us 50.0, bare_us 20.0", page)
 
+    def test_paced_line_rows_set_the_time_against_the_wire_floor_counter(self):
+        path = Path(self.dir.name)
+        (path / "bench_wire_paced.status").unlink()
+        (path / "bench_wire_paced.json").write_text(json.dumps({"benchmarks": [
+            run("BM_WireMonitorRefresh/real_time", 25, "ms", wire_floor_s=0.02, requests=3, bytes=2000),
+            run("BM_WireLutDownload/real_time", 3.5, "s", wire_floor_s=3.0)]}))
+        rows = {r.figure: r for r in report.rows(report.load_results(path, ["bench_wire_paced"]))}
+        self.assertEqual((rows["Monitor refresh, paced line"].ours, rows["Monitor refresh, paced line"].reference,
+                          rows["Monitor refresh, paced line"].ratio), ("25.0 ms", "20.0 ms", "1.25"))
+        self.assertEqual(rows["Lookup-table download, paced line"].ratio, "1.17")
+        self.assertIn("no benchmark BM_WireStartupConfigRead", rows["Start-up configuration read, paced line"].problem)
+
     def test_unreadable_output_counts_as_failed(self):
         path = Path(self.dir.name)
         (path / "bench_link.json").write_text('{"benchmarks": [')
