@@ -1,7 +1,8 @@
 // Firmware download throughput: a whole update of a generated Intel-HEX file against the
 // simulated controller, over loopback TCP and over a pseudo-terminal at 1,000,000 baud,
-// measured against the wire time of the same bytes at 1,000,000 baud (10 bits a byte,
-// request and answer frames); and our own processing per "?BS" frame (reading the file,
+// measured against the wire time of the same bytes at 1,000,000 baud (10 bits a byte; over
+// TCP the bytes of the download counted on the connection, over the pseudo-terminal the
+// "?BS" request and answer frames); and our own processing per "?BS" frame (reading the file,
 // framing, CRC, decoding the answer) against the wire time of one frame.
 //
 //   bench_firmware --benchmark_counters_tabular=true
@@ -12,6 +13,7 @@
 #include "maintenance/FirmwareSource.h"
 #include "maintenance/FirmwareUpdate.h"
 #include "support/BenchLinkRig.h"
+#include "support/TcpByteCount.h"
 
 #include "SimServer.h"
 
@@ -67,13 +69,13 @@ struct HexFile {
         while (!framer.finished())
             frames.push_back(framer.next().text);
     }
-    // Seconds the "?BS" requests and their answers take on a 1,000,000 baud line.
-    double wireSeconds() const
+    // Bytes of the "?BS" requests and their answers.
+    double frameBytes() const
     {
         double bytes = 0;
         for (const std::string& f : frames)
             bytes += static_cast<double>(link::kFrameOverhead + 11 + f.size() + kAnswerFrameBytes);
-        return bytes * kBitsPerByte / kBaud;
+        return bytes;
     }
 };
 
@@ -112,7 +114,13 @@ void BM_FirmwareDownload(benchmark::State& st, Channel channel)
     maintenance::FirmwareUpdate update(window, *rig.link, timer, requested, [] { return 1; }, {});
     update.startRemote(file.path);  // no message boxes
 
+    // Bytes on the line while downloading: counted on the TCP connection; the frames over the
+    // pseudo-terminal, where the kernel counts nothing.
+    auto bytesSoFar = [&] {
+        return channel == Channel::Tcp ? static_cast<double>(bench::loopbackBytesExchanged(server.tcpPort())) : 0.0;
+    };
     Clock::duration downloading{};
+    double downloadBytes = 0;
     std::int64_t frames = 0;
     for (auto _ : st) {
         // The verification is made to fail so that the device does not restart between runs;
@@ -122,10 +130,13 @@ void BM_FirmwareDownload(benchmark::State& st, Channel channel)
         requested = true;
         Clock::time_point started{};
         while (requested) {
-            if (update.step() == 4 && started == Clock::time_point{})
+            if (update.step() == 4 && started == Clock::time_point{}) {
+                downloadBytes -= bytesSoFar();
                 started = Clock::now();
+            }
             if (update.step() == 5 && started != Clock::time_point{}) {
                 downloading += Clock::now() - started;
+                downloadBytes += bytesSoFar();
                 started = Clock::time_point{};
             }
             update.BootloaderExec();
@@ -134,10 +145,13 @@ void BM_FirmwareDownload(benchmark::State& st, Channel channel)
     }
     const double runs = static_cast<double>(st.iterations());
     const double seconds = std::chrono::duration<double>(downloading).count() / runs;
+    const double bytes = channel == Channel::Tcp ? downloadBytes / runs : file.frameBytes();
+    const double wireSeconds = bytes * kBitsPerByte / kBaud;
     st.counters["lines_per_s"] = (kFileLines + 1) / seconds;
     st.counters["download_ms"] = seconds * 1000;
-    st.counters["wire_ms"] = file.wireSeconds() * 1000;
-    st.counters["ratio"] = seconds / file.wireSeconds();
+    st.counters["bytes"] = bytes;
+    st.counters["wire_ms"] = wireSeconds * 1000;
+    st.counters["ratio"] = seconds / wireSeconds;
     st.counters["frames"] = static_cast<double>(frames) / runs;
     if (update.remoteStatus() != maintenance::BootloaderRimoTcpStatuses::Error ||
         !update.remoteErrorText().contains("Unspecified error"))

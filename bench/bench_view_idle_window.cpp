@@ -108,6 +108,8 @@ void BM_IdleWindow(benchmark::State& state)
         state.counters["rss_MB"] = residentMB();
     }
     state.counters["connected"] = connected ? 1 : 0;
+    if (!connected)
+        state.SkipWithError("never connected to the simulator: the CPU figure is not of a connected window");
     state.counters["chart_points"] = chart ? chart->pointCount() : 0;
 
     engine.runBlocking([&] {

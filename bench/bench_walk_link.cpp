@@ -1,10 +1,13 @@
-// The binding walks of one main cycle against the simulated controller over loopback TCP,
+// The binding walks of a main cycle (monitor refresh, validation) and the full read after
+// connecting, against the simulated controller over loopback TCP,
 // with the time spent in device requests (the link, the simulator's answer included)
 // separated from the program's own processing (walk, number formatting, window model).
 //
 // Counters per walk: link_us (inside device requests), own_us (everything else), own_pct
 // (own time as a share of the link time), updates (label texts and raw values that changed;
-// the walks run back to back, so the simulator's values rarely move between two of them).
+// the walks run back to back, so the simulator's values rarely move between two of them),
+// bytes (request and answer bytes on the connection, counted by the kernel) and wire_floor_s
+// (the time those bytes take on a 1,000,000 baud line, 10 bits a byte).
 
 #include "SimServer.h"
 #include "app/MainWindowLayout.h"
@@ -13,6 +16,7 @@
 #include "link/Link.h"
 #include "params/BindingEngine.h"
 #include "params/DeviceCommands.h"
+#include "support/TcpByteCount.h"
 #include "ui/model/PeriodicTimer.h"
 
 #include <QThread>
@@ -133,6 +137,7 @@ void runWalk(benchmark::State& state, params::WalkMode mode)
             ++updates;
     });
     rig.timed->linkSeconds = 0;
+    const std::uint64_t bytesBefore = bench::loopbackBytesExchanged(rig.server->tcpPort());
     for (auto _ : state) {
         const auto t0 = Clock::now();
         rig.engine->PAR_Config(mode);
@@ -141,12 +146,15 @@ void runWalk(benchmark::State& state, params::WalkMode mode)
     if (!rig.state.serviceComOk)
         state.SkipWithError("the link dropped during the walks");
     const double n = static_cast<double>(state.iterations());
+    const double bytes = static_cast<double>(bench::loopbackBytesExchanged(rig.server->tcpPort()) - bytesBefore) / n;
     const double link = rig.timed->linkSeconds / n * 1e6;
     const double own = (total - rig.timed->linkSeconds) / n * 1e6;
     state.counters["link_us"] = link;
     state.counters["own_us"] = own;
     state.counters["updates"] = static_cast<double>(updates) / n;
     state.counters["own_pct"] = link > 0 ? 100.0 * own / link : 0;
+    state.counters["bytes"] = bytes;
+    state.counters["wire_floor_s"] = bytes * 10.0 / 1e6;
 }
 
 void BM_MonitorRefreshOverTcp(benchmark::State& state)
@@ -157,8 +165,14 @@ void BM_ValidationWalk(benchmark::State& state)
 {
     runWalk(state, params::WalkMode::Validate);
 }
+// Every field of the catalogue read from the device, as after connecting.
+void BM_FullReadOverTcp(benchmark::State& state)
+{
+    runWalk(state, params::WalkMode::Read);
+}
 
 BENCHMARK(BM_MonitorRefreshOverTcp)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ValidationWalk)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullReadOverTcp)->Unit(benchmark::kMillisecond);
 
 }  // namespace
