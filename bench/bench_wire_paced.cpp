@@ -12,14 +12,16 @@
 //                             data bytes, 45,013 bytes of text); only the download step is
 //                             timed and counted, the bootloader's activation, memory clearing
 //                             (its time set to 0) and verification are not
-//   BM_WireLutDownload        a lookup-table download of a generated CSV (1,000 records, 32
-//                             pages of 256 bytes) from the first page to the analysis verdict,
-//                             the device answering without busy rounds
+//   BM_WireLutDownload        a lookup-table download of a generated CSV (1,000 records in
+//                             19,514 bytes: 32 pages of 256 bytes) from the first page to the
+//                             analysis verdict, the device answering without busy rounds
 //
 // Counters per operation, from the bytes the simulator actually read and wrote while it ran:
 // requests, bytes (requests and answers) and wire_floor_s = bytes x 10 / 1,000,000 (start, 8
-// data and stop bits a byte). The time over the floor is our own overhead (the program's
-// processing, the loopback and the simulator's scheduling).
+// data and stop bits a byte). The time over the floor is our own overhead: the program's
+// processing, and per request the thread switches on the loopback and the simulator's timer
+// waking up for the answer (no fixed waits or poll intervals). On a busy machine those
+// wake-ups take several hundred microseconds a request.
 //
 //   bench_wire_paced --benchmark_counters_tabular=true
 
