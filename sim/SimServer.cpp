@@ -304,8 +304,10 @@ void SimServer::deliverDue(Clock::time_point now)
         Channel& ch = channel(p.port);
         if (ch.fd < 0 || ch.generation != p.generation)
             continue;  // the connection it was meant for is gone
-        if (ch.out.size() + p.bytes.size() <= kMaxOutput)
+        if (ch.out.size() + p.bytes.size() <= kMaxOutput) {
             ch.out += p.bytes;
+            counters_.out(p.bytes.size());  // before sending: no client sees bytes not yet counted
+        }
         ch.closeWhenFlushed = ch.closeWhenFlushed || p.closeAfter;
         flush(ch, p.port);
     }
@@ -324,7 +326,6 @@ void SimServer::flush(Channel& ch, Port port)
                 closeTcp();
             return;  // EAGAIN: wait for POLLOUT
         }
-        counters_.out(static_cast<std::size_t>(n));
         ch.out.erase(0, static_cast<std::size_t>(n));
     }
     if (ch.closeWhenFlushed && port == Port::Tcp)

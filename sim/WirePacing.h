@@ -48,7 +48,7 @@ private:
 struct WireCounts {
     std::uint64_t requests = 0;
     std::uint64_t bytesIn = 0;   // bytes read from clients
-    std::uint64_t bytesOut = 0;  // bytes written to clients
+    std::uint64_t bytesOut = 0;  // bytes sent to clients, counted before the send
 
     WireCounts operator-(const WireCounts& earlier) const
     {
