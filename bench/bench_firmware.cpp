@@ -13,6 +13,7 @@
 #include "maintenance/FirmwareSource.h"
 #include "maintenance/FirmwareUpdate.h"
 #include "support/BenchLinkRig.h"
+#include "support/HexFileText.h"
 #include "support/TcpByteCount.h"
 
 #include "SimServer.h"
@@ -35,26 +36,6 @@ constexpr double kBitsPerByte = 10.0;
 constexpr int kFileLines = 3000;
 constexpr std::size_t kAnswerFrameBytes = 20;  // "!", address, sequence nr, 8 flag digits, CRC, CR
 
-// `lines` data records of 16 bytes and an end record, CR LF endings.
-std::string hexFile(int lines)
-{
-    std::string text;
-    char record[64];
-    for (int k = 0; k < lines; ++k) {
-        std::uint8_t sum = static_cast<std::uint8_t>(16 + ((k * 16) >> 8) + ((k * 16) & 0xFF));
-        int n = std::snprintf(record, sizeof record, ":10%04X00", (k * 16) & 0xFFFF);
-        for (int b = 0; b < 16; ++b) {
-            const auto v = static_cast<std::uint8_t>(k * 7 + b);
-            n += std::snprintf(record + n, sizeof record - static_cast<std::size_t>(n), "%02X", v);
-            sum = static_cast<std::uint8_t>(sum + v);
-        }
-        std::snprintf(record + n, sizeof record - static_cast<std::size_t>(n), "%02X\r\n",
-                      static_cast<std::uint8_t>(-sum));
-        text += record;
-    }
-    return text + ":00000001FF\r\n";
-}
-
 struct HexFile {
     QTemporaryDir dir;
     QString path;
@@ -62,7 +43,7 @@ struct HexFile {
 
     explicit HexFile(int lines) : path(dir.filePath("Firmware.hex"))
     {
-        std::ofstream(path.toStdString(), std::ios::binary) << hexFile(lines);
+        std::ofstream(path.toStdString(), std::ios::binary) << bench::hexFileText(lines);
         maintenance::FirmwareSource source;
         source.fopen(path);
         maintenance::FirmwareFramer framer(source);

@@ -54,11 +54,12 @@ int listenOn(const std::string& host, std::uint16_t port, std::uint16_t& boundPo
     return fd;
 }
 
-int msUntil(Clock::time_point due, Clock::time_point now)
+// The wait until `due` for ppoll(): to the microsecond, since paced answers are due a few
+// hundred microseconds after their request.
+timespec waitUntil(Clock::time_point due, Clock::time_point now)
 {
-    if (due <= now)
-        return 0;
-    return static_cast<int>(std::chrono::ceil<milliseconds>(due - now).count());
+    const auto wait = due <= now ? std::chrono::nanoseconds(0) : std::chrono::ceil<std::chrono::nanoseconds>(due - now);
+    return {static_cast<time_t>(wait.count() / 1000000000), static_cast<long>(wait.count() % 1000000000)};
 }
 
 }  // namespace
@@ -99,6 +100,7 @@ bool SimServer::start(std::string* error)
         }
         ptyChannel_.fd = pty_.masterFd();
     }
+    tcp_.pacer = ptyChannel_.pacer = WirePacer(options_.wireSpeed);
     stopping_ = false;
     thread_ = std::thread([this] { run(); });
     return true;
@@ -150,13 +152,13 @@ void SimServer::run()
         for (const auto& client : controlClients_)
             fds.push_back({client.fd, static_cast<short>(POLLIN | (client.out.empty() ? 0 : POLLOUT)), 0});
 
-        int timeout = -1;
+        timespec timeout{};
         if (!pending_.empty()) {
             const auto earliest = std::min_element(pending_.begin(), pending_.end(),
                                                    [](const Pending& a, const Pending& b) { return a.due < b.due; });
-            timeout = msUntil(earliest->due, Clock::now());
+            timeout = waitUntil(earliest->due, Clock::now());
         }
-        if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR)
+        if (ppoll(fds.data(), fds.size(), pending_.empty() ? nullptr : &timeout, nullptr) < 0 && errno != EINTR)
             break;
 
         for (const pollfd& p : fds) {
@@ -212,6 +214,7 @@ void SimServer::acceptTcp()
     }
     tcp_.fd = fd;
     tcp_.parser = RequestParser();
+    tcp_.pacer.reset();
     tcp_.out.clear();
     tcp_.closeWhenFlushed = false;
 }
@@ -253,14 +256,18 @@ void SimServer::readChannel(Port port)
             return;
         }
     }
+    counters_.in(static_cast<std::size_t>(n));
     const auto now = Clock::now();
     for (ssize_t i = 0; i < n; ++i) {
+        ch.pacer.received(1);
         const auto request = ch.parser.feed(buffer[i]);
         if (!request)
             continue;
+        counters_.request();
         const Reply reply = device_.handle(*request, now);
         trace(port, &*request, &reply, {});
-        schedule(port, reply, now);
+        const std::size_t sent = reply.close == CloseMode::Instead ? 0 : reply.wire.size();
+        schedule(port, reply, ch.pacer.answerDue(now, sent));
         if (port == Port::Tcp && tcp_.fd < 0)
             return;  // the reply closed the connection
     }
@@ -297,8 +304,10 @@ void SimServer::deliverDue(Clock::time_point now)
         Channel& ch = channel(p.port);
         if (ch.fd < 0 || ch.generation != p.generation)
             continue;  // the connection it was meant for is gone
-        if (ch.out.size() + p.bytes.size() <= kMaxOutput)
+        if (ch.out.size() + p.bytes.size() <= kMaxOutput) {
             ch.out += p.bytes;
+            counters_.out(p.bytes.size());  // before sending: no client sees bytes not yet counted
+        }
         ch.closeWhenFlushed = ch.closeWhenFlushed || p.closeAfter;
         flush(ch, p.port);
     }

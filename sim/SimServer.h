@@ -18,6 +18,7 @@
 #include "SimControl.h"
 #include "SimDevice.h"
 #include "SimTrace.h"
+#include "WirePacing.h"
 
 #include <atomic>
 #include <cstdint>
@@ -37,6 +38,7 @@ struct ServerOptions {
     std::optional<std::uint16_t> controlPort;      // line-based control port; 0 picks a free port
     milliseconds splitGap{20};                     // pause between the pieces of a split reply
     bool checkLineSpeed = false;                   // pty: ignore bytes the program sends at another speed
+    std::uint32_t wireSpeed = 0;                   // > 0: answers paced as on a line at this baud (WirePacing.h)
     std::function<void(const TraceEntry&)> trace;  // called on the server thread
 };
 
@@ -59,6 +61,8 @@ public:
     void closeConnection();
 
     int connectionsAccepted() const { return accepted_.load(); }
+    // Requests and bytes exchanged on the TCP and pty channels since start (any thread).
+    WireCounts wireCounts() const { return counters_.snapshot(); }
 
 private:
     enum class Port : std::uint8_t { Tcp, Pty };
@@ -69,6 +73,7 @@ private:
         RequestParser parser;
         std::string out;
         bool closeWhenFlushed = false;
+        WirePacer pacer;
     };
     struct Pending {
         Clock::time_point due;
@@ -114,6 +119,7 @@ private:
     std::atomic<bool> stopping_{false};
     std::atomic<bool> closeRequested_{false};
     std::atomic<int> accepted_{0};
+    WireCounters counters_;
 };
 
 }  // namespace kelvix::sim

@@ -36,6 +36,8 @@ constexpr std::string_view kUsage =
     "  --branch N            branch identifier (default 0)\n"
     "  --speed BAUD          serial speed after power-up and reset (default 57600)\n"
     "  --check-speed         pty: ignore bytes sent at another speed than the device's\n"
+    "  --wire-speed BAUD     hold each answer back by the time its request and answer take on a\n"
+    "                        serial line at BAUD (10 bits a byte), on TCP and the pty (default: off)\n"
     "  --reset-silence MS    silence after a reset (default 2000)\n"
     "  --init-time MS        time the device reports Init after a reset (default 500)\n"
     "  --seed N              seed of the measurement noise (default 1; same seed, same values)\n"
@@ -105,6 +107,11 @@ int main(int argc, char** argv)
             if (!n || *n == 0)
                 return usageError("--speed needs a baud rate");
             identity.lineSpeed = *n;
+        } else if (a == "--wire-speed") {
+            const auto n = number(100000000);
+            if (!n || *n == 0)
+                return usageError("--wire-speed needs a baud rate");
+            options.wireSpeed = *n;
         } else if (a == "--seed") {
             const auto n = number(UINT32_MAX);
             if (!n)

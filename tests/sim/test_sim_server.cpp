@@ -2,6 +2,7 @@
 // control port, with the faults that only show on a real connection.
 
 #include "LineSpeed.h"
+#include "LoopbackSocket.h"
 #include "SimDevice.h"
 #include "SimServer.h"
 
@@ -34,19 +35,7 @@ namespace {
 // Safety net only: a broken simulator makes a test fail instead of hang.
 constexpr auto kGiveUp = 5s;
 
-int connectTo(std::uint16_t port)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
+using test::connectTo;
 
 // Waits for `want` replies (or the peer closing); returns what was decoded.
 struct Received {
