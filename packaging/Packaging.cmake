@@ -13,10 +13,10 @@ set(KELVIX_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(KELVIX_UDEV_RULES_DIR "/lib/udev/rules.d" CACHE PATH "Where the udev rule is installed (absolute)")
 install(FILES ${KELVIX_PACKAGING_DIR}/60-kelvix-ftdi.rules DESTINATION ${KELVIX_UDEV_RULES_DIR})
 
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kelvix)
 foreach(guide docs/USER_GUIDE.md docs/user-guide.md)
   if(EXISTS ${PROJECT_SOURCE_DIR}/${guide})
-    install(FILES ${PROJECT_SOURCE_DIR}/${guide} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    install(FILES ${PROJECT_SOURCE_DIR}/${guide} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kelvix)
   endif()
 endforeach()
 

@@ -81,6 +81,7 @@ echo "check-package: fresh copy of the minimal system in $target"
 cp -a "$base" "$target"
 mount -t proc proc "$target/proc" && mounts+=("$target/proc")
 mount --bind /dev "$target/dev" && mounts+=("$target/dev")
+mount --bind /dev/pts "$target/dev/pts" && mounts+=("$target/dev/pts")
 mount --bind "$cache/archives" "$target/var/cache/apt/archives" && mounts+=("$target/var/cache/apt/archives")
 cp -L /etc/resolv.conf "$target/etc/resolv.conf"
 cat >"$target/etc/apt/sources.list" <<END
@@ -150,7 +151,8 @@ check "the dialout group exists" in_root getent group dialout
 check "README installed" test -s "$target/usr/share/doc/kelvix/README.md"
 
 # Removal: every file the package installed must be gone afterwards; a directory may stay only
-# when another package owns it too.
+# when the minimal system had it already (/lib is a link to /usr/lib there) or another package
+# owns it too.
 in_root dpkg -L kelvix >"$work/files.txt"
 echo "check-package: purging the package ($(wc -l <"$work/files.txt") paths listed by dpkg -L)"
 check "apt-get purge -y kelvix" in_root apt-get purge -y -q kelvix
@@ -158,10 +160,12 @@ check "dpkg no longer knows kelvix" bash -c "! chroot '$target' dpkg-query -W ke
 left=()
 while IFS= read -r path; do
   [ -n "$path" ] && [ "$path" != "/." ] || continue
-  if [ -L "$target$path" ] || [ -f "$target$path" ]; then
+  if [ -d "$target$path" ]; then
+    if [ ! -e "$base$path" ] && ! in_root dpkg-query -S "$path" >/dev/null 2>&1; then
+      left+=("$path/")
+    fi
+  elif [ -e "$target$path" ] || [ -L "$target$path" ]; then
     left+=("$path")
-  elif [ -d "$target$path" ] && ! in_root dpkg-query -S "$path" >/dev/null 2>&1; then
-    left+=("$path/")
   fi
 done <"$work/files.txt"
 if ((${#left[@]})); then

@@ -6,29 +6,11 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build-release}
 
-bash "$root/scripts/setup.sh" >&2
-# dpkg-shlibdeps (dpkg-dev) works out the package's dependencies; file shows it the binaries.
-missing=()
-for p in dpkg-dev file; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  SUDO=""
-  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-  echo "package: installing ${missing[*]}" >&2
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
-fi
-
-launcher=()
-if command -v ccache >/dev/null 2>&1; then
-  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(dirname "$root")}
-  export CCACHE_NOHASHDIR=1
-  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-fi
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVIX_TESTS=OFF -DKELVIX_BENCH=OFF \
-  "${launcher[@]}" >&2
-ninja -C "$build" kelvix kelvix-sim kelvixctl >&2
+# CPack works out the package's dependencies with dpkg-shlibdeps (dpkg-dev) on the files that
+# file(1) shows to be programs.
+bash "$root/scripts/setup.sh" dpkg-dev file >&2
+# Without tests and benchmarks the build holds nothing but the three programs.
+BUILD_DIR=$build BUILD_TYPE=Release bash "$root/scripts/build.sh" -DKELVIX_TESTS=OFF -DKELVIX_BENCH=OFF >&2
 
 rm -f "$build"/kelvix_*.deb
 (cd "$build" && cpack -G DEB) >&2
