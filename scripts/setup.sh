@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Kelvix needs to build, test and run. Idempotent: installs only
-# what is missing, and refreshes the package lists once, only when something must be installed.
+# Installs the Debian packages Kelvix needs to build, test and run, and any further packages
+# named as arguments. Idempotent: installs only what is missing, and refreshes the package lists
+# once, only when something must be installed.
 set -euo pipefail
 
 packages=(
@@ -8,6 +9,7 @@ packages=(
   qt6-base-dev libqcustomplot-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth imagemagick xdotool
+  "$@"
 )
 
 missing=()
