@@ -15,11 +15,13 @@ import math
 import os
 import random
 import re
+import signal
 import socket
 import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 from dataclasses import dataclass, field
 
@@ -105,10 +107,12 @@ class ControlPort:
     def __init__(self, port):
         self.sock = socket.create_connection(("127.0.0.1", port), timeout=10)
         self.file = self.sock.makefile("rb")
+        self.lock = threading.Lock()  # the writer reads values, a timer ends held faults
 
     def command(self, line):
-        self.sock.sendall(line.encode() + b"\n")
-        answer = self.file.readline().decode(errors="replace").strip()
+        with self.lock:
+            self.sock.sendall(line.encode() + b"\n")
+            answer = self.file.readline().decode(errors="replace").strip()
         if not answer.startswith("ok"):
             raise RuntimeError("simulator refused %r: %s" % (line, answer))
         return answer
@@ -213,11 +217,14 @@ def wait_for_line(path, prefix, seconds):
 
 
 def rss_kb(pid):
-    with open("/proc/%d/status" % pid) as f:
-        for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    raise RuntimeError("no VmRSS for pid %d" % pid)
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1])
+    except FileNotFoundError:
+        pass
+    raise ProgramGone("the program (pid %d) is gone" % pid)
 
 
 # ---------------------------------------------------------------------------------------------
@@ -282,6 +289,7 @@ class Soak:
         self.kelvix_pid = kelvix_pid
         self.workdir = workdir
         self.fault_log = open(os.path.join(workdir, "faults.log"), "w")
+        self.log_lock = threading.Lock()
         self.faults = []
         self.active = None          # the fault being held
         self.awaiting = None        # the ended fault whose recovery is awaited
@@ -302,11 +310,12 @@ class Soak:
         return self.rng_faults.expovariate(1.0 / self.args.fault_interval)
 
     def log(self, text):
-        line = "%s %s" % (stamp(), text)
-        self.fault_log.write(line + "\n")
-        self.fault_log.flush()
-        if self.args.verbose:
-            print(line, flush=True)
+        with self.log_lock:
+            line = "%s %s" % (stamp(), text)
+            self.fault_log.write(line + "\n")
+            self.fault_log.flush()
+            if self.args.verbose:
+                print(line, flush=True)
 
     # -- once between any two remote commands -------------------------------------------------
 
@@ -315,11 +324,7 @@ class Soak:
         if now >= self.next_rss:
             self.rss.append((now - self.start, rss_kb(self.kelvix_pid)))
             self.next_rss += self.rss_every
-        if self.active and now >= self.active.started + self.active.hold_s:
-            for c in self.active.undo:
-                self.control.command(c)
-            self.active.ended = time.monotonic()
-            self.log("end    %-8s %s" % (self.active.kind, " ; ".join(self.active.undo)))
+        if self.active and self.active.ended:
             self.awaiting, self.active = self.active, None
             self.link_up_polls = 0
         if self.awaiting:
@@ -338,11 +343,22 @@ class Soak:
         self.log("inject %-8s %s%s" % (fault.kind, " ; ".join(fault.commands + fault.remote),
                                       " for %.1f s" % fault.hold_s if fault.hold_s else ""))
         if fault.hold_s:
+            # Ended on time by a timer: the writer may wait long for a reply meanwhile (a slow
+            # device makes a walk over every parameter slow).
             self.active = fault
+            timer = threading.Timer(fault.hold_s, self.end_fault, [fault])
+            timer.daemon = True
+            timer.start()
         else:
             fault.ended = fault.started
             self.awaiting = fault
             self.link_up_polls = 0
+
+    def end_fault(self, fault):
+        for c in fault.undo:
+            self.control.command(c)
+        self.log("end    %-8s %s" % (fault.kind, " ; ".join(fault.undo)))
+        fault.ended = time.monotonic()
 
     def link_ok(self):
         ok = self.remote.ask("Is Connected") == ["OK"]
@@ -528,6 +544,9 @@ def main():
     ap.add_argument("--fault-interval", type=float, default=15.0, help="mean seconds between faults")
     ap.add_argument("-v", "--verbose", action="store_true")
     args = ap.parse_args()
+    # Stopped from outside: still stop the programs (the finally below) and keep the logs.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    signal.signal(signal.SIGINT, lambda *_: sys.exit(130))
 
     workdir = args.keep or tempfile.mkdtemp(prefix="kelvix-soak.")
     os.makedirs(workdir, exist_ok=True)
@@ -624,7 +643,7 @@ def report(soak, kelvix, rt_log, kelvix_log, gone):
     for w in soak.writes:
         counts[w.outcome] = counts.get(w.outcome, 0) + 1
     bad_writes = counts.get("WRONG", 0) + counts.get("unverified", 0)
-    checks.append(("every write confirmed or reported failed", bad_writes == 0 and soak.writes,
+    checks.append(("every write confirmed or reported failed", bad_writes == 0 and len(soak.writes) > 0,
                    "%d writes: %d confirmed, %d reported failed, %d wrong, %d unverified"
                    % (len(soak.writes), counts.get("confirmed", 0), counts.get("reported-failed", 0),
                       counts.get("WRONG", 0), counts.get("unverified", 0))))

@@ -137,8 +137,9 @@ TEST(HeadlessRealTimeLog, WritesConsecutiveSamplesIntoTheFileGivenOnTheCommandLi
     ASSERT_LT(first + 20, rows.size());
     for (qsizetype k = first; k < rows.size(); ++k) {
         ASSERT_GE(rows[k].id, 0) << "row " << k;
-        if (k > first)
+        if (k > first) {
             EXPECT_EQ(rows[k].id, rows[k - 1].id + 1) << "row " << k;
+        }
         ASSERT_EQ(rows[k].values.size(), 6) << "row " << k;
         for (int s = 0; s < 6; ++s)
             EXPECT_NEAR(rows[k].values[s], rows[k].id + (s + 1) / 10.0, 1e-3) << "row " << k;
