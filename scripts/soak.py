@@ -243,11 +243,17 @@ class Fault:
     remote: list = field(default_factory=list)  # remote commands that start it
 
 
-def draw_fault(rng):
+# The kinds a soak injects by default, with their weights; "merge" and "split" (replies doubled
+# or preceded by a stale copy, replies in pieces) can be chosen with --kinds.
+DEFAULT_KINDS = {"drop": 3, "silence": 2, "delay": 2, "corrupt": 3, "stale": 3, "error": 3, "reset": 2,
+                 "reset-tec": 1, "close": 2}
+EXTRA_KINDS = {"merge": 2, "split": 2}
+
+
+def draw_fault(rng, kinds):
     """A fault of a random kind. Every failed request costs the program a reconnection of some
     seconds (one attempt per request over TCP), so counted faults hit at most three replies."""
-    kind = rng.choices(["drop", "silence", "delay", "corrupt", "stale", "error", "reset", "reset-tec", "close"],
-                       weights=[3, 2, 2, 3, 3, 3, 2, 1, 2])[0]
+    kind = rng.choices(list(kinds), weights=list(kinds.values()))[0]
     if kind == "drop":
         return Fault(kind, ["drop %d" % rng.randint(1, 3)])
     if kind == "silence":
@@ -264,6 +270,10 @@ def draw_fault(rng):
         return Fault(kind, ["reset"])  # the device restarts of its own
     if kind == "reset-tec":
         return Fault(kind, [], remote=["Reset TEC"])  # the program resets the device
+    if kind == "merge":
+        return Fault(kind, ["merge %d%s" % (rng.randint(1, 3), rng.choice(["", " before"]))])
+    if kind == "split":
+        return Fault(kind, ["split %d %d" % (rng.randint(2, 8), rng.randint(1, 20))])
     return Fault(kind, ["close"])
 
 
@@ -284,6 +294,8 @@ class Soak:
         self.args = args
         self.rng_faults = random.Random(args.seed)
         self.rng_writes = random.Random(args.seed + 1)
+        all_kinds = {**DEFAULT_KINDS, **EXTRA_KINDS}
+        self.kinds = {k: all_kinds[k] for k in args.kinds.split(",")} if args.kinds else DEFAULT_KINDS
         self.control = ControlPort(ports["control"])
         self.remote = Remote(ports["remote"])
         self.kelvix_pid = kelvix_pid
@@ -333,7 +345,7 @@ class Soak:
             self.inject()
 
     def inject(self):
-        fault = draw_fault(self.rng_faults)
+        fault = draw_fault(self.rng_faults, self.kinds)
         for c in fault.commands:
             self.control.command(c)
         for c in fault.remote:
@@ -542,8 +554,13 @@ def main():
     ap.add_argument("--keep", help="folder for logs, traces and the real-time log (kept)")
     ap.add_argument("--bin", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "build", "bin"))
     ap.add_argument("--fault-interval", type=float, default=15.0, help="mean seconds between faults")
+    ap.add_argument("--kinds", help="comma-separated fault kinds (default: %s; also: %s)"
+                    % (",".join(DEFAULT_KINDS), ",".join(EXTRA_KINDS)))
     ap.add_argument("-v", "--verbose", action="store_true")
     args = ap.parse_args()
+    unknown = set(args.kinds.split(",")) - set(DEFAULT_KINDS) - set(EXTRA_KINDS) if args.kinds else set()
+    if unknown:
+        ap.error("unknown fault kinds: %s" % ", ".join(sorted(unknown)))
     # Stopped from outside: still stop the programs (the finally below) and keep the logs.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     signal.signal(signal.SIGINT, lambda *_: sys.exit(130))
