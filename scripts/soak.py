@@ -310,6 +310,11 @@ class Soak:
         self.last_link_ok = True
         self.last_poll = 0.0
         self.writes = []
+        # Writes the program reported failed whose value the device got all the same: the
+        # "Write Config" request stays raised while the link is down and runs once it is back,
+        # after the reply said "ERROR COM". Counted for the summary; not a failure.
+        self.failed_pending = {}    # Param -> value of its last write reported failed
+        self.applied_later = 0
         self.rss = []               # (seconds since start, kB)
         self.start = time.monotonic()
         self.end = self.start + args.minutes * 60
@@ -475,6 +480,14 @@ class Soak:
                 break
             record = self.one_write()
             self.writes.append(record)
+            self.failed_pending.pop(record.param, None)
+            if record.outcome == "reported-failed":
+                self.failed_pending[record.param] = record.value
+            elif record.outcome == "confirmed":
+                for p, value in list(self.failed_pending.items()):
+                    if self.control.raw_value(p.ident, p.instance) == p.device_raw(value):
+                        self.applied_later += 1
+                    del self.failed_pending[p]
             if record.outcome != "confirmed" or self.args.verbose:
                 self.log("write  %s = %s: %s %s" % (record.param.name, record.value, record.outcome, record.detail))
         self.control.command("clear")
@@ -553,7 +566,8 @@ def main():
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--keep", help="folder for logs, traces and the real-time log (kept)")
     ap.add_argument("--bin", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "build", "bin"))
-    ap.add_argument("--fault-interval", type=float, default=15.0, help="mean seconds between faults")
+    ap.add_argument("--fault-interval", type=float, default=15.0,
+                    help="mean seconds from the link's return after one fault to the next fault")
     ap.add_argument("--kinds", help="comma-separated fault kinds (default: %s; also: %s)"
                     % (",".join(DEFAULT_KINDS), ",".join(EXTRA_KINDS)))
     ap.add_argument("-v", "--verbose", action="store_true")
@@ -698,9 +712,9 @@ def report(soak, kelvix, rt_log, kelvix_log, gone):
     print("faults          %d: %s" % (len(soak.faults), ", ".join("%s %d" % kv for kv in sorted(kinds.items()))))
     print("reconnects      %d (link seen down %d times by the client's polls)"
           % (max(0, connects - 1), soak.link_losses))
-    print("writes          %d confirmed, %d reported failed, %d wrong, %d unverified"
-          % (counts.get("confirmed", 0), counts.get("reported-failed", 0), counts.get("WRONG", 0),
-             counts.get("unverified", 0)))
+    print("writes          %d confirmed, %d reported failed (the device holds %d of them all the same), %d wrong, "
+          "%d unverified" % (counts.get("confirmed", 0), counts.get("reported-failed", 0), soak.applied_later,
+                             counts.get("WRONG", 0), counts.get("unverified", 0)))
     print("real-time log   %d rows, %d gaps" % (log["rows"], log["gaps"]))
     if soak.rss:
         print("VmRSS           first %d kB, last %d kB (%d samples)" % (soak.rss[0][1], soak.rss[-1][1], len(soak.rss)))

@@ -8,7 +8,8 @@
 #   --seed N         seed of the fault and write sequence (default 1)
 #   --keep DIR       keep the logs here: faults.log (every fault with its time), kelvix.log,
 #                    sim.log, realtime.csv; default: a temporary folder, printed at the start
-#   --fault-interval S   mean seconds between the end of one fault and the next (default 15)
+#   --fault-interval S   mean seconds from the link's return after a fault to the next (default 15)
+#   --kinds K,K,...  only these fault kinds (python3 scripts/soak.py --help lists them)
 #   -v               print every fault and write as it happens
 # Builds kelvix and kelvix-sim first when build/ is missing or out of date.
 set -euo pipefail
