@@ -95,6 +95,8 @@ std::string_view SimControl::help()
            "  mangle PERCENT [SEED]       rewrite that share of the answers (cut short, one character,\n"
            "                              non-hex characters, overlong; correct CRC); 0 turns it off\n"
            "  close                       close the TCP connection now\n"
+           "  reset                       restart the device now (silent for the reset silence;\n"
+           "                              the TCP connection closes at the next request)\n"
            "  reset-silence MS | init-time MS | state CODE|auto | address N\n"
            "  get ID INST | set ID INST VALUE | get16 ID INST | set16 ID INST VALUE\n"
            "                              (set on a measured value lasts until the next request)\n"
@@ -193,6 +195,12 @@ std::string SimControl::execute(std::string_view line)
         if (!server_)
             return "error no server";
         server_->closeConnection();
+        return "ok";
+    }
+    if (cmd == "reset") {
+        if (w.size() != 1)
+            return kBadArguments;
+        device_.restart();
         return "ok";
     }
     if (cmd == "state") {

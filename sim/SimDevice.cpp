@@ -256,6 +256,13 @@ void SimDevice::setStateOverride(std::optional<DeviceState> state)
     stateOverride_ = state;
 }
 
+void SimDevice::restart(Clock::time_point now)
+{
+    std::lock_guard lock(mutex_);
+    advance(now);
+    silentUntil_ = now + resetSilence_;
+}
+
 void SimDevice::powerUp(Clock::time_point at)
 {
     std::lock_guard lock(mutex_);

@@ -124,6 +124,9 @@ public:
     // A power cycle at `at`: boot count 1, power-up speed, Init for the init time, no error,
     // temperatures back at ambient. Parameter values stay (they live in flash).
     void powerUp(Clock::time_point at);
+    // A restart of the device's own (watchdog, brown-out): silent for the reset silence from
+    // `now`, then it starts again as after the reset command.
+    void restart(Clock::time_point now = Clock::now());
     // How long the device stays silent after a reset, and how long it reports Init after a start.
     void setResetSilence(milliseconds silence);
     void setInitTime(milliseconds initTime);

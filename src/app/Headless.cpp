@@ -67,6 +67,20 @@ void onSignal(int)
 
 }  // namespace
 
+std::optional<QString> takeOptionValue(QStringList& args, const QString& option)
+{
+    std::optional<QString> value;
+    for (qsizetype k = args.indexOf(option); k >= 0; k = args.indexOf(option)) {
+        if (k + 1 < args.size()) {
+            value = args[k + 1];
+            args.remove(k, 2);
+        } else {
+            args.remove(k);
+        }
+    }
+    return value;
+}
+
 int runHeadless(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -84,6 +98,7 @@ int runHeadless(int argc, char** argv)
 
     QStringList args = app.arguments();
     args.removeAll(QStringLiteral("--headless"));
+    const std::optional<QString> realTimeLog = takeOptionValue(args, QStringLiteral("--realtime-log"));
 
     Engine engine;
     engine.start();
@@ -92,6 +107,19 @@ int runHeadless(int argc, char** argv)
         kelvix = std::make_unique<Kelvix>(window, loadSettings());
         kelvix->load(args);
     });
+    if (realTimeLog) {
+        bool started = false;
+        engine.runBlocking([&] { started = kelvix->samples().startLogging(*realTimeLog); });
+        if (!started) {
+            std::fprintf(stderr, "kelvix: cannot write the real-time log %s\n", qPrintable(*realTimeLog));
+            engine.runBlocking([&] {
+                kelvix->closing();
+                kelvix.reset();
+            });
+            engine.stop();
+            return 2;
+        }
+    }
 
     const int code = app.exec();
 

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <optional>
 
 namespace kelvix::app {
 
@@ -25,6 +26,10 @@ private:
     void print(const QString& kind, const QString& text);
     std::FILE* out_;
 };
+
+// Removes every "OPTION VALUE" pair from `args` and returns the last value (nothing when the
+// option is absent; an option at the end without a value is removed and ignored).
+std::optional<QString> takeOptionValue(QStringList& args, const QString& option);
 
 // The whole headless program: returns the exit code once SIGINT or SIGTERM arrived.
 int runHeadless(int argc, char** argv);

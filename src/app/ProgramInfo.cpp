@@ -73,6 +73,7 @@ std::string usageText(bool windowBuild)
     text += windowBuild ? "Opens the window unless --headless is given.\n\n"
                         : "This build has no window: it always runs as with --headless.\n\n";
     appendPadded(text, "--headless", "no window: status lines, messages and trace on standard output");
+    appendPadded(text, "--realtime-log FILE", "with --headless: write the real-time log into FILE (CSV)");
     appendPadded(text, "-h, --help", "print this help and exit");
     appendPadded(text, "--version", "print the version and exit");
     for (const OptionHelp& option : slashOptions()) {

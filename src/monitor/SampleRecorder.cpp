@@ -119,18 +119,22 @@ void SampleRecorder::DSO_CsvWriteConnectionLost()
 
 void SampleRecorder::DSO_CsvStartLogging()
 {
-    const std::optional<QString> path = askCsvSavePath(window_, QStringLiteral("Real Time Log"));
-    if (!path)
-        return;
-    if (!log_.open(*path)) {
+    if (const std::optional<QString> path = askCsvSavePath(window_, QStringLiteral("Real Time Log")))
+        startLogging(*path);
+}
+
+bool SampleRecorder::startLogging(const QString& path)
+{
+    if (!log_.open(path)) {
         window_.messageBox(QStringLiteral("File is not writable."), QStringLiteral("Kelvix"), ui::Buttons::OK,
                            ui::Icon::Error);
-        return;
+        return false;
     }
     log_.formulaPending = true;
     log_.rowsLogged = 0;
     startLogging_.setEnabled(false);
     stopLogging_.setEnabled(true);
+    return true;
 }
 
 void SampleRecorder::DSO_CsvStopLogging()

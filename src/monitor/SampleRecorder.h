@@ -39,6 +39,10 @@ public:
     // The two buttons of "Real Time Data logger".
     void DSO_CsvStartLogging();
     void DSO_CsvStopLogging();
+    // Starts the real-time log into `path` as the start button does once its save dialog
+    // returned that path (headless runs take it from the command line); false when the file
+    // cannot be created (the user was told).
+    bool startLogging(const QString& path);
 
     const SampleCache& cache() const { return cache_; }
     const RealTimeLog& log() const { return log_; }

@@ -132,7 +132,7 @@ std::map<std::string, std::string> optionLines(const std::string& usage)
 TEST(Usage, ListsEveryOptionOnceWithItsValueAndAnExplanation)
 {
     const auto lines = optionLines(usageText(true));
-    std::vector<std::string> expected = {"--headless", "-h", "--version"};
+    std::vector<std::string> expected = {"--headless", "--realtime-log", "-h", "--version"};
     for (const OptionHelp& option : slashOptions())
         expected.emplace_back(option.name);
     EXPECT_EQ(lines.size(), expected.size());

@@ -352,6 +352,24 @@ TEST_F(SimDeviceTest, ResetIsAcknowledgedThenSilentThenVisibleAsRestart)
     EXPECT_EQ(client.ask("?DS", t0 + 2500ms), "01");
 }
 
+TEST_F(SimDeviceTest, RestartOfItsOwnIsSilentThenStartsAgainWithItsParameters)
+{
+    device.setResetSilence(2000ms);
+    device.setInitTime(500ms);
+    ASSERT_TRUE(client.acknowledged(parSet(kTargetTemp, 1, bits(31.5f)), t0));
+    ASSERT_EQ(device.bootCount(t0), 1);
+
+    device.restart(t0 + 100ms);
+    const auto during = client.send("?IF", t0 + 2099ms);
+    EXPECT_TRUE(during.reply.wire.empty());
+    EXPECT_EQ(during.reply.close, CloseMode::Instead);
+    EXPECT_EQ(device.state(t0 + 2099ms), DeviceState::Resetting);
+
+    EXPECT_EQ(client.ask("?DS", t0 + 2100ms), "00");  // Init
+    EXPECT_EQ(device.bootCount(t0 + 2100ms), 2);
+    EXPECT_EQ(client.ask(par("?PR", kTargetTemp, 1), t0 + 2600ms), hex(bits(31.5f), 8));
+}
+
 // ---------------------------------------------------------------------------------------
 
 TEST_F(SimDeviceTest, EachFaultHitsTheNextReplyOnly)
