@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, builds, and runs every test: first the normal
-# build, then the logic again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# build, then the logic again under AddressSanitizer and UndefinedBehaviorSanitizer, then everything
+# (the window's tests too) under ThreadSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
@@ -16,4 +17,5 @@ if [ "${KELVIX_SKIP_SANITIZERS:-0}" != 1 ]; then
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   (cd "$root/build-asan" && ctest --output-on-failure -j2 --timeout 600)
+  bash "$root/scripts/test-tsan.sh"
 fi

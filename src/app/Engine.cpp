@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <future>
 #include <memory>
 
 namespace kelvix::app {
@@ -45,7 +46,17 @@ void Engine::runBlocking(std::function<void()> work)
         work();
         return;
     }
-    QMetaObject::invokeMethod(context_, std::move(work), Qt::BlockingQueuedConnection);
+    // Waits on a promise rather than through a blocking queued call: the same wait, but one that
+    // ThreadSanitizer sees, so what the work wrote is known to be visible to the caller after it.
+    // The closure owns the promise: if the engine drops the closure unrun (it stopped), the
+    // promise is abandoned and the wait ends as well.
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    post([&work, done] {
+        work();
+        done->set_value();
+    });
+    finished.wait();
 }
 
 bool Engine::onEngineThread() const
