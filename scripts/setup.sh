@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Kelvix needs to build, test and run. Idempotent: installs only
 # what is missing, and refreshes the package lists once, only when something must be installed.
+# --fuzz also installs what the fuzz targets need (clang, libFuzzer's runtime, the symbolizer).
 set -euo pipefail
 
 packages=(
@@ -9,6 +10,14 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth imagemagick xdotool
 )
+fuzz_packages=(clang libclang-rt-14-dev llvm-14)
+
+for arg in "$@"; do
+  case "$arg" in
+    --fuzz) packages+=("${fuzz_packages[@]}") ;;
+    *) echo "usage: setup.sh [--fuzz]" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
