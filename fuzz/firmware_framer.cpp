@@ -1,6 +1,6 @@
 // The firmware file's byte reader and the framer that packs its lines into record text. The
-// first input byte can ask for the rest to be repeated, so files beyond the reader's 64 KiB
-// buffer are covered too; the text is written to a scratch file and read from there.
+// first input byte can ask for a long fixed prefix, so the reader's 64 KiB buffer ends inside
+// the fuzzed text; the text is written to a scratch file and read from there.
 //
 // Invariants: the reader returns the file byte for byte and counts its line feeds; no frame's
 // record text exceeds its limit; the frames together hold every byte of the file except the
@@ -50,12 +50,17 @@ std::string withoutLineEnds(std::string_view text)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     fuzz::Input in(data, size);
-    const std::uint8_t repeat = in.byte();
-    const std::string_view piece = in.rest();
+    // A first byte 0xFF puts 63 to 65 KiB of fixed record lines in front of the text (the
+    // second byte says how much), so that the text straddles the end of the reader's buffer;
+    // any other first byte takes the text alone.
     std::string content;
-    const int copies = repeat & 0x80 ? 1 + (repeat & 0x7F) : 1;
-    for (int k = 0; k < copies; ++k)
-        content += piece;
+    if (in.byte() == 0xFF) {
+        const std::size_t filler = 63u * 1024u + std::size_t{in.byte()} * 8u;
+        while (content.size() < filler)
+            content += ":10000000000102030405060708090A0B0C0D0E0F78\r\n";
+        content.resize(filler);
+    }
+    content += in.rest();
     {
         std::ofstream out(scratchFile().toStdString(), std::ios::binary | std::ios::trunc);
         out.write(content.data(), static_cast<std::streamsize>(content.size()));
