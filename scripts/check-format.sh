@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Checks that every C++ file in src/ sim/ tools/ tests/ bench/ is formatted as .clang-format
+# Checks that every C++ file in src/ sim/ tools/ tests/ bench/ fuzz/ is formatted as .clang-format
 # says. Lists the files that are not and exits 1; exits 0 when all are formatted.
 #   scripts/check-format.sh [--fix] [DIR]
 # DIR is the checkout to check (default: this one). --fix formats the files in place instead.
@@ -29,7 +29,7 @@ if ! "$clang_format" --style=file --dump-config >/dev/null; then
   exit 2
 fi
 dirs=()
-for d in src sim tools tests bench; do
+for d in src sim tools tests bench fuzz; do
   [ -d "$d" ] && dirs+=("$d")
 done
 ((${#dirs[@]})) || exit 0

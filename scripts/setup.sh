@@ -2,6 +2,7 @@
 # Installs the Debian packages Kelvix needs to build, test and run, and any further packages
 # named as arguments. Idempotent: installs only what is missing, and refreshes the package lists
 # once, only when something must be installed.
+# --fuzz also installs what the fuzz targets need (clang, libFuzzer's runtime, the symbolizer).
 set -euo pipefail
 
 packages=(
@@ -9,8 +10,16 @@ packages=(
   qt6-base-dev libqcustomplot-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth imagemagick xdotool
-  "$@"
 )
+fuzz_packages=(clang libclang-rt-14-dev llvm-14)
+
+for arg in "$@"; do
+  case "$arg" in
+    --fuzz) packages+=("${fuzz_packages[@]}") ;;
+    -*) echo "usage: setup.sh [--fuzz] [PACKAGE...]" >&2; exit 2 ;;
+    *) packages+=("$arg") ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

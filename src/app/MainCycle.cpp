@@ -45,7 +45,7 @@ void MainCycle::registerFlagButtons()
         {"button_PAR_SINK_FILTER_RESET", &ActionFlags::button_SinkFilterReset_Start},
     };
     for (const auto& [name, flag] : flagButtons)
-        registerClick(name, [this, flag] { flags_.*flag = true; });
+        registerClick(name, [this, flag = flag] { flags_.*flag = true; });
 
     registerClick("button_WriteConfig", [this] {
         steps_.AskIfDeviceAddressShouldBeChangedInRCKSituation();
