@@ -50,9 +50,10 @@ void Engine::runBlocking(std::function<void()> work)
     // ThreadSanitizer sees, so what the work wrote is known to be visible to the caller after it.
     // The closure owns the promise: if the engine drops the closure unrun (it stopped), the
     // promise is abandoned and the wait ends as well.
+    // The caller keeps only the future, so the closure holds the last reference to the promise.
     auto done = std::make_shared<std::promise<void>>();
     std::future<void> finished = done->get_future();
-    post([&work, done] {
+    post([&work, done = std::move(done)] {
         work();
         done->set_value();
     });

@@ -15,7 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
+#include <thread>
 
 namespace kelvix::app {
 namespace {
@@ -107,6 +110,44 @@ TEST(Engine, StopEndsAnOpenDialogWait)
     QThread::msleep(20);
     engine->stop();
     EXPECT_TRUE(returned);
+}
+
+TEST(Engine, ABlockingCallTheEngineNeverRunsEndsWhenTheEngineStops)
+{
+    // The engine is kept busy until it is told to stop, so the blocking call's work is still
+    // queued when the thread ends; the caller must come back instead of waiting for ever.
+    Engine engine;
+    engine.start();
+    std::atomic<bool> release{false};
+    engine.post([&] {
+        while (!release)
+            QThread::msleep(1);
+    });
+    std::atomic<bool> ran{false};
+    std::promise<void> returned;
+    std::future<void> callerBack = returned.get_future();
+    std::atomic<bool> calling{false};
+    std::thread caller([&] {
+        calling = true;
+        engine.runBlocking([&] { ran = true; });
+        returned.set_value();
+    });
+    // The caller queues its work right after it says it is calling; the pause leaves it ample
+    // time to do so before the engine is asked to stop.
+    while (!calling)
+        QThread::msleep(1);
+    QThread::msleep(200);
+    std::thread stopper([&] { engine.stop(); });
+    QThread::msleep(20);
+    release = true;
+    const bool back = callerBack.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    stopper.join();
+    EXPECT_TRUE(back) << "runBlocking still waits after the engine stopped";
+    EXPECT_FALSE(ran);
+    if (back)
+        caller.join();
+    else
+        caller.detach();
 }
 
 TEST(WindowModel, AnnouncesEveryChangeWithItsValueAndOrigin)
