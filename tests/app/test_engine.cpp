@@ -114,34 +114,32 @@ TEST(Engine, StopEndsAnOpenDialogWait)
 
 TEST(Engine, ABlockingCallTheEngineNeverRunsEndsWhenTheEngineStops)
 {
-    // The engine is kept busy until it is told to stop, so the blocking call's work is still
-    // queued when the thread ends; the caller must come back instead of waiting for ever.
+    // The engine's event loop ends inside the work it is running. Work queued while that work
+    // runs is left for a later round the loop never starts, and is dropped with the engine's
+    // context when the thread ends; the caller waiting for it must come back all the same.
     Engine engine;
     engine.start();
-    std::atomic<bool> release{false};
+    std::atomic<bool> busy{false};
+    std::atomic<bool> calling{false};
     engine.post([&] {
-        while (!release)
+        busy = true;
+        while (!calling)
             QThread::msleep(1);
+        QThread::msleep(200);  // the caller queues its work right after it says it is calling
+        QThread::currentThread()->quit();
     });
+    while (!busy)
+        QThread::msleep(1);
     std::atomic<bool> ran{false};
     std::promise<void> returned;
     std::future<void> callerBack = returned.get_future();
-    std::atomic<bool> calling{false};
     std::thread caller([&] {
         calling = true;
         engine.runBlocking([&] { ran = true; });
         returned.set_value();
     });
-    // The caller queues its work right after it says it is calling; the pause leaves it ample
-    // time to do so before the engine is asked to stop.
-    while (!calling)
-        QThread::msleep(1);
-    QThread::msleep(200);
-    std::thread stopper([&] { engine.stop(); });
-    QThread::msleep(20);
-    release = true;
     const bool back = callerBack.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
-    stopper.join();
+    engine.stop();
     EXPECT_TRUE(back) << "runBlocking still waits after the engine stopped";
     EXPECT_FALSE(ran);
     if (back)
