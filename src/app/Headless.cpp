@@ -107,27 +107,27 @@ int runHeadless(int argc, char** argv)
         kelvix = std::make_unique<Kelvix>(window, loadSettings());
         kelvix->load(args);
     });
+    // Ends the logic on its own thread, then the thread.
+    const auto shutDown = [&] {
+        engine.runBlocking([&] {
+            kelvix->closing();
+            kelvix.reset();
+        });
+        engine.stop();
+    };
     if (realTimeLog) {
         bool started = false;
         engine.runBlocking([&] { started = kelvix->samples().startLogging(*realTimeLog); });
         if (!started) {
             std::fprintf(stderr, "kelvix: cannot write the real-time log %s\n", qPrintable(*realTimeLog));
-            engine.runBlocking([&] {
-                kelvix->closing();
-                kelvix.reset();
-            });
-            engine.stop();
+            shutDown();
             return 2;
         }
     }
 
     const int code = app.exec();
 
-    engine.runBlocking([&] {
-        kelvix->closing();
-        kelvix.reset();
-    });
-    engine.stop();
+    shutDown();
     std::fprintf(stdout, "stopped\n");
     return code;
 }
