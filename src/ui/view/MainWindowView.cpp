@@ -1,6 +1,7 @@
 #include "ui/view/MainWindowView.h"
 
 #include "ui/view/ChartView.h"
+#include "ui/view/WheelGuard.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -68,6 +69,8 @@ QString qtFilter(const QString& filter)
 
 MainWindowView::MainWindowView(WindowModel& model, UserInput& input) : input_(input), model_(model)
 {
+    // Drop-downs and the like of every page and dialog take the wheel only while focused.
+    guardValueControlsFromWheel();
     mirrors_.resize(model.elements().size());
     const Element& window = model["Form1"];
     auto* client = new QWidget;
