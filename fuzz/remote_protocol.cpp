@@ -3,7 +3,8 @@
 // command set against a fake engine; the reply finished and encoded for the wire.
 //
 // Invariants: every reply is ASCII, ends with CR LF and holds no other carriage return (the
-// client reads up to it), and a message body never holds a carriage return.
+// client reads up to it), a message body never holds a carriage return, and a reply has at
+// most one part more than a message may run sub-commands and stays near its size bound.
 
 #include "FuzzCheck.h"
 
@@ -50,6 +51,11 @@ void configure(test::FakeRemoteEngine& engine, fuzz::Input& in)
 
 void checkReply(const QByteArray& wire)
 {
+    using remote::RemoteCommands;
+    require(wire.count('<') <= RemoteCommands::kMaxSubCommands,
+            "a reply has at most one part per sub-command run, and one more");
+    // The parts other than sample data are short or echo the message, which is bounded itself.
+    require(wire.size() <= RemoteCommands::kMaxReplyChars + 2 * kMaxPending, "a reply stays bounded");
     require(wire.endsWith("\r\n"), "a reply ends with CR LF");
     require(wire.indexOf('\r') == wire.size() - 2, "a reply holds no other carriage return");
     for (const char c : wire)

@@ -91,10 +91,22 @@ device_current() {
   echo "$line"
 }
 
+# The value instance K stages: K thousandths of an ampere, distinct for every instance.
+stage_value() {
+  printf '0.%03d' "$1"
+}
+
+# Whether the control port's answer ("ok 0x3A83126F 0.001") holds the number $2: compared as
+# numbers (the device prints its own shortest form), closer than half the step between instances.
+holds_value() {
+  case $1 in ok\ *) ;; *) return 1 ;; esac
+  awk -v seen="${1##* }" -v want="$2" 'BEGIN { d = seen - want; exit !(d < 0.0004 && d > -0.0004) }'
+}
+
 if [ $check = 1 ]; then
   for k in $(seq 1 "$n"); do
     (
-      value=$(printf '0.%02d' "$k")
+      value=$(stage_value "$k")
       out=$(printf '%s\n' "Set Parameter|Operation.CH1 Output Stage.Set Current|$value" 'Write Config' |
         "$bin/kelvixctl" remote 127.0.0.1 "${ports[k-1]}" -)
       [ "$(echo $out)" = "OK OK" ] || { echo "instance $k: unexpected replies: $out"; exit 1; }
@@ -115,12 +127,13 @@ if [ $check = 1 ]; then
     wait "$job" || failed=1
   done
   for k in $(seq 1 "$n"); do
-    value=$(printf '0.%02d' "$k")
+    value=$(stage_value "$k")
     seen=$(device_current "${controls[k-1]}")
-    case $seen in
-      *"$value"*) echo "check $k: device ${hosts[k-1]} holds $value ($seen)" ;;
-      *) echo "check $k: device ${hosts[k-1]} should hold $value but reports: $seen" >&2; failed=1 ;;
-    esac
+    if holds_value "$seen" "$value"; then
+      echo "check $k: device ${hosts[k-1]} holds $value ($seen)"
+    else
+      echo "check $k: device ${hosts[k-1]} should hold $value but reports: $seen" >&2; failed=1
+    fi
   done
   [ $failed = 0 ] && echo "check passed: every staged value landed on its own device" || { cat "$logs"/check*.log >&2; echo "check failed" >&2; exit 1; }
 fi

@@ -34,14 +34,20 @@ const OptionHelp& helpFor(const char* name)
 }
 
 struct Option {
-    Option(const char* optionName, std::function<bool(const QString& value)> applyFn)
-        : name(optionName), takesValue(helpFor(optionName).value != nullptr), apply(std::move(applyFn))
+    Option(const char* optionName, std::function<bool(const QString& value)> applyFn,
+           std::function<void()> beforeValueFn = {})
+        : name(optionName),
+          takesValue(helpFor(optionName).value != nullptr),
+          apply(std::move(applyFn)),
+          beforeValue(std::move(beforeValueFn))
     {
     }
     const char* name;
     bool takesValue;
     // Applies the option; false when its value cannot be used (ends the round).
     std::function<bool(const QString& value)> apply;
+    // The effect that comes before the value is read, so it stays when the value is missing.
+    std::function<void()> beforeValue;
 };
 
 }  // namespace
@@ -81,16 +87,18 @@ void parseOptions(const QStringList& args, ui::WindowModel& window, ProgramOptio
              window["textBox_HiComSpeed"].setText(v);
              return true;
          }},
+        // The server is enabled before the port is read: a port that is missing or not a
+        // number leaves it enabled on port 0.
         {"/RimoTCP_Interface",
          [&](const QString& v) {
-             options.RimoTCP_Enabled = true;
              bool ok = false;
              const ushort port = v.toUShort(&ok);
              if (!ok)
                  return false;
              options.RimoTCP_Port = port;
              return true;
-         }},
+         },
+         [&] { options.RimoTCP_Enabled = true; }},
         {"/RimoTCP_Bind",
          [&](const QString& v) {
              options.RimoTCP_Bind = v;
@@ -116,6 +124,8 @@ void parseOptions(const QStringList& args, ui::WindowModel& window, ProgramOptio
         for (const Option& option : table) {
             if (args[index] != QLatin1String(option.name))
                 continue;
+            if (option.beforeValue)
+                option.beforeValue();
             if (option.takesValue) {
                 if (index + 1 >= args.size())
                     break;  // the value is missing: the round ends

@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace kelvix::remote {
 
@@ -89,9 +91,25 @@ void RemoteCommands::RimoTCP_AddTxMessage(const QString& part)
 QString RemoteCommands::ProcessMessage(const QString& body)
 {
     tx_ = QStringLiteral(">");
-    for (const QString& subCommand : body.split(QLatin1Char('<')))
-        dispatch(subCommand.split(QLatin1Char('|')));
+    fileCommands_ = 0;
+    const QStringList subCommands = body.split(QLatin1Char('<'));
+    const qsizetype run = std::min<qsizetype>(subCommands.size(), kMaxSubCommands);
+    for (qsizetype k = 0; k < run; ++k)
+        dispatch(subCommands[k].split(QLatin1Char('|')));
+    if (subCommands.size() > run)
+        RimoTCP_AddTxMessage(QStringLiteral("ERROR Too many sub-commands: %1 not run (at most %2 per message)")
+                                 .arg(subCommands.size() - run)
+                                 .arg(kMaxSubCommands));
     return std::exchange(tx_, QString());
+}
+
+bool RemoteCommands::takeFileCommand()
+{
+    if (++fileCommands_ <= kMaxFileCommands)
+        return true;
+    RimoTCP_AddTxMessage(
+        QStringLiteral("ERROR Too many file commands: not run (at most %1 per message)").arg(kMaxFileCommands));
+    return false;
 }
 
 void RemoteCommands::dispatch(const Fields& fields)
@@ -137,6 +155,8 @@ void RemoteCommands::dispatch(const Fields& fields)
 
 void RemoteCommands::ImportConfig(const Fields& f)
 {
+    if (!takeFileCommand())
+        return;
     const QString path = absolutePath(field(f, 1));
     if (!QFileInfo(path).isFile()) {
         RimoTCP_AddTxMessage(QStringLiteral("ERROR file does not exist"));
@@ -148,6 +168,8 @@ void RemoteCommands::ImportConfig(const Fields& f)
 
 void RemoteCommands::ExportConfig(const Fields& f)
 {
+    if (!takeFileCommand())
+        return;
     const QString path = absolutePath(field(f, 1));
     if (!QFileInfo(path).absoluteDir().exists()) {
         RimoTCP_AddTxMessage(QStringLiteral("ERROR Directory does not exist"));
@@ -251,6 +273,15 @@ void RemoteCommands::DSO(const Fields& f)
         engine_.writeRecordMode(int32Field(f, 2));
         RimoTCP_AddTxMessage(kPlaceholder);
     } else if (selector == QLatin1String("GET ALL DATA")) {
+        // The largest part this can give: the placeholder and "|", then six groups of at most
+        // kMaxSamplePoints values, each value with its separator.
+        constexpr qsizetype kWidestValue = 16;  // "-1.234567E-38" with room for a wider sign or separator
+        constexpr qsizetype kLargestPart = sizeof kComPlaceholder + 6 * kMaxSamplePoints * (kWidestValue + 1);
+        if (tx_.size() + kLargestPart > kMaxReplyChars) {
+            RimoTCP_AddTxMessage(
+                QStringLiteral("ERROR Reply too large: not run (at most %1 characters per reply)").arg(kMaxReplyChars));
+            return;
+        }
         const std::vector<SamplePoint> points = engine_.newestSamples(kMaxSamplePoints);
         if (!points.empty())
             RimoTCP_AddTxMessage(kPlaceholder + QLatin1Char('|') + sampleGroups(points));

@@ -29,6 +29,16 @@ public:
     // The number of points "DSO|GET ALL DATA" asks the sample cache for at most.
     static constexpr int kMaxSamplePoints = 1000;
 
+    // Bounds of one message, so that no message holds the main cycle (and the device's
+    // service) for long or builds a huge reply. Sub-commands after the first kMaxSubCommands
+    // are not run and share one error part; a file command ("Import Config", "Export
+    // Config") after the first kMaxFileCommands, and a "DSO|GET ALL DATA" whose largest
+    // possible part would take the reply past kMaxReplyChars, are not run and get an error
+    // part in their place.
+    static constexpr int kMaxSubCommands = 100;
+    static constexpr int kMaxFileCommands = 8;
+    static constexpr qsizetype kMaxReplyChars = 1024 * 1024;
+
 private:
     using Fields = QStringList;
     void dispatch(const Fields& fields);
@@ -50,6 +60,10 @@ private:
     void Bootloader(const Fields& f);
 
     QString sampleGroups(const std::vector<SamplePoint>& points) const;
+    // Counts a file command of the message; false (and the error part added) past the bound.
+    bool takeFileCommand();
+
+    int fileCommands_ = 0;
 
     RemoteEngine& engine_;
     params::NumberFormat format_;  // sample values: general format, regional decimal separator

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <cerrno>
@@ -19,6 +20,16 @@ QString errnoText(int error)
 bool wouldBlock(int error)
 {
     return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
+}
+
+// Whether the peer has closed its connection (or at least its sending side), or the
+// connection failed: whatever it sent last was sent by a client that no longer waits.
+bool peerHasLeft(int fd)
+{
+    pollfd p{fd, POLLRDHUP, 0};
+    if (::poll(&p, 1, 0) < 0)
+        return false;  // cannot tell: treated as open; a failed read or write drops it later
+    return (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
 }  // namespace
@@ -44,11 +55,15 @@ void RemoteServer::RimoTCP_Run()
     case State::NotStarted: openListener(); break;
     case State::Listening: acceptClient(); break;
     case State::Receiving:
+        turnAwayWaiting();
         RimoTCP_TxMesssage = QStringLiteral(">");
         if (flush())
             receive();
         break;
-    case State::ReplyPending: sendReply(); break;
+    case State::ReplyPending:
+        turnAwayWaiting();
+        sendReply();
+        break;
     }
 }
 
@@ -90,6 +105,11 @@ void RemoteServer::openListener()
     listeningPort_ = ntohs(addr.sin_port);
     lastListenFailure_.clear();
     trace_(QStringLiteral("Remote interface listening on %1:%2").arg(address).arg(listeningPort_));
+    // Any machine that reaches this one may then drive the device and write files: say so once.
+    if (options_.bindAddress.isEmpty())
+        status_(QStringLiteral("Remote interface open on all network addresses at port %1 without authentication: "
+                               "restrict it with /RimoTCP_Bind and a firewall")
+                    .arg(listeningPort_));
     state_ = State::Listening;
 }
 
@@ -109,6 +129,28 @@ void RemoteServer::acceptClient()
     state_ = State::Receiving;
 }
 
+void RemoteServer::turnAwayWaiting()
+{
+    // A client that has just left is not "another client": whoever connected after it (the
+    // next command of a script, say) is served once the server has seen it go.
+    if (peerHasLeft(clientFd_))
+        return;
+    for (;;) {
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0)
+            return;  // nobody else waiting
+        static_cast<void>(::send(fd, kBusyReply, sizeof kBusyReply - 1, MSG_DONTWAIT | MSG_NOSIGNAL));
+        // Our side is finished; what the caller already sent is read away and never run, so
+        // that the close is orderly and the busy line reaches the caller.
+        static_cast<void>(::shutdown(fd, SHUT_WR));
+        char discard[kReadSize];
+        while (::recv(fd, discard, sizeof discard, MSG_DONTWAIT) > 0) {
+        }
+        ::close(fd);
+        trace_(QStringLiteral("Remote client turned away: another client is connected"));
+    }
+}
+
 void RemoteServer::receive()
 {
     char buffer[kReadSize];
@@ -124,6 +166,12 @@ void RemoteServer::receive()
     }
     RimoTCP_RxMessage += decodeAscii(buffer, n);
     if (const std::optional<QString> body = takeMessage(RimoTCP_RxMessage)) {
+        // A client that has already gone (or shut down its sending side) gets no reply, so
+        // its message is not run either: nobody would learn what it did to the device.
+        if (peerHasLeft(clientFd_)) {
+            dropClient(QStringLiteral("closed by the client before its message was run"));
+            return;
+        }
         RimoTCP_TxMesssage = commands_.ProcessMessage(*body);
         state_ = State::ReplyPending;
         return;

@@ -8,6 +8,10 @@
 // in the status line), 1 listening, 2 connected and receiving, 3 reply pending. A client that
 // closes its connection, fails a write or sends more than kMaxPending characters without a
 // carriage return is dropped and the server listens again.
+//
+// Nothing waits for its turn: a connection that comes while a client is served is answered
+// with kBusyReply in the next step and closed, its bytes unread. A message whose client has
+// already closed its connection (or shut down its sending side) is dropped, not run.
 
 #include "remote/RemoteCommands.h"
 #include "remote/RemoteFraming.h"
@@ -49,10 +53,12 @@ public:
     static constexpr int kReadSize = 1024;                    // bytes taken per step at most
     static constexpr qsizetype kMaxPending = 64 * 1024;       // characters kept without a carriage return
     static constexpr qsizetype kMaxUnsent = 4 * 1024 * 1024;  // reply bytes the client has not taken yet
+    static constexpr char kBusyReply[] = ">ERROR Busy: another client is connected\r\n";
 
 private:
     void openListener();
     void acceptClient();
+    void turnAwayWaiting();
     void receive();
     void sendReply();
     bool flush();  // false when the client was dropped

@@ -61,6 +61,13 @@ const OptionCase kCases[] = {
     {.label = "remote_port", .args = {"/RimoTCP_Interface", "8080"}, .remoteEnabled = true, .remotePort = 8080},
     {.label = "remote_port_too_big", .args = {"/RimoTCP_Interface", "70000"}, .remoteEnabled = true},
     {.label = "remote_word", .args = {"/RimoTCP_Interface", "abc"}, .remoteEnabled = true},
+    // The server is enabled before its port is read, so also without a port.
+    {.label = "remote_last", .args = {"/RimoTCP_Interface"}, .remoteEnabled = true},
+    {.label = "remote_last_after_ip",
+     .args = {"/IP", "h", "/RimoTCP_Interface"},
+     .ip = "h",
+     .interfaceIndex = 1,
+     .remoteEnabled = true},
     // The failed port value is the option itself: the round ends before it is compared.
     {.label = "remote_option_as_value", .args = {"/RimoTCP_Interface", "/NoUSBDelay"}, .remoteEnabled = true},
     {.label = "remote_bind",

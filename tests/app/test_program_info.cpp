@@ -184,8 +184,9 @@ TEST(Usage, EveryListedSlashOptionTakesEffectWithOrWithoutAValueAsListed)
     for (const OptionHelp& option : slashOptions()) {
         SCOPED_TRACE(option.name);
         EXPECT_NE(parse({option.name, "7"}), untouched);
-        // Alone, an option that takes a value misses it and does nothing; a switch applies.
-        if (option.value)
+        // Alone, an option that takes a value misses it and does nothing, except
+        // "/RimoTCP_Interface", which enables the server before it reads the port; a switch applies.
+        if (option.value && std::string_view(option.name) != "/RimoTCP_Interface")
             EXPECT_EQ(parse({option.name}), untouched);
         else
             EXPECT_NE(parse({option.name}), untouched);

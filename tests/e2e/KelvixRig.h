@@ -50,6 +50,7 @@ public:
                 return;
             std::lock_guard<std::mutex> lock(traceMutex);
             requests.push_back(e.request->payload);
+            frameTypes.push_back(e.request->type);
         };
         server = std::make_unique<sim::SimServer>(device, so);
         std::string error;
@@ -128,6 +129,18 @@ public:
     {
         std::lock_guard<std::mutex> lock(traceMutex);
         requests.clear();
+        frameTypes.clear();
+    }
+    // The frame types ('#' control, '%' service) of the requests seen whose payload begins
+    // with `prefix`, in order.
+    std::string frameTypesOf(std::string_view prefix)
+    {
+        std::lock_guard<std::mutex> lock(traceMutex);
+        std::string types;
+        for (std::size_t k = 0; k < requests.size(); ++k)
+            if (requests[k].rfind(prefix, 0) == 0)
+                types += frameTypes[k];
+        return types;
     }
 
     ui::WindowModel window;
@@ -140,6 +153,7 @@ private:
     QLocale locale_;
     std::mutex traceMutex;
     std::vector<std::string> requests;
+    std::string frameTypes;  // one per request
 };
 
 }  // namespace kelvix::test

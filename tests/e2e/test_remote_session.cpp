@@ -2,7 +2,12 @@
 // server, driven over TCP, against the simulated controller. Main cycles run by hand.
 
 #include "KelvixRig.h"
+#include "link/FrameCodec.h"
 #include "support/RemoteClient.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <bit>
 #include <thread>
@@ -19,6 +24,8 @@ protected:
         ASSERT_TRUE(rig.cycleUntil([&] { return rig.connected(); })) << rig.status().toStdString();
         ASSERT_TRUE(rig.cycleUntil([&] { return rig.kelvix->remoteServer().listeningPort() != 0; }));
         ASSERT_TRUE(client.connect(rig.kelvix->remoteServer().listeningPort()));
+        // Served from here on: a second connection is turned away, not queued behind this one.
+        ASSERT_TRUE(rig.cycleUntil([&] { return rig.kelvix->remoteServer().clientConnected(); }));
     }
 
     // One message and its reply without the ">" and the CR LF.
@@ -116,6 +123,78 @@ TEST_F(RemoteSession, RecordModeIsWrittenToTheDevice)
     EXPECT_EQ(ask("DSO|SET RECORD MODE|3"), "OK");
     EXPECT_EQ(static_cast<std::int32_t>(rig.device.parameter16(0xCC55, 1)->value), 3);
 }
+
+// A configuration taken from the device, changed in one value and brought back through the
+// remote commands: the import only stages, the write puts exactly that change on the device.
+TEST_F(RemoteSession, ImportedConfigurationReachesTheDeviceOnlyWithWriteConfig)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("stand.ini");
+    ASSERT_EQ(ask("Export Config|" + path.toStdString()), "OK");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QString ini = QString::fromLatin1(file.readAll());
+    file.close();
+    const QRegularExpression target(QStringLiteral("(?m)^label_PAR_TEMP1_REGUL_NOM=[^\r\n]*"));
+    ASSERT_TRUE(ini.contains(target)) << ini.left(400).toStdString();
+    ini.replace(target, QStringLiteral("label_PAR_TEMP1_REGUL_NOM=31.25"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(ini.toLatin1());
+    file.close();
+
+    const std::uint32_t ch2Before = rig.device.parameter(0x20014, 2)->value;
+    const std::uint32_t currentBefore = rig.device.parameter(0x20004, 1)->value;
+    ASSERT_NE(rig.device.parameter(0x20014, 1)->value, std::bit_cast<std::uint32_t>(31.25f));
+
+    EXPECT_EQ(ask("Import Config|" + path.toStdString()), "OK");
+    EXPECT_EQ(text("textBox_PAR_TEMP1_REGUL_NOM"), "31.25");
+    for (int k = 0; k < 5; ++k)
+        rig.cycle();
+    EXPECT_NE(rig.device.parameter(0x20014, 1)->value, std::bit_cast<std::uint32_t>(31.25f))
+        << "an import alone must not write";
+
+    EXPECT_EQ(ask("Write Config"), "OK");
+    EXPECT_EQ(rig.device.parameter(0x20014, 1)->value, std::bit_cast<std::uint32_t>(31.25f));
+    EXPECT_EQ(rig.device.parameter(0x20014, 2)->value, ch2Before);
+    EXPECT_EQ(rig.device.parameter(0x20004, 1)->value, currentBefore);
+    EXPECT_EQ(text("textBox_PAR_TEMP1_REGUL_NOM"), "") << "a written entry is emptied";
+}
+
+struct FrameCase {
+    const char* label;
+    const char* message;
+    const char* reply;
+    const char* payload;  // the payload the command puts on the wire
+    char frame;           // its frame type
+};
+
+class RemoteFrames : public RemoteSession, public ::testing::WithParamInterface<FrameCase> {};
+
+// Every remote command that reaches the device sends its requests in the frame type the device
+// expects for them.
+TEST_P(RemoteFrames, DeviceRequestsGoInTheirFrameType)
+{
+    rig.device.addParameter16(sim::floatParameter(4000, 2, -10, 100, 25.0f));
+    rig.device.addParameter16(sim::intParameter(0xCC55, 1, -100, 100, 0));
+    rig.clearSeen();
+    EXPECT_EQ(ask(GetParam().message), GetParam().reply);
+    const std::string types = rig.frameTypesOf(GetParam().payload);
+    ASSERT_FALSE(types.empty()) << "no " << GetParam().payload << " request was sent";
+    EXPECT_EQ(types, std::string(types.size(), GetParam().frame)) << GetParam().payload;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Remote, RemoteFrames,
+    ::testing::Values(
+        FrameCase{"zocom_metadata", "Read ZoComParameter|4000|2", "2.500000E+01", "?VM", link::kControlFrame},
+        FrameCase{"read_config_values", "Read Config", "OK", "?PX", link::kServiceFrame},
+        FrameCase{"read_config_texts", "Read Config", "OK", "?VB", link::kControlFrame},
+        FrameCase{"write_config", "Set Parameter|Operation.CH1 Output Stage.Set Current|1.25<Write Config", "OK<OK",
+                  "PS", link::kServiceFrame},
+        FrameCase{"record_mode", "DSO|SET RECORD MODE|3", "OK", "VS", link::kServiceFrame},
+        FrameCase{"reset", "Reset TEC", "OK", "RS", link::kServiceFrame}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(RemoteSession, IsConnectedReportsThePendingResetUntilTheLinkIsBack)
 {

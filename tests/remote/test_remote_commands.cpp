@@ -240,6 +240,57 @@ TEST_F(RemoteCommandsTest, MetadataReadGetsIdAndInstance)
     EXPECT_EQ(engine.log, QStringList{"meta 52309 255"});
 }
 
+// The parts of a reply as the client splits them (without ">" and CR LF).
+QStringList replyParts(const QString& wire)
+{
+    return wire.mid(1).chopped(2).split('<');
+}
+
+QString repeated(const QString& subCommand, int times)
+{
+    QStringList pieces;
+    for (int k = 0; k < times; ++k)
+        pieces << subCommand;
+    return pieces.join('<');
+}
+
+using Commands = remote::RemoteCommands;
+
+// One message can hold only so much work: the sub-commands past the bound are not run and
+// share one error part; within the bound, file commands and sample-data parts have bounds of
+// their own, so the reply stays small and the main cycle is not held up.
+TEST_F(RemoteCommandsTest, MessageWorkIsBounded)
+{
+    engine.samples.assign(Commands::kMaxSamplePoints, remote::SamplePoint{-1.234567e-38f, 2, 3, 4, 5, 6});
+    const QString reply = send(repeated("DSO|GET ALL DATA", 300));
+    ASSERT_LE(reply.size(), Commands::kMaxReplyChars);
+    const QStringList parts = replyParts(reply);
+    ASSERT_EQ(parts.size(), Commands::kMaxSubCommands + 1);
+    EXPECT_EQ(parts.back(), "ERROR Too many sub-commands: 200 not run (at most 100 per message)");
+    const qsizetype served = engine.log.size();
+    EXPECT_GE(served, 10) << "a few sample parts fit";
+    for (qsizetype k = 0; k < Commands::kMaxSubCommands; ++k)
+        EXPECT_EQ(parts[k].startsWith("OK|-1.234567E-38;"), k < served) << k;
+    EXPECT_EQ(parts[served], "ERROR Reply too large: not run (at most 1048576 characters per reply)");
+
+    engine.log.clear();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QStringList exports = replyParts(send(repeated("Export Config|" + dir.filePath("x.ini"), 1000)));
+    EXPECT_EQ(engine.log.size(), Commands::kMaxFileCommands);
+    ASSERT_EQ(exports.size(), Commands::kMaxSubCommands + 1);
+    EXPECT_EQ(exports[Commands::kMaxFileCommands - 1], "OK");
+    EXPECT_EQ(exports[Commands::kMaxFileCommands], "ERROR Too many file commands: not run (at most 8 per message)");
+    EXPECT_EQ(exports[Commands::kMaxSubCommands - 1], exports[Commands::kMaxFileCommands]);
+
+    // The bounds are per message, and a message at the bound runs whole.
+    engine.log.clear();
+    const QStringList full = replyParts(
+        send(repeated("IsFlashReady", Commands::kMaxSubCommands - 1) + "<Export Config|" + dir.filePath("y.ini")));
+    EXPECT_EQ(full, QStringList(Commands::kMaxSubCommands - 1, "Yes") << "OK");
+    EXPECT_EQ(engine.log.size(), 1);
+}
+
 TEST(RemoteNames, TablesHoldEveryNameOnceWithAField)
 {
     EXPECT_EQ(remote::setParameterTargets().size(), 58u);

@@ -155,19 +155,99 @@ TEST_F(RemoteServerTest, DisabledServerNeverListens)
     EXPECT_TRUE(statuses.isEmpty());
 }
 
-TEST_F(RemoteServerTest, ClosedClientIsReplacedByTheNextOne)
+// Nothing waits for its turn: a connection that comes while a client is served is told so
+// and closed, and what it sent is never run, not even once the served client has left.
+TEST_F(RemoteServerTest, ClientThatComesWhileAnotherIsServedIsTurnedAway)
+{
+    RemoteClient served;
+    startAndConnect(served);
+    RemoteClient late;
+    ASSERT_TRUE(late.connect(server.listeningPort()));
+    ASSERT_TRUE(late.send(">Write Config<Reset TEC\r"));
+    EXPECT_EQ(ask(served, ">Is Connected\r"), ">OK\r\n");
+    EXPECT_EQ(late.reply([this] { step(); }, 5s), ">ERROR Busy: another client is connected\r\n");
+    EXPECT_TRUE(stepUntil([&] { return late.closedByPeer(); }, 5s));
+    EXPECT_EQ(traces.filter("turned away").size(), 1) << traces.join('\n').toStdString();
+
+    served.close();
+    ASSERT_TRUE(stepUntil([&] { return server.state() == State::Listening; }));
+    for (int k = 0; k < 20; ++k)
+        step();
+    EXPECT_TRUE(engine.flags.empty()) << "the turned-away client's commands ran";
+    RemoteClient next;
+    ASSERT_TRUE(next.connect(server.listeningPort()));
+    EXPECT_EQ(ask(next, ">IsFlashReady\r"), ">Yes\r\n");
+}
+
+// A test stand that gave up waiting (it closed its connection) while another client was
+// served: once that client leaves, the server takes the waiting connection but runs nothing.
+TEST_F(RemoteServerTest, WaitingClientThatGaveUpHasNothingRun)
+{
+    RemoteClient served;
+    startAndConnect(served);
+    RemoteClient late;
+    ASSERT_TRUE(late.connect(server.listeningPort()));
+    ASSERT_TRUE(
+        late.send(">Set Parameter|Temperature Control.CH1 Nominal Temperature.Target Object Temp|35.16"
+                  "<Write Config\r"));
+    late.close();
+    served.close();
+    ASSERT_TRUE(stepUntil([&] { return traces.filter("dropped").size() == 2; })) << traces.join('\n').toStdString();
+    EXPECT_TRUE(engine.staged.empty());
+    EXPECT_TRUE(engine.flags.empty());
+}
+
+// The next command of a script connects as soon as the previous one has its reply and closed,
+// often before the server's next step: it is served, not turned away.
+TEST_F(RemoteServerTest, ClientRightAfterTheServedOneLeftIsServed)
 {
     RemoteClient first;
     startAndConnect(first);
-    // A second client waits while the first one is served.
-    RemoteClient second;
-    ASSERT_TRUE(second.connect(server.listeningPort()));
-    ASSERT_TRUE(second.send(">IsFlashReady\r"));
-    EXPECT_EQ(ask(first, ">Is Connected\r"), ">OK\r\n");
-    first.close();
-    EXPECT_EQ(second.reply([this] { step(); }), ">Yes\r\n");
-    EXPECT_TRUE(traces.filter("closed by the client").size() == 1) << traces.join('\n').toStdString();
+    for (int round = 0; round < 5; ++round) {
+        EXPECT_EQ(ask(first, ">Is Connected\r"), ">OK\r\n");
+        first.close();
+        ASSERT_TRUE(first.connect(server.listeningPort()));
+    }
+    EXPECT_EQ(ask(first, ">IsFlashReady\r"), ">Yes\r\n");
+    EXPECT_TRUE(traces.filter("turned away").isEmpty()) << traces.join('\n').toStdString();
 }
+
+struct GoneClientCase {
+    const char* label;
+    int shutdownHow;                    // SHUT_RDWR: closed; SHUT_WR: still reading, no longer sending
+    std::vector<std::string> segments;  // the message, sent with server steps between
+};
+
+class MessageOfAGoneClient : public RemoteServerTest, public ::testing::WithParamInterface<GoneClientCase> {};
+
+// A client that closed before its message was run never learns what the message did, so it is
+// not run.
+TEST_P(MessageOfAGoneClient, IsNotRun)
+{
+    RemoteClient client;
+    startAndConnect(client);
+    const std::vector<std::string>& segments = GetParam().segments;
+    for (std::size_t k = 0; k + 1 < segments.size(); ++k) {
+        ASSERT_TRUE(client.send(segments[k]));
+        for (int n = 0; n < 3; ++n)
+            step();
+    }
+    ASSERT_TRUE(client.send(segments.back()));
+    if (GetParam().shutdownHow == SHUT_RDWR)
+        client.close();
+    else
+        ASSERT_EQ(::shutdown(client.fd(), GetParam().shutdownHow), 0);
+    ASSERT_TRUE(stepUntil([&] { return server.state() == State::Listening; }));
+    EXPECT_TRUE(engine.flags.empty());
+    EXPECT_EQ(traces.filter("before its message was run").size(), 1) << traces.join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Remote, MessageOfAGoneClient,
+    ::testing::Values(GoneClientCase{"closed", SHUT_RDWR, {">Write Config\r"}},
+                      GoneClientCase{"sending_side_shut", SHUT_WR, {">Write Config\r"}},
+                      GoneClientCase{"closed_after_last_piece", SHUT_RDWR, {">Write Con", "fig<Reset TEC\r"}}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(RemoteServerTest, ClientCutOffAfterTooMuchTextWithoutCarriageReturn)
 {
@@ -311,6 +391,7 @@ TEST_F(RemoteServerTest, BindAddressRestrictsTheListener)
     EXPECT_FALSE(other.connect(server.listeningPort(), "127.0.0.2"));
     RemoteClient local;
     EXPECT_TRUE(local.connect(server.listeningPort(), "127.0.0.1"));
+    EXPECT_TRUE(statuses.isEmpty()) << statuses.join('\n').toStdString();
 }
 
 TEST_F(RemoteServerTest, DefaultListensOnEveryLocalAddress)
@@ -320,6 +401,11 @@ TEST_F(RemoteServerTest, DefaultListensOnEveryLocalAddress)
     RemoteClient client;
     ASSERT_TRUE(client.connect(server.listeningPort(), "127.0.0.2"));
     EXPECT_EQ(ask(client, ">Is Connected\r"), ">OK\r\n");
+    // Open to every machine that reaches this one: said once, with the way to restrict it.
+    ASSERT_EQ(statuses.size(), 1) << statuses.join('\n').toStdString();
+    EXPECT_TRUE(statuses[0].contains(QStringLiteral("all network addresses at port %1").arg(server.listeningPort())))
+        << statuses[0].toStdString();
+    EXPECT_TRUE(statuses[0].contains("/RimoTCP_Bind")) << statuses[0].toStdString();
 }
 
 }  // namespace
