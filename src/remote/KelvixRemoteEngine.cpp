@@ -1,6 +1,7 @@
 #include "remote/KelvixRemoteEngine.h"
 
 #include "params/AnswerDecoders.h"
+#include "params/DecodedAnswer.h"
 #include "params/Payloads.h"
 #include "remote/RemoteNames.h"
 
@@ -158,11 +159,7 @@ std::vector<SamplePoint> KelvixRemoteEngine::newestSamples(int maxPoints)
 std::optional<ParameterMeta> KelvixRemoteEngine::readParameterMeta(std::uint16_t id, std::uint8_t instance)
 {
     const link::Answer reply = link_.Service_Query(params::payload::VM(id, instance));
-    if (!reply) {
-        link_.CommError();
-        return std::nullopt;
-    }
-    return params::answer::parameterMeta(*reply);
+    return params::decodedOrCommError(link_, reply, params::answer::parameterMeta);
 }
 
 void KelvixRemoteEngine::bootloaderStart(const QString& hexPath)
