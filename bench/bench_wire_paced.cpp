@@ -221,9 +221,9 @@ void BM_WireFirmwareDownload(benchmark::State& st)
 QByteArray lutFile(int records)
 {
     QByteArray csv = "Instruction;Field 1;Field 2\r\nTABLE_INFO;START;1\r\nSTATUS;ENABLE;\r\n";
-    for (int k = 0; k < records - 5; ++k)
+    for (int k = 0; k < records - 4; ++k)
         csv += k % 2 == 0 ? "LIN_RAMP_TIME;300;25.5\r\n" : "WAIT;TIME;150\r\n";
-    return csv + "TABLE_INFO;END;1\r\nEOF;;\r\nSTATUS;DISABLE;\r\n";
+    return csv + "TABLE_INFO;END;1\r\nEOF;;\r\n";
 }
 
 void BM_WireLutDownload(benchmark::State& st)

@@ -1,10 +1,10 @@
 // The lookup-table CSV compiler. The first input byte picks the regional format the numbers
 // are read in; the rest is the file.
 //
-// Invariants: a loaded table has at least its EOF record, no more records than the memory
-// holds, and the CRC it reports is the one stored in its EOF record; loading the same file
-// again gives the same outcome and the same memory; a file refused by the whole-file checks
-// leaves the table that was loaded before untouched.
+// Invariants: a loaded table ends at its first EOF record, has no more records than the
+// memory holds, and the CRC it reports is the one stored in its EOF record; loading the same
+// file again gives the same outcome and the same memory; a file that fails to load, at any
+// check or line, leaves the table that was loaded before untouched.
 
 #include "FuzzCheck.h"
 
@@ -58,20 +58,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const LoadResult r = table.loadBytes(file, locale);
     require(r.ok() == r.message.isEmpty(), "a message exactly when the load failed");
-    if (r.outcome == LoadResult::Outcome::TitleWrong || r.outcome == LoadResult::Outcome::TooManyRecords)
-        require(sameMemory(table, before), "a refused file leaves the table as it was");
+    if (!r.ok()) {
+        require(sameMemory(table, before) && table.LUT_NrOfRecords == before.LUT_NrOfRecords,
+                "a refused file leaves the table as it was");
+    }
 
     if (r.ok()) {
         require(table.LUT_NrOfRecords >= 1 && table.LUT_NrOfRecords <= kMaxRecords, "record count within memory");
-        bool eofFound = false;
-        for (std::size_t i = 0; i < table.LUT_NrOfRecords && !eofFound; ++i) {
+        for (std::size_t i = 0; i < table.LUT_NrOfRecords; ++i) {
             const RecordFields f = fieldsOf(table.memory().record(i));
-            if (f.code == static_cast<std::uint8_t>(Code::Eof)) {
-                eofFound = true;
+            const bool last = i + 1 == table.LUT_NrOfRecords;
+            require((f.code == static_cast<std::uint8_t>(Code::Eof)) == last, "the table ends at its first EOF record");
+            if (last)
                 require(f.field2 == r.crc, "the EOF record holds the reported CRC");
-            }
         }
-        require(eofFound, "a loaded table holds an EOF record");
     }
 
     const LoadResult again = table.loadBytes(file, locale);

@@ -175,10 +175,10 @@ bool ConfigFiles::Send_zopar_FileString()
         link_.CommError();
         return true;
     }
-    const std::uint8_t verdict = params::answer::firstDigit(*reply);
-    if (verdict == 0) {
+    const params::answer::DumpLineVerdict verdict = params::answer::dumpLineVerdict(*reply);
+    if (verdict == params::answer::DumpLineVerdict::Accepted) {
         window_.messageBox(QStringLiteral("String accepted"), kSendCaption, ui::Buttons::OK, ui::Icon::Information);
-    } else if (verdict == 1) {
+    } else if (verdict == params::answer::DumpLineVerdict::CrcWrong) {
         window_.messageBox(QStringLiteral("CRC wrong: Possible causes:\n- The *.zopar File has been modified\n- The "
                                           "firmware version is not exactly the same as it was while the *.zopar file "
                                           "has been created\n- The *.zopar File was created for an other device."),

@@ -2,6 +2,7 @@
 
 #include "link/Link.h"
 #include "params/AnswerDecoders.h"
+#include "params/DecodedAnswer.h"
 #include "params/Payloads.h"
 
 #include <algorithm>
@@ -98,10 +99,11 @@ bool GenericTool::Control_ReadParameter()
     const auto t = target();
     if (!t)
         return false;
-    const link::Answer reply = query(params::payload::VR(t->id16, t->inst));
-    if (!reply)
+    const auto value = params::decodedOrCommError(link_, link_.Control_Query(params::payload::VR(t->id16, t->inst)),
+                                                  params::answer::value);
+    if (!value)
         return true;
-    appendLine(readParameterLine(static_cast<std::uint32_t>(params::answer::value(*reply))));
+    appendLine(readParameterLine(static_cast<std::uint32_t>(*value)));
     return false;
 }
 
@@ -139,11 +141,11 @@ bool GenericTool::Control_ReadLimit()
     const auto t = target();
     if (!t)
         return false;
-    const link::Answer reply = query(params::payload::VL(t->id16, t->inst));
-    if (!reply)
+    const auto limits = params::decodedOrCommError(link_, link_.Control_Query(params::payload::VL(t->id16, t->inst)),
+                                                   params::answer::limits);
+    if (!limits)
         return true;
-    const params::sParLimits limits = params::answer::limits(*reply);
-    appendLine(readLimitLine(limits.type, limits.minimum, limits.maximum));
+    appendLine(readLimitLine(limits->type, limits->minimum, limits->maximum));
     return false;
 }
 

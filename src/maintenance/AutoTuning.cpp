@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace kelvix::maintenance {
 
@@ -151,24 +154,39 @@ void AutoTuning::copyValues(int channel)
 {
     const auto inst = static_cast<std::uint32_t>(channel);
     const CopyTargets& t = targets_[static_cast<std::size_t>(channel - 1)];
-    const auto value = [&](std::uint32_t id) {
-        return format_.general(AutoTune_ReadFloat(id, inst), params::Width::Single);
-    };
-    if (useSlowPi_.checked()) {
-        t.kp->setText(value(tune::kSlowKp));
-        t.ti->setText(value(tune::kSlowTi));
-        t.td->setText(QStringLiteral("0"));
-    } else {
-        t.kp->setText(value(tune::kFastKp));
-        t.ti->setText(value(tune::kFastTi));
-        t.td->setText(value(tune::kFastTd));
-    }
+    // Which source goes into which text box; no source: the text "0".
+    std::vector<std::pair<ui::Element*, std::optional<std::uint32_t>>> plan;
+    if (useSlowPi_.checked())
+        plan = {{t.kp, tune::kSlowKp}, {t.ti, tune::kSlowTi}, {t.td, std::nullopt}};
+    else
+        plan = {{t.kp, tune::kFastKp}, {t.ti, tune::kFastTi}, {t.td, tune::kFastTd}};
     if (useRamp_.checked()) {
-        t.rampSpeed->setText(value(tune::kRampSpeed));
-        t.proximityWidth->setText(value(tune::kProximityWidth));
+        plan.emplace_back(t.rampSpeed, tune::kRampSpeed);
+        plan.emplace_back(t.proximityWidth, tune::kProximityWidth);
     }
     if (useDamping_.checked())
-        t.dPartDamping->setText(value(tune::kDPartDamping));
+        plan.emplace_back(t.dPartDamping, tune::kDPartDamping);
+
+    // Every source is read before anything is staged: a value that could not be read must not
+    // reach the controller as a stand-in, so one failed read copies nothing and writes nothing.
+    std::vector<QString> texts;
+    for (const auto& [box, source] : plan) {
+        if (!source) {
+            texts.push_back(QStringLiteral("0"));
+            continue;
+        }
+        const std::optional<std::int32_t> raw = values_.readValue(*source, inst);
+        if (!raw) {
+            window_.messageBox(QStringLiteral("The Auto Tuning results could not be read from the device "
+                                              "(communication error). Nothing was copied and nothing was written "
+                                              "to the TEC."),
+                               QStringLiteral("Kelvix"), ui::Buttons::OK, ui::Icon::Error);
+            return;
+        }
+        texts.push_back(format_.general(std::bit_cast<float>(*raw), params::Width::Single));
+    }
+    for (std::size_t k = 0; k < plan.size(); ++k)
+        plan[k].first->setText(texts[k]);
     if (hooks_.writeConfig)
         hooks_.writeConfig();
 }

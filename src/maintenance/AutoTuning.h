@@ -8,6 +8,7 @@
 //                  Start flag  ─> VS 51002 = model, VS 51000 = 1
 //                  Cancel flag ─> VS 51001 = 1
 //                  Copy flag   ─> read sources afresh ─> text boxes ─> raise "Write Config"
+//                                 (any read failed: nothing copied, no write, an error box)
 //
 // Device status values: 0 idle, 1 ramping, 2 preparing, 3 acquiring, 4 success, 10 error.
 

@@ -220,7 +220,7 @@ void FirmwareUpdate::BootloaderExec()
 
 bool FirmwareUpdate::command(std::uint32_t code, const char* comError)
 {
-    if (BootloaderControl(code) >= 0)
+    if (BootloaderControl(code))
         return true;
     state_ = 0;
     BootloaderErrorGeneral(QString::fromLatin1(comError));
@@ -230,17 +230,17 @@ bool FirmwareUpdate::command(std::uint32_t code, const char* comError)
 bool FirmwareUpdate::pollFor(std::uint32_t bit, const char* comError)
 {
     // Error bits are looked at before the awaited bit; either failure ends the procedure.
-    const std::int32_t flags = BootloaderControl(kReadStatus);
-    if (flags < 0) {
+    const std::optional<std::uint32_t> flags = BootloaderControl(kReadStatus);
+    if (!flags) {
         state_ = 0;
         BootloaderErrorGeneral(QString::fromLatin1(comError));
         return false;
     }
-    if (BootloaderCheckAndOutputErrors(flags)) {
+    if (BootloaderCheckAndOutputErrors(*flags)) {
         state_ = 0;
         return false;
     }
-    return (static_cast<std::uint32_t>(flags) & bit) != 0;
+    return (*flags & bit) != 0;
 }
 
 void FirmwareUpdate::openStep()
@@ -280,13 +280,16 @@ void FirmwareUpdate::downloadStep()
     link::AddUlHex(transmit_, static_cast<std::uint32_t>(frame.text.size()));
     transmit_ += frame.text;
     const link::Answer answer = link_.BL_Query(transmit_);
-    if (!answer) {
+    const std::optional<std::int32_t> flags = answer ? params::answer::value(*answer) : std::nullopt;
+    if (!flags) {
         link_.CommError();
-        BootloaderErrorGeneral(QStringLiteral("Communication Timeout during downloading the hex file."));
+        BootloaderErrorGeneral(answer
+                                   ? QStringLiteral("Unreadable answer of the device during downloading the hex file.")
+                                   : QStringLiteral("Communication Timeout during downloading the hex file."));
         state_ = 0;
         return;
     }
-    if (BootloaderCheckAndOutputErrors(params::answer::value(*answer)))
+    if (BootloaderCheckAndOutputErrors(static_cast<std::uint32_t>(*flags)))
         state_ = 0;
 }
 
@@ -302,22 +305,22 @@ void FirmwareUpdate::succeed()
     state_ = 0;
 }
 
-std::int32_t FirmwareUpdate::BootloaderControl(std::uint32_t CMD)
+std::optional<std::uint32_t> FirmwareUpdate::BootloaderControl(std::uint32_t CMD)
 {
     std::string payload = "?BC";
     link::AddUlHex(payload, CMD);
     const link::Answer answer = link_.BL_Query(payload);
-    if (!answer) {
+    const std::optional<std::int32_t> flags = answer ? params::answer::value(*answer) : std::nullopt;
+    if (!flags) {
         BootloaderErrorSetState();
         link_.CommError();
-        return -1;
+        return std::nullopt;
     }
-    return params::answer::value(*answer);
+    return static_cast<std::uint32_t>(*flags);
 }
 
-bool FirmwareUpdate::BootloaderCheckAndOutputErrors(std::int32_t flags)
+bool FirmwareUpdate::BootloaderCheckAndOutputErrors(std::uint32_t word)
 {
-    const auto word = static_cast<std::uint32_t>(flags);
     const std::optional<QString> message = bootloaderErrorMessage(word);
     if (!message)
         return false;

@@ -92,8 +92,10 @@ public:
     bool showsMessageBoxes() const { return gbBootloaderShowMessageBoxes; }
 
 private:
-    std::int32_t BootloaderControl(std::uint32_t CMD);
-    bool BootloaderCheckAndOutputErrors(std::int32_t flags);
+    // The flag word, or nothing after a failed query or a garbled answer (the error state is
+    // entered and the link torn down). All 32 bits are flags: none of them marks a failure.
+    std::optional<std::uint32_t> BootloaderControl(std::uint32_t CMD);
+    bool BootloaderCheckAndOutputErrors(std::uint32_t flags);
     void BootloaderErrorGeneral(const QString& text);
     void BootloaderErrorSetState();
     void FindHexFileInNonDefaultLocation();

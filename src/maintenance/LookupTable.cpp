@@ -85,17 +85,20 @@ void LookupTable::LUT_OpenCSVFile()
 void LookupTable::loadFile(const QString& path)
 {
     const params::lut::LoadResult result = table_.loadFile(path, locale_);
-    if (!result.ok()) {
+    // Download is offered only for the file the user loaded last, and only when it loaded
+    // completely: after a failed load the table from an earlier file (left as it was) is not
+    // sent in its place.
+    loaded_ = result.ok();
+    downloadButton_.setEnabled(loaded_);
+    if (!result.ok())
         LUT_ErrorMsg(result.message);
-        info_.setText(result.info);
-        return;
-    }
-    downloadButton_.setEnabled(true);
     info_.setText(result.info);
 }
 
 void LookupTable::LUT_Run()
 {
+    if (!loaded_)
+        flags_.button_LUT_Download = false;  // nothing complete to send (a remote request included)
     download_.LUT_DownloadManager(flags_.button_LUT_Download, table_.memory(), table_.LUT_NrOfRecords);
     for (const Channel& ch : channels_)
         LUT_StatusCH(ch);

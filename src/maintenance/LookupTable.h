@@ -54,6 +54,7 @@ private:
     app::ActionFlags& flags_;
     QLocale locale_;
     params::lut::LutTable table_;
+    bool loaded_ = false;  // the last load compiled its whole file
     ui::Element& downloadButton_;
     ui::Element& info_;
     LutDownload download_;

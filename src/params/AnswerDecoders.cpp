@@ -9,53 +9,100 @@ namespace kelvix::params::answer {
 
 using link::HexToUc;
 using link::HexToUi;
-using link::HexToUl;
 
 namespace {
 
 constexpr std::size_t kBytesLengthDigits = 4;
 constexpr std::size_t kBytesDataStart = 6;  // after the length and the two skipped characters
 
+constexpr std::size_t kValueDigits = 8;
+constexpr std::size_t kLimitsLength = 2 + 8 + 8;
+constexpr std::size_t kDeviceStatusLength = 2;
+constexpr std::size_t kFirmwareVersionLength = 4 + 4;
+constexpr std::size_t kUniqueIdLength = 6 * 4;
+constexpr std::size_t kMetaLength = 38;
+constexpr std::size_t kMetaValueStart = 30;
+
+// The `digits`-digit field at `pos`, when every one of its characters is a hex digit.
+std::optional<std::uint32_t> field(std::string_view answer, std::size_t pos, std::size_t digits)
+{
+    if (pos > answer.size() || answer.size() - pos < digits)
+        return std::nullopt;
+    std::uint32_t v = 0;
+    for (const char c : answer.substr(pos, digits)) {
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return std::nullopt;
+        v = (v << 4) | link::HEXtoNr(c);
+    }
+    return v;
+}
+
 }  // namespace
 
-std::int32_t value(std::string_view answer)
+std::optional<std::int32_t> value(std::string_view answer)
 {
-    return static_cast<std::int32_t>(HexToUl(answer, 0));
+    const auto v = answer.size() == kValueDigits ? field(answer, 0, kValueDigits) : std::nullopt;
+    if (!v)
+        return std::nullopt;
+    return static_cast<std::int32_t>(*v);
 }
 
-sParLimits limits(std::string_view answer)
+std::optional<sParLimits> limits(std::string_view answer)
 {
-    return sParLimits{HexToUc(answer, 0), HexToUl(answer, 2), HexToUl(answer, 10)};
+    if (answer.size() != kLimitsLength)
+        return std::nullopt;
+    const auto type = field(answer, 0, 2);
+    const auto minimum = field(answer, 2, 8);
+    const auto maximum = field(answer, 10, 8);
+    if (!type || !minimum || !maximum)
+        return std::nullopt;
+    return sParLimits{static_cast<std::uint8_t>(*type), *minimum, *maximum};
 }
 
-BulkValues bulkValues(std::string_view answer, std::size_t count)
+std::optional<BulkValues> bulkValues(std::string_view answer, std::size_t count)
 {
     BulkValues out;
     out.count = std::min(count, kMaxBulkCount);
-    for (std::size_t k = 0; k < out.count; ++k)
-        out.values[k] = static_cast<std::int32_t>(HexToUl(answer, 8 * k));
+    if (answer.size() != kValueDigits * out.count)
+        return std::nullopt;
+    for (std::size_t k = 0; k < out.count; ++k) {
+        const auto v = field(answer, kValueDigits * k, kValueDigits);
+        if (!v)
+            return std::nullopt;
+        out.values[k] = static_cast<std::int32_t>(*v);
+    }
     return out;
 }
 
-ParBytes bytes(std::string_view answer)
+std::optional<ParBytes> bytes(std::string_view answer)
 {
     static_assert(kBytesDataStart >= kBytesLengthDigits);
+    const auto length = field(answer, 0, kBytesLengthDigits);
+    if (!length || answer.size() < kBytesDataStart)
+        return std::nullopt;
     ParBytes out;
-    const std::size_t announced = HexToUi(answer, 0);
+    const std::size_t announced = *length;
     const std::size_t present = answer.size() > kBytesDataStart ? (answer.size() - kBytesDataStart) / 2 : 0;
     out.length = std::min({announced, kBigParSize, present});
     link::HexToUcArray(std::span(out.bytes), answer, out.length, kBytesDataStart);
     return out;
 }
 
-std::uint8_t firstDigit(std::string_view answer)
+DumpLineVerdict dumpLineVerdict(std::string_view answer)
 {
-    return answer.empty() ? 0 : link::HEXtoNr(answer[0]);
+    if (answer == "0")
+        return DumpLineVerdict::Accepted;
+    if (answer == "1")
+        return DumpLineVerdict::CrcWrong;
+    return DumpLineVerdict::Unknown;
 }
 
-std::uint8_t deviceStatus(std::string_view answer)
+std::optional<std::uint8_t> deviceStatus(std::string_view answer)
 {
-    return HexToUc(answer, 0);
+    const auto v = answer.size() == kDeviceStatusLength ? field(answer, 0, 2) : std::nullopt;
+    if (!v)
+        return std::nullopt;
+    return static_cast<std::uint8_t>(*v);
 }
 
 bool identityEquals(std::string_view answer, std::string_view expected)
@@ -64,23 +111,34 @@ bool identityEquals(std::string_view answer, std::string_view expected)
            answer.substr(0, kIdentityLength) == expected.substr(0, kIdentityLength);
 }
 
-FirmwareVersion firmwareVersion(std::string_view answer)
+std::optional<FirmwareVersion> firmwareVersion(std::string_view answer)
 {
-    return {HexToUi(answer, 0), HexToUi(answer, 4)};
+    if (answer.size() != kFirmwareVersionLength)
+        return std::nullopt;
+    const auto version = field(answer, 0, 4);
+    const auto build = field(answer, 4, 4);
+    if (!version || !build)
+        return std::nullopt;
+    return FirmwareVersion{*version, *build};
 }
 
 std::uint8_t lookupTableStatus(std::string_view answer)
 {
-    if (answer.empty() || !std::isxdigit(static_cast<unsigned char>(answer.front())))
-        return kLutStatusUnreadable;
-    return link::HEXtoNr(answer.front());
+    const auto v = answer.size() == 1 ? field(answer, 0, 1) : std::nullopt;
+    return v ? static_cast<std::uint8_t>(*v) : kLutStatusUnreadable;
 }
 
-std::array<std::uint16_t, 6> uniqueId(std::string_view answer)
+std::optional<std::array<std::uint16_t, 6>> uniqueId(std::string_view answer)
 {
+    if (answer.size() != kUniqueIdLength)
+        return std::nullopt;
     std::array<std::uint16_t, 6> id{};
-    for (std::size_t k = 0; k < id.size(); ++k)
-        id[k] = static_cast<std::uint16_t>(HexToUi(answer, 4 * k));
+    for (std::size_t k = 0; k < id.size(); ++k) {
+        const auto group = field(answer, 4 * k, 4);
+        if (!group)
+            return std::nullopt;
+        id[k] = static_cast<std::uint16_t>(*group);
+    }
     return id;
 }
 
@@ -102,10 +160,15 @@ SampleChunk sampleChunk(std::string_view answer)
     return out;
 }
 
-ParameterMeta parameterMeta(std::string_view answer)
+std::optional<ParameterMeta> parameterMeta(std::string_view answer)
 {
-    constexpr std::size_t kValueStart = 30;
-    return ParameterMeta{HexToUc(answer, 0), HexToUl(answer, kValueStart)};
+    if (answer.size() != kMetaLength)
+        return std::nullopt;
+    const auto type = field(answer, 0, 2);
+    const auto bits = field(answer, kMetaValueStart, kValueDigits);
+    if (!type || !bits)
+        return std::nullopt;
+    return ParameterMeta{static_cast<std::uint8_t>(*type), *bits};
 }
 
 }  // namespace kelvix::params::answer

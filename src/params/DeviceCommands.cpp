@@ -2,6 +2,7 @@
 
 #include "link/Link.h"
 #include "params/AnswerDecoders.h"
+#include "params/DecodedAnswer.h"
 #include "params/Payloads.h"
 
 #include <algorithm>
@@ -17,11 +18,7 @@ DeviceCommands::DeviceCommands(link::Link& link, std::function<bool()> serviceCo
 std::optional<std::int32_t> DeviceCommands::PAR_Get(std::uint32_t ParID, std::uint32_t Inst)
 {
     const link::Answer reply = link_.Service_Query(payload::PR(ParID, Inst));
-    if (!reply) {
-        link_.CommError();
-        return std::nullopt;
-    }
-    return answer::value(*reply);
+    return decodedOrCommError(link_, reply, answer::value);
 }
 
 CommandResult DeviceCommands::PAR_Set(std::uint32_t ParID, std::uint32_t Inst, std::int32_t value)
@@ -36,17 +33,14 @@ CommandResult DeviceCommands::PAR_Set(std::uint32_t ParID, std::uint32_t Inst, s
 std::optional<sParLimits> DeviceCommands::PAR_GetLimit(std::uint32_t ParID, std::uint32_t Inst)
 {
     const link::Answer reply = link_.Service_Query(payload::PL(ParID, Inst));
-    if (!reply) {
-        link_.CommError();
-        return std::nullopt;
-    }
-    return answer::limits(*reply);
+    return decodedOrCommError(link_, reply, answer::limits);
 }
 
 std::optional<BulkValues> DeviceCommands::PAR_GetMultiple(std::span<const ParRef> refs)
 {
     const std::size_t n = std::min(refs.size(), kMaxBulkCount);
     const link::Answer reply = link_.Service_Query(payload::PX(refs.first(n)));
+    // A garbled answer is a failed request, like a missing one.
     if (!reply)
         return std::nullopt;
     return answer::bulkValues(*reply, n);
@@ -55,13 +49,10 @@ std::optional<BulkValues> DeviceCommands::PAR_GetMultiple(std::span<const ParRef
 std::optional<ParBytes> DeviceCommands::PAR_GetBytes(std::uint32_t ParID, std::uint32_t Inst)
 {
     const link::Answer reply = link_.Control_Query(payload::VBget(ParID, Inst));
-    if (!reply) {
-        // The trace line keeps its established wording.
-        if (DebugMsg_)
-            DebugMsg_(QStringLiteral("BIG_PAR_Get Error"));
-        return std::nullopt;
-    }
-    return answer::bytes(*reply);
+    std::optional<ParBytes> read = reply ? answer::bytes(*reply) : std::nullopt;
+    if (!read && DebugMsg_)
+        DebugMsg_(QStringLiteral("BIG_PAR_Get Error"));  // the established wording; a garbled answer alike
+    return read;
 }
 
 CommandResult DeviceCommands::PAR_SetBytes(std::uint32_t ParID, std::uint32_t Inst, std::span<const std::uint8_t> value)
@@ -88,11 +79,7 @@ std::optional<std::uint8_t> DeviceCommands::GetDeviceStatus()
 {
     const bool control = serviceComDisabled_ && serviceComDisabled_();
     const link::Answer reply = control ? link_.Control_Query(payload::DS()) : link_.Service_Query(payload::DS());
-    if (!reply) {
-        link_.CommError();
-        return std::nullopt;
-    }
-    return answer::deviceStatus(*reply);
+    return decodedOrCommError(link_, reply, answer::deviceStatus);
 }
 
 CommandResult DeviceCommands::ResetTheDevice()

@@ -93,9 +93,13 @@ bool BindingEngine::writeNumeric(const BoundField& f)
     }
     if (!typed.hasValue())
         return false;
-    if (link_.serviceComOk && device_.PAR_Set(r.identifier, r.instance, typed.bits) == CommandResult::Failed)
+    // Without a link nothing is sent: the value stays staged in the text box and "Actual" keeps
+    // what the device was last known to hold.
+    if (!link_.serviceComOk)
+        return false;
+    if (device_.PAR_Set(r.identifier, r.instance, typed.bits) == CommandResult::Failed)
         return true;
-    // The written value as the device holds it.
+    // The written value as the device acknowledged it.
     if (lim.type == kParInt) {
         const double v = static_cast<double>(typed.bits) * r.factor;
         f.label->setText(format_.decimals(v, r.decimals, Width::Double));
@@ -153,10 +157,10 @@ bool BindingEngine::PAR_Combo(WalkMode mode, const BoundField& f)
         bulk_.appendDropDown(r.instance, r.identifier, r.dropDownOffset, label, comboBox);
         return false;
     case WalkMode::Write: {
-        if (k < 1)
+        // Without a link the selection stays staged (see writeNumeric).
+        if (k < 1 || !link_.serviceComOk)
             return false;
-        if (link_.serviceComOk &&
-            device_.PAR_Set(r.identifier, r.instance, r.deviceValueOfIndex(k)) == CommandResult::Failed)
+        if (device_.PAR_Set(r.identifier, r.instance, r.deviceValueOfIndex(k)) == CommandResult::Failed)
             return true;
         label.setText(comboBox.itemText(k));
         comboBox.setSelectedIndex(0);
@@ -203,12 +207,15 @@ bool BindingEngine::PAR_String(WalkMode mode, const BoundField& f)
 
 void BindingEngine::readText(const BoundField& f)
 {
-    // A failed read shows an empty text.
-    const ParBytes read = device_.PAR_GetBytes(f.row->identifier, f.row->instance).value_or(ParBytes{});
+    // A failed read leaves the text the device was last known to hold: an empty text in its
+    // place would be exported and shown as the device's.
+    const std::optional<ParBytes> read = device_.PAR_GetBytes(f.row->identifier, f.row->instance);
+    if (!read)
+        return;
     std::size_t n = 0;
-    while (n < read.length && read.bytes[n] != 0)
+    while (n < read->length && read->bytes[n] != 0)
         ++n;
-    f.label->setText(QString::fromLatin1(reinterpret_cast<const char*>(read.bytes.data()), static_cast<qsizetype>(n)));
+    f.label->setText(QString::fromLatin1(reinterpret_cast<const char*>(read->bytes.data()), static_cast<qsizetype>(n)));
 }
 
 void BindingEngine::writeText(const BoundField& f)
@@ -226,10 +233,14 @@ void BindingEngine::writeText(const BoundField& f)
     }
     auto bytes = displayTextBytes(text);
     if (bytes && !check_DisplayString(bytes->data(), bytes->size())) {
+        // A text that was not acknowledged (no link, or the write failed and has run CommError)
+        // stays staged in the text box; "Actual" shows only what the device took.
+        if (!link_.serviceComOk)
+            return;
         bytes->push_back(0);  // sent with its terminating zero
-        // The text is shown whether or not the write succeeded; a failure has run CommError.
-        static_cast<void>(device_.PAR_SetBytes(f.row->identifier, f.row->instance,
-                                               std::span<const std::uint8_t>(bytes->data(), bytes->size())));
+        if (device_.PAR_SetBytes(f.row->identifier, f.row->instance,
+                                 std::span<const std::uint8_t>(bytes->data(), bytes->size())) == CommandResult::Failed)
+            return;
         label.setText(text);
     }
     textBox.setText(QString());

@@ -49,8 +49,8 @@ struct RecordFields {
 Record makeRecord(std::uint8_t code, std::uint32_t field1, std::uint32_t field2);
 RecordFields fieldsOf(const Record& record);
 
-// The record memory: 8192 records, zero at start. A load writes from record 0 on and leaves
-// the rest as it was.
+// The record memory: 8192 records, zero at start. A load compiles into a fresh memory that
+// replaces the table's only when the whole file compiled.
 class RecordMemory {
 public:
     RecordMemory() : bytes_(kMemorySize, 0) {}

@@ -298,7 +298,11 @@ LoadResult LutTable::loadBytes(const QByteArray& content, const QLocale& locale)
         text.push_back(std::move(line));
     }
 
-    LUT_NrOfRecords = 0;
+    // Compiled into a table of its own that replaces the loaded one only when the whole file
+    // compiled: a file that fails half-way leaves the loaded table as it was. The first EOF
+    // line ends the table: nothing behind it is compiled, counted or downloaded.
+    RecordMemory memory;
+    std::uint32_t records = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const int lineNr = static_cast<int>(i) + 2;
         const QStringView line = text[i];
@@ -311,18 +315,22 @@ LoadResult LutTable::loadBytes(const QByteArray& content, const QLocale& locale)
                 kInfoReadError);
         }
         const CompileError e =
-            LUT_EnummerateAndSave(memory_, LUT_NrOfRecords, line.first(first),
-                                  line.sliced(first + 1, second - first - 1), line.sliced(second + 1), locale);
+            LUT_EnummerateAndSave(memory, records, line.first(first), line.sliced(first + 1, second - first - 1),
+                                  line.sliced(second + 1), locale);
         if (e != CompileError::None)
             return failure(LoadResult::Outcome::CompileError, compileErrorText(e, lineNr), kInfoCompileError);
+        if (fieldsOf(memory.record(records - 1)).code == static_cast<std::uint8_t>(Code::Eof))
+            break;
     }
 
-    const auto crc = LUT_AddCRC_ToTable(memory_, LUT_NrOfRecords);
+    const auto crc = LUT_AddCRC_ToTable(memory, records);
     if (!crc) {
         return failure(LoadResult::Outcome::NoEof,
                        QStringLiteral("The Lookup Table has no 'EOF' line. The table must end with the line 'EOF;;'."),
                        kInfoNoEof);
     }
+    memory_ = std::move(memory);
+    LUT_NrOfRecords = records;
     LoadResult r;
     r.outcome = LoadResult::Outcome::Loaded;
     r.info = kInfoLoaded.toString();

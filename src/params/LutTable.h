@@ -75,12 +75,13 @@ inline constexpr QStringView kInfoReadError = u"CSV File read Error!";
 inline constexpr QStringView kInfoTooLong = u"CSV File too long!";
 inline constexpr QStringView kInfoNoEof = u"EOF Line missing!";
 
-// The compiled table: the record memory and the number of records the last load compiled.
+// The compiled table: the record memory and the number of records the last successful load
+// compiled, its EOF record included.
 class LutTable {
 public:
     // Loads a CSV file. The title and whole-file checks (text only, line lengths, number of
-    // lines) run before anything is compiled, so a refused file leaves the table as it was;
-    // a line that does not compile stops the load with the lines before it compiled.
+    // lines) run first; then the lines up to the first EOF line are compiled (lines behind it
+    // are not part of the table). A file that fails anywhere leaves the table as it was.
     LoadResult load(QIODevice& file, const QLocale& locale);
     LoadResult loadFile(const QString& path, const QLocale& locale);
     LoadResult loadBytes(const QByteArray& content, const QLocale& locale);

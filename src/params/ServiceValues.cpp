@@ -2,6 +2,7 @@
 
 #include "link/Link.h"
 #include "params/AnswerDecoders.h"
+#include "params/DecodedAnswer.h"
 #include "params/Payloads.h"
 
 #include <QStringList>
@@ -19,11 +20,7 @@ QString uniqueIdText(const UniqueId& id)
 std::optional<std::int32_t> DeviceServiceValues::readValue(std::uint32_t id16, std::uint32_t inst)
 {
     const link::Answer reply = link_.Service_Query(payload::VR(id16, inst));
-    if (!reply) {
-        link_.CommError();
-        return std::nullopt;
-    }
-    return answer::value(*reply);
+    return decodedOrCommError(link_, reply, answer::value);
 }
 
 CommandResult DeviceServiceValues::writeValue(std::uint32_t id16, std::uint32_t inst, std::int32_t value)
@@ -38,11 +35,7 @@ CommandResult DeviceServiceValues::writeValue(std::uint32_t id16, std::uint32_t 
 std::optional<UniqueId> DeviceServiceValues::readUniqueId()
 {
     const link::Answer reply = link_.Service_Query(payload::ID());
-    if (!reply) {
-        link_.CommError();
-        return std::nullopt;
-    }
-    return answer::uniqueId(*reply);
+    return decodedOrCommError(link_, reply, answer::uniqueId);
 }
 
 CommandResult DeviceServiceValues::broadcastSetAddress(std::int32_t deviceType, std::int32_t serialNumber,

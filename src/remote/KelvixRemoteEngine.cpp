@@ -1,6 +1,7 @@
 #include "remote/KelvixRemoteEngine.h"
 
 #include "params/AnswerDecoders.h"
+#include "params/DecodedAnswer.h"
 #include "params/Payloads.h"
 #include "remote/RemoteNames.h"
 
@@ -159,11 +160,7 @@ std::optional<ParameterMeta> KelvixRemoteEngine::readParameterMeta(std::uint16_t
 {
     // The metadata read goes in a control frame, as the generic parameter tool's reads do.
     const link::Answer reply = link_.Control_Query(params::payload::VM(id, instance));
-    if (!reply) {
-        link_.CommError();
-        return std::nullopt;
-    }
-    return params::answer::parameterMeta(*reply);
+    return params::decodedOrCommError(link_, reply, params::answer::parameterMeta);
 }
 
 void KelvixRemoteEngine::bootloaderStart(const QString& hexPath)

@@ -188,6 +188,26 @@ TEST_F(FirmwareUpdate, EachErrorBitOfTheDeviceYieldsItsMessageAndEndsTheUpdate)
     }
 }
 
+// Bits above 12 of the flag word are no errors, bit 31 included: a flag word that reads as a
+// negative number is still an answer, not a failed query.
+TEST_F(FirmwareUpdate, HighFlagBitsAreNeitherErrorsNorCommunicationFailures)
+{
+    const std::string path = files.write("f.hex", intelHexFile(30));
+    for (const char* command : {"boot-error 0x80000000 clear", "boot-error 0xFFFFE000 download"}) {
+        SCOPED_TRACE(command);
+        resetTec();
+        ASSERT_TRUE(rig.cycleUntil([&] { return rig.connected(); }));
+        ASSERT_EQ(boot(command), "ok");
+        dialogs.boxes.clear();
+        const int bootsBefore = report().boots;
+        ASSERT_TRUE(update(path));
+        EXPECT_EQ(fw().remoteStatus(), BootloaderRimoTcpStatuses::Successful) << errorText();
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].caption, "Bootloader");
+        EXPECT_EQ(report().boots, bootsBefore + 1) << "the device took the boot command";
+    }
+}
+
 TEST_F(FirmwareUpdate, CrLfAndLfFilesProduceTheSameFrames)
 {
     // Behind the 15th line, two blank lines (they send nothing but count as lines).

@@ -29,7 +29,8 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
     return path;
 }
 
-// Two sub tables over 40 records (two pages): 5 ramps, repeats a short wait, and ends.
+// Two sub tables over 39 records (two pages): 5 ramps, repeats a short wait, and ends. The
+// line behind EOF is no part of the table.
 QByteArray sampleTable()
 {
     QByteArray csv =
@@ -72,7 +73,7 @@ TEST(LookupTableEndToEnd, ATableDownloadsAndExecutesOnTheSimulator)
     maintenance::LookupTable& lut = rig.kelvix->lookupTable();
     lut.loadFile(path);
     ASSERT_EQ(text(rig, "label_LUT_Download_Info"), QStringLiteral("Lookup Table loaded successfull"));
-    ASSERT_EQ(lut.table().LUT_NrOfRecords, 40u);
+    ASSERT_EQ(lut.table().LUT_NrOfRecords, 39u);
 
     rig.clearSeen();
     rig.kelvix->mainCycle().click("button_LUT_Download");
@@ -87,7 +88,7 @@ TEST(LookupTableEndToEnd, ATableDownloadsAndExecutesOnTheSimulator)
     EXPECT_EQ(rig.countSeen("?LT100000001"), 2);
     EXPECT_EQ(rig.countSeen("?LT2"), 3);
     const bool sameBytes = rig.device.withLookupTable([&](sim::LookupTableDevice& d) {
-        return std::ranges::equal(d.memory().bytes().first(40 * 8), lut.table().memory().bytes().first(40 * 8));
+        return std::ranges::equal(d.memory().bytes().first(64 * 8), lut.table().memory().bytes().first(64 * 8));
     });
     EXPECT_TRUE(sameBytes);
     ASSERT_TRUE(

@@ -214,6 +214,18 @@ TEST_F(RemoteSession, PlaceholderReportsTheLinkFailureOfTheCycleInBetween)
     EXPECT_EQ(ask("Is Connected"), "ERROR COM");
 }
 
+// Garbled device answers (right CRC, wrong payload) are failed reads: the client learns that
+// the read did not succeed instead of an "OK" over values made up from them.
+TEST_F(RemoteSession, ReadConfigOverGarbledAnswersReportsTheFailure)
+{
+    EXPECT_EQ(ask("Read Config"), "OK");
+    rig.device.mangleAnswers(100, 3);
+    EXPECT_EQ(ask("Read Config"), "ERROR COM");
+    rig.device.clearFaults();
+    ASSERT_TRUE(rig.cycleUntil([&] { return rig.connected(); }));
+    EXPECT_EQ(ask("Read Config"), "OK");
+}
+
 TEST_F(RemoteSession, BadInputLeavesTheLinkUp)
 {
     std::string noise(300 * 1024, 'x');

@@ -13,10 +13,22 @@ namespace {
 
 using testing::FakeServiceValues;
 
+class Boxes final : public ui::DialogHost {
+public:
+    std::vector<ui::MessageBoxRequest> shown;
+    ui::DialogResult messageBox(const ui::MessageBoxRequest& r) override
+    {
+        shown.push_back(r);
+        return ui::DialogResult::OK;
+    }
+    std::optional<QString> fileDialog(const ui::FileDialogRequest&) override { return std::nullopt; }
+};
+
 struct Rig {
     explicit Rig(QLocale locale = QLocale(QLocale::English))
     {
         app::buildMainWindow(window);
+        window.setDialogHost(&boxes);
         window["comboBox_AutoTune_TEC_Instance"].setSelectedIndex(0);
         window["comboBox_AutoTune_ThermalModelSpeed"].setSelectedIndex(0);
         for (std::uint32_t inst : {1u, 2u}) {
@@ -32,6 +44,7 @@ struct Rig {
     QString text(const char* name) const { return window[name].text(); }
 
     ui::WindowModel window;
+    Boxes boxes;
     FakeServiceValues device;
     app::ActionFlags flags;
     int readConfigs = 0;
@@ -248,6 +261,43 @@ TEST(AutoTuning, CopyWritesTheSelectedRecommendationsThenWritesTheConfiguration)
             }
         EXPECT_EQ(rig.writeConfigs, 1);
         EXPECT_FALSE(rig.flags.button_ATune_CopyValues);
+    }
+}
+
+// A read that fails during the copy must not put a stand-in value into a controller field: one
+// failed source copies nothing, raises no write, and says so.
+TEST(AutoTuning, CopyWithAFailedReadCopiesNothingAndWritesNothing)
+{
+    const QStringList allBoxes{"REGUL_KP", "REGUL_TI", "REGUL_TD", "NOM_RAMP_S2", "NOM_RAMP_T", "REGUL_D_PT1"};
+    struct Case {
+        std::uint32_t failing;
+        bool slow;
+    } cases[] = {
+        {tune::kFastKp, false},         {tune::kFastTi, false},       {tune::kFastTd, false}, {tune::kRampSpeed, false},
+        {tune::kProximityWidth, false}, {tune::kDPartDamping, false}, {tune::kSlowKp, true},  {tune::kSlowTi, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "failing " << c.failing << " slow " << c.slow);
+        Rig rig;
+        for (std::uint32_t id = 51014; id <= 51024; ++id)
+            rig.device.setFloat(id, 1, 2.5f);
+        for (const QString& f : allBoxes)
+            rig.window["textBox_PAR_TEMP1_" + f].setText("old");
+        rig.window["checkBox_AutoTune_UseSlowPI"].setChecked(c.slow);
+        rig.window["checkBox_AutoTune_UseDPartDamping"].setChecked(true);
+        rig.window["checkBox_AutoTune_UseRamp"].setChecked(true);
+        rig.tuning->AutoTune_Run();  // a sound cycle first
+        rig.device.failingIds = {c.failing};
+        rig.flags.button_ATune_CopyValues = true;
+        rig.tuning->AutoTune_Run();
+
+        for (const QString& f : allBoxes)
+            EXPECT_EQ(rig.window["textBox_PAR_TEMP1_" + f].text(), "old") << f.toStdString();
+        EXPECT_EQ(rig.writeConfigs, 0);
+        EXPECT_FALSE(rig.flags.button_ATune_CopyValues);
+        ASSERT_EQ(rig.boxes.shown.size(), 1u);
+        EXPECT_EQ(rig.boxes.shown[0].icon, ui::Icon::Error);
+        EXPECT_TRUE(rig.boxes.shown[0].text.contains("Nothing was copied"));
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <string>
@@ -372,7 +373,7 @@ TEST_F(LookupTablePage, InitialState)
     EXPECT_EQ(window["groupBox_LUT_Download"].parent(), QStringLiteral("tabPage_LUT"));
 }
 
-TEST_F(LookupTablePage, LoadErrorsShowBoxAndInfoAndKeepDownloadAsItWas)
+TEST_F(LookupTablePage, LoadErrorsShowBoxAndInfoAndTurnDownloadOff)
 {
     load("Instruction;Field 1;Field 2\nwait;TIME;100\nEOF;;\n");
     ASSERT_EQ(dialogs.boxes.size(), 1u);
@@ -386,7 +387,30 @@ TEST_F(LookupTablePage, LoadErrorsShowBoxAndInfoAndKeepDownloadAsItWas)
     EXPECT_TRUE(window["button_LUT_Download"].enabled());
     load("Instruction;Field 1;Field 2\nWAIT;FOREVER\n");
     EXPECT_EQ(info(), QStringLiteral("CSV File read Error!"));
-    EXPECT_TRUE(window["button_LUT_Download"].enabled());  // stays enabled from the first good load
+    EXPECT_FALSE(window["button_LUT_Download"].enabled()) << "off until a file loaded completely";
+    load(records(3));
+    EXPECT_TRUE(window["button_LUT_Download"].enabled());
+}
+
+// After a good table, a file with a compile error on line 3: the loaded table stays as it was,
+// and a download requested anyway (the remote command raises the same flag) sends nothing, so
+// the device keeps its valid table.
+TEST_F(LookupTablePage, AFailedCompileKeepsTheTableAndSendsNothing)
+{
+    load(records(40));
+    ASSERT_TRUE(window["button_LUT_Download"].enabled());
+    const std::vector<std::uint8_t> before(lut->table().memory().bytes().begin(), lut->table().memory().bytes().end());
+    load("Instruction;Field 1;Field 2\nSTATUS;ENABLE;\nSTATUS;ENABLED;\nEOF;;\n");
+    EXPECT_EQ(info(), QStringLiteral("Error while Enummeration."));
+    EXPECT_FALSE(window["button_LUT_Download"].enabled());
+    EXPECT_EQ(lut->table().LUT_NrOfRecords, 40u);
+    EXPECT_TRUE(std::ranges::equal(lut->table().memory().bytes(), before));
+    device.calls.clear();
+    flags.button_LUT_Download = true;
+    for (int i = 0; i < 3; ++i)
+        lut->LUT_Run();
+    EXPECT_TRUE(device.take("LT").empty());
+    EXPECT_FALSE(flags.button_LUT_Download);
 }
 
 TEST_F(LookupTablePage, ARefusedFileSendsNothing)

@@ -1,28 +1,158 @@
-// The decoders of the device's answers: every answer, cut off at any length or carrying
-// characters that are no hex digits, decodes to the value its present digits give with every
-// missing or foreign character taken as 0. Nothing throws and nothing is read or written
-// beyond the answer and the 232-byte buffer.
+// The decoders of the device's answers. An answer of a fixed layout decodes only when it has
+// exactly its length and hex digits in every field read: cut off, one character long, or with
+// a foreign character it decodes to nothing, never to a made-up value. Byte strings, which
+// announce their own length, take what the announcement and the answer agree on. Nothing
+// throws and nothing is read or written beyond the answer and the 232-byte buffer.
 
 #include "params/AnswerDecoders.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace kelvix::params {
 namespace {
 
-// The value of a `width`-digit field of which only the first `present` digits arrived: the
-// missing low digits count as 0.
-std::uint32_t truncatedField(std::uint32_t full, std::size_t width, std::ptrdiff_t present)
+// Every prefix of `full` shorter than it, then full with a few extra characters.
+std::vector<std::string> shorterAndLonger(const std::string& full)
 {
-    if (present <= 0)
-        return 0;
-    if (static_cast<std::size_t>(present) >= width)
-        return full;
-    const auto dropped = 4 * (width - static_cast<std::size_t>(present));
-    return static_cast<std::uint32_t>((std::uint64_t{full} >> dropped) << dropped);
+    std::vector<std::string> out;
+    for (std::size_t n = 0; n < full.size(); ++n)
+        out.push_back(full.substr(0, n));
+    for (const char* extra : {"0", "1", "12", "XYZ", " ", "\r"})
+        out.push_back(full + extra);
+    return out;
+}
+
+// A fixed-layout decoder under test: a well-formed answer, whether a decode of it gives the
+// expected value, and whether it decodes at all.
+struct FixedLayout {
+    const char* name;
+    std::string good;
+    std::function<bool(std::string_view)> decodesToExpected;
+    std::function<bool(std::string_view)> decodes;
+    std::vector<std::size_t> ignored;  // positions that are not looked at
+};
+
+std::vector<FixedLayout> fixedLayouts()
+{
+    return {
+        {"?PR value",
+         "89abCDEF",
+         [](auto a) { return answer::value(a) == std::int32_t(0x89ABCDEF); },
+         [](auto a) { return answer::value(a).has_value(); },
+         {}},
+        {"?PL limits",
+         "01FFFFFF9C00000064",
+         [](auto a) {
+             return answer::limits(a) == sParLimits{kParInt, static_cast<std::uint32_t>(-100), 100};
+         },
+         [](auto a) { return answer::limits(a).has_value(); },
+         {}},
+        {"?DS state",
+         "A5",
+         [](auto a) { return answer::deviceStatus(a) == std::uint8_t{0xA5}; },
+         [](auto a) { return answer::deviceStatus(a).has_value(); },
+         {}},
+        {"?VI version",
+         "01C20123",
+         [](auto a) {
+             return answer::firmwareVersion(a) == answer::FirmwareVersion{450, 0x123};
+         },
+         [](auto a) { return answer::firmwareVersion(a).has_value(); },
+         {}},
+        {"?ID unique id",
+         "0001000200030004000500FF",
+         [](auto a) { return answer::uniqueId(a) == std::array<std::uint16_t, 6>{1, 2, 3, 4, 5, 0xFF}; },
+         [](auto a) { return answer::uniqueId(a).has_value(); },
+         {}},
+        {"?VM metadata", "00" + std::string(16, '1') + std::string(12, 'z') + "3F800000",
+         [](auto a) {
+             return answer::parameterMeta(a) == answer::ParameterMeta{0, 0x3F800000};
+         },
+         [](auto a) { return answer::parameterMeta(a).has_value(); },
+         [] {
+             std::vector<std::size_t> between;
+             for (std::size_t k = 2; k < 30; ++k)
+                 between.push_back(k);
+             return between;
+         }()},
+    };
+}
+
+TEST(AnswerDecoders, FixedLayoutsDecodeOnlyAtTheirExactLength)
+{
+    for (const FixedLayout& d : fixedLayouts()) {
+        SCOPED_TRACE(d.name);
+        EXPECT_TRUE(d.decodesToExpected(d.good));
+        for (const std::string& a : shorterAndLonger(d.good))
+            EXPECT_FALSE(d.decodes(a)) << "\"" << a << "\"";
+    }
+}
+
+TEST(AnswerDecoders, AForeignCharacterInAFieldMakesTheAnswerUnreadable)
+{
+    for (const FixedLayout& d : fixedLayouts()) {
+        SCOPED_TRACE(d.name);
+        for (std::size_t k = 0; k < d.good.size(); ++k) {
+            const bool ignored = std::find(d.ignored.begin(), d.ignored.end(), k) != d.ignored.end();
+            for (const char foreign : {'G', 'g', ' ', '-', '+', '\0', '\xB0'}) {
+                std::string a = d.good;
+                a[k] = foreign;
+                if (ignored)
+                    EXPECT_TRUE(d.decodesToExpected(a)) << "position " << k << " is not looked at";
+                else
+                    EXPECT_FALSE(d.decodes(a)) << "position " << k << " '" << foreign << "'";
+            }
+        }
+    }
+}
+
+TEST(AnswerDecoders, BulkValuesNeedExactlyOneFieldPerPairAskedFor)
+{
+    const std::string three = "3F800000FFFFFFFF0000002a";
+    const auto got = answer::bulkValues(three, 3);
+    ASSERT_TRUE(got.has_value());
+    ASSERT_EQ(got->count, 3u);
+    EXPECT_EQ(std::vector<std::int32_t>(got->view().begin(), got->view().end()),
+              (std::vector<std::int32_t>{0x3F800000, -1, 0x2A}));
+
+    for (const std::string& a : shorterAndLonger(three))
+        EXPECT_FALSE(answer::bulkValues(a, 3).has_value()) << "\"" << a << "\"";
+    EXPECT_FALSE(answer::bulkValues(three, 2).has_value()) << "more values than asked for";
+    EXPECT_FALSE(answer::bulkValues(three, 4).has_value()) << "fewer values than asked for";
+    std::string foreign = three;
+    foreign[12] = 'x';
+    EXPECT_FALSE(answer::bulkValues(foreign, 3).has_value());
+
+    // One request carries at most 50 pairs, so at most 50 values are expected.
+    std::string fifty;
+    for (int k = 0; k < 50; ++k)
+        fifty += "0000000A";
+    ASSERT_TRUE(answer::bulkValues(fifty, 80).has_value());
+    EXPECT_EQ(answer::bulkValues(fifty, 80)->count, kMaxBulkCount);
+    EXPECT_FALSE(answer::bulkValues(fifty + "0000000A", 80).has_value());
+    ASSERT_TRUE(answer::bulkValues("", 0).has_value());
+    EXPECT_EQ(answer::bulkValues("", 0)->count, 0u);
+}
+
+// Only "0" may be taken as the device's acceptance of a settings line: an empty or garbled
+// answer says nothing about whether the device stored it.
+TEST(AnswerDecoders, SettingsLineVerdicts)
+{
+    using V = answer::DumpLineVerdict;
+    const std::pair<std::string_view, V> cases[] = {
+        {"0", V::Accepted}, {"1", V::CrcWrong}, {"", V::Unknown},   {"2", V::Unknown},
+        {"F", V::Unknown},  {"G", V::Unknown},  {" ", V::Unknown},  {"00", V::Unknown},
+        {"01", V::Unknown}, {"10", V::Unknown}, {"0 ", V::Unknown}, {"x0", V::Unknown},
+    };
+    for (const auto& [text, verdict] : cases)
+        EXPECT_EQ(answer::dumpLineVerdict(text), verdict) << "\"" << text << "\"";
 }
 
 // Every prefix of `full` (lengths 0 .. full.size()), then full with a few extra characters.
@@ -36,68 +166,25 @@ std::vector<std::string> prefixesAndLonger(const std::string& full)
     return out;
 }
 
-// A field starting at `start`: how many of its digits a `length`-character answer holds.
-std::ptrdiff_t presentDigits(std::size_t length, std::size_t start)
-{
-    return static_cast<std::ptrdiff_t>(length) - static_cast<std::ptrdiff_t>(start);
-}
-
-TEST(AnswerDecoders, ValueOfEveryLength)
-{
-    for (const std::string& a : prefixesAndLonger("89ABCDEF")) {
-        SCOPED_TRACE(a);
-        EXPECT_EQ(static_cast<std::uint32_t>(answer::value(a)),
-                  truncatedField(0x89ABCDEF, 8, presentDigits(a.size(), 0)));
-    }
-}
-
-TEST(AnswerDecoders, LimitsOfEveryLength)
-{
-    const std::string full = "01FFFFFF9C00000064";  // integer, -100 .. 100
-    ASSERT_EQ(answer::limits(full), (sParLimits{kParInt, static_cast<std::uint32_t>(-100), 100}));
-    for (const std::string& a : prefixesAndLonger(full)) {
-        SCOPED_TRACE(a);
-        const sParLimits got = answer::limits(a);
-        EXPECT_EQ(got.type, truncatedField(0x01, 2, presentDigits(a.size(), 0)));
-        EXPECT_EQ(got.minimum, truncatedField(0xFFFFFF9C, 8, presentDigits(a.size(), 2)));
-        EXPECT_EQ(got.maximum, truncatedField(0x00000064, 8, presentDigits(a.size(), 10)));
-    }
-}
-
-TEST(AnswerDecoders, BulkValuesOfEveryLength)
-{
-    const std::uint32_t values[] = {0x3F800000, 0xFFFFFFFF, 0x0000002A};
-    const std::string full = "3F800000FFFFFFFF0000002A";
-    for (const std::string& a : prefixesAndLonger(full)) {
-        SCOPED_TRACE(a);
-        const BulkValues got = answer::bulkValues(a, 3);
-        ASSERT_EQ(got.count, 3u) << "one value per requested pair, present or not";
-        for (std::size_t k = 0; k < 3; ++k)
-            EXPECT_EQ(static_cast<std::uint32_t>(got.values[k]),
-                      truncatedField(values[k], 8, presentDigits(a.size(), 8 * k)))
-                << "value " << k;
-    }
-    // More pairs than one request can carry: at most 50 values.
-    EXPECT_EQ(answer::bulkValues(full, 80).count, kMaxBulkCount);
-    EXPECT_EQ(answer::bulkValues(full, 0).count, 0u);
-}
-
 TEST(AnswerDecoders, BytesOfEveryLengthStopAtTheWholeBytesPresent)
 {
     const std::string full = "0003zz414243";  // 3 bytes "ABC"; the two characters after the length are skipped
     const std::vector<std::uint8_t> abc = {'A', 'B', 'C'};
     for (const std::string& a : prefixesAndLonger(full)) {
         SCOPED_TRACE(a);
-        const ParBytes got = answer::bytes(a);
-        // The announced length arrives only with its 4th digit; then as many whole bytes as are there.
-        const std::size_t announced = truncatedField(0x0003, 4, presentDigits(a.size(), 0));
-        const std::size_t whole = a.size() > 6 ? (a.size() - 6) / 2 : 0;
-        const std::size_t expected = std::min(announced, whole);
-        ASSERT_EQ(got.length, expected);
-        EXPECT_EQ(std::vector<std::uint8_t>(got.view().begin(), got.view().end()),
+        const std::optional<ParBytes> got = answer::bytes(a);
+        if (a.size() < 6) {
+            EXPECT_FALSE(got.has_value()) << "the length and the two characters after it are missing";
+            continue;
+        }
+        ASSERT_TRUE(got.has_value());
+        // As many whole bytes as are there, at most the 3 announced.
+        const std::size_t expected = std::min<std::size_t>(3, (a.size() - 6) / 2);
+        ASSERT_EQ(got->length, expected);
+        EXPECT_EQ(std::vector<std::uint8_t>(got->view().begin(), got->view().end()),
                   std::vector<std::uint8_t>(abc.begin(), abc.begin() + static_cast<std::ptrdiff_t>(expected)));
-        for (std::size_t k = got.length; k < kBigParSize; ++k)
-            ASSERT_EQ(got.bytes[k], 0) << "byte " << k;
+        for (std::size_t k = got->length; k < kBigParSize; ++k)
+            ASSERT_EQ(got->bytes[k], 0) << "byte " << k;
     }
 }
 
@@ -106,7 +193,7 @@ TEST(AnswerDecoders, BytesAnnouncedBeyondTheBufferOrTheAnswerAreBounded)
     struct Case {
         const char* name;
         std::string answer;
-        std::size_t length;
+        std::optional<std::size_t> length;
     } cases[] = {
         {"announces 65535, carries 300", "FFFF00" + std::string(600, '7'), kBigParSize},
         {"announces 233, carries 233", "00E900" + std::string(466, '7'), kBigParSize},
@@ -114,57 +201,33 @@ TEST(AnswerDecoders, BytesAnnouncedBeyondTheBufferOrTheAnswerAreBounded)
         {"announces 5, carries 3", "000500777777", 3},
         {"announces 2, carries 5", "00020077777777777777", 2},
         {"announces 3, carries 2.5", "00030077777", 2},
-        {"only the length", "0000", 0},
-        {"nothing", "", 0},
+        {"announces 0", "000000", 0},
+        {"only the length", "0000", std::nullopt},
+        {"nothing", "", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ParBytes got = answer::bytes(c.answer);
-        EXPECT_EQ(got.length, c.length);
+        const std::optional<ParBytes> got = answer::bytes(c.answer);
+        ASSERT_EQ(got.has_value(), c.length.has_value());
+        if (!got)
+            continue;
+        EXPECT_EQ(got->length, *c.length);
         for (std::size_t k = 0; k < kBigParSize; ++k)
-            ASSERT_EQ(got.bytes[k], k < c.length ? 0x77 : 0) << "byte " << k;
+            ASSERT_EQ(got->bytes[k], k < *c.length ? 0x77 : 0) << "byte " << k;
     }
 }
 
-TEST(AnswerDecoders, CharactersThatAreNoHexDigitsCountAsZero)
+// The length must be readable; the bytes it announces take foreign characters as 0.
+TEST(AnswerDecoders, AByteStringNeedsAReadableLength)
 {
-    EXPECT_EQ(answer::value("00001F4a"), 0x1F4A) << "lower-case letters are digits";
-    EXPECT_EQ(answer::value("0000G0zz"), 0);
-    EXPECT_EQ(answer::value("1 2-3+4\r"), 0x10203040);
-    EXPECT_EQ(answer::value(std::string("12\0"
-                                        "45678",
-                                        8)),
-              0x12045678);
-    EXPECT_EQ(answer::limits("x1G000000100000002"), (sParLimits{1, 0x00000001, 0x00000002}));
-    EXPECT_EQ(answer::deviceStatus("g5"), 5);
-    EXPECT_EQ(answer::firmwareVersion("01g2#12#"), (answer::FirmwareVersion{0x0102, 0x0120}));
-    const ParBytes got = answer::bytes("0003..4G1ZQQ");
-    ASSERT_EQ(got.length, 3u);
-    EXPECT_EQ(got.bytes[0], 0x40);
-    EXPECT_EQ(got.bytes[1], 0x10);
-    EXPECT_EQ(got.bytes[2], 0x00);
-    EXPECT_EQ(answer::bytes("zzzz00414243").length, 0u) << "an unreadable length announces nothing";
-    EXPECT_EQ(answer::bytes("zz0200414243").length, 2u) << "only its foreign digits count as 0";
-}
-
-TEST(AnswerDecoders, DeviceStatusOfEveryLength)
-{
-    for (const std::string& a : prefixesAndLonger("A5")) {
-        SCOPED_TRACE(a);
-        EXPECT_EQ(answer::deviceStatus(a), truncatedField(0xA5, 2, presentDigits(a.size(), 0)));
-    }
-}
-
-TEST(AnswerDecoders, FirmwareVersionOfEveryLength)
-{
-    const std::string full = "01C20123";  // version 450 (4.50), build 0x123
-    ASSERT_EQ(answer::firmwareVersion(full), (answer::FirmwareVersion{450, 0x123}));
-    for (const std::string& a : prefixesAndLonger(full)) {
-        SCOPED_TRACE(a);
-        const answer::FirmwareVersion got = answer::firmwareVersion(a);
-        EXPECT_EQ(got.version, truncatedField(0x01C2, 4, presentDigits(a.size(), 0)));
-        EXPECT_EQ(got.build, truncatedField(0x0123, 4, presentDigits(a.size(), 4)));
-    }
+    const std::optional<ParBytes> got = answer::bytes("0003..4G1ZQQ");
+    ASSERT_TRUE(got.has_value());
+    ASSERT_EQ(got->length, 3u);
+    EXPECT_EQ(got->bytes[0], 0x40);
+    EXPECT_EQ(got->bytes[1], 0x10);
+    EXPECT_EQ(got->bytes[2], 0x00);
+    for (const char* unreadable : {"zzzz00414243", "zz0200414243", "000G00414243", " 00300414243", "-0010041"})
+        EXPECT_FALSE(answer::bytes(unreadable).has_value()) << unreadable;
 }
 
 TEST(AnswerDecoders, IdentityComparesTwentyCharactersAndShortAnswersAreNotEqual)

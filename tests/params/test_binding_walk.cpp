@@ -151,6 +151,7 @@ TEST_F(Walk, AFailedBulkReadStopsTheBulkReadButTheWalkCloses)
     const CatalogueRow* first = rowBySeq(1);
     device.setFloat(first->identifier, first->instance, 42.0f);
     el("label_PAR_RS485_1_ADDRESS").setText("kept");  // in the last chunk
+    el("label_PAR_DISP_DEF_TEXT1").setText("last read");
     device.log.clear();
     device.failFrom("?PX", 2);
     engine->PAR_Config(WalkMode::Read);
@@ -160,7 +161,7 @@ TEST_F(Walk, AFailedBulkReadStopsTheBulkReadButTheWalkCloses)
     EXPECT_EQ(el("label_PAR_OBJ1_TEMPERATURE").text(), "42.000") << "the first chunk is shown";
     EXPECT_EQ(el("label_PAR_RS485_1_ADDRESS").text(), "kept");
     EXPECT_EQ(device.count("?VB"), 0) << "texts fail at once without a link";
-    EXPECT_EQ(el("label_PAR_DISP_DEF_TEXT1").text(), "") << "a failed text read shows an empty text";
+    EXPECT_EQ(el("label_PAR_DISP_DEF_TEXT1").text(), "last read") << "a failed text read keeps the text";
     EXPECT_EQ(el("label_status").text(), "Communication error with Device") << "the link error is not covered up";
     EXPECT_EQ(hookOrder, (std::vector<int>{1, 2, 3}));
 }

@@ -1,6 +1,6 @@
-// The parameter commands over a real link to a scripted device: which answers they decode
-// (also answers too short for their fields), which failures tear the link down, and how
-// often a refused byte-string write is repeated.
+// The parameter commands over a real link to a scripted device: which answers they decode,
+// that a garbled answer is a failed read like a missing one, which failures tear the link
+// down, and how often a refused byte-string write is repeated.
 
 #include "link/LinkFixture.h"
 #include "link/UsbTransport.h"
@@ -58,9 +58,9 @@ protected:
     DeviceCommands commands{*link, [] { return false; }, [this](const QString& s) { debug.push_back(s); }};
 };
 
-TEST_F(Commands, ShortAnswersDecodeWithTheMissingDigitsAsZero)
+TEST_F(Commands, ByteStringsTakeWhatTheAnnouncedLengthAndTheAnswerAgreeOn)
 {
-    device("0000");  // a byte-string answer with nothing after its length
+    device("000000");  // a byte-string answer with nothing after its length
     const std::optional<ParBytes> text = commands.PAR_GetBytes(6024, 1);
     ASSERT_TRUE(text.has_value());
     EXPECT_EQ(text->length, 0u);
@@ -71,21 +71,71 @@ TEST_F(Commands, ShortAnswersDecodeWithTheMissingDigitsAsZero)
     ASSERT_EQ(abc->length, 3u);
     EXPECT_EQ(std::string(abc->bytes.begin(), abc->bytes.begin() + 3), "ABC");
 
-    device("12");
-    EXPECT_EQ(commands.PAR_Get(0x01020058, 1), std::optional<std::int32_t>(0x12000000));
-    EXPECT_EQ(commands.PAR_GetLimit(0x01020058, 1), std::optional<sParLimits>(sParLimits{0x12, 0, 0}));
-    EXPECT_EQ(commands.GetDeviceStatus(), std::optional<std::uint8_t>(0x12));
-
-    device("0000000A");
-    const ParRef refs[] = {{0x01020058, 1}, {0x01020058, 2}};
-    const std::optional<BulkValues> values = commands.PAR_GetMultiple(refs);
-    ASSERT_TRUE(values.has_value());
-    ASSERT_EQ(values->count, 2u);
-    EXPECT_EQ(values->values[0], 10);
-    EXPECT_EQ(values->values[1], 0);
-
     EXPECT_TRUE(state.linkOpen) << "no answer above was a failure";
     EXPECT_EQ(sent("?VB"), 2);
+    EXPECT_TRUE(debug.empty());
+
+    // An unreadable length is a failed read, reported like a lost answer.
+    for (const char* garbled : {"0000", "00G300414243", "+3"}) {
+        debug.clear();
+        device(garbled);
+        EXPECT_FALSE(commands.PAR_GetBytes(6024, 1).has_value()) << garbled;
+        EXPECT_EQ(debug, std::vector<QString>{"BIG_PAR_Get Error"}) << garbled;
+        EXPECT_TRUE(state.linkOpen) << garbled;
+    }
+}
+
+// A read whose answer does not fit its layout must not become a value (a short answer used to
+// read as zeros): the command reports a failed read and, where a failed query tears the link
+// down, so does a garbled answer. The bulk read leaves that to its caller, as for a lost answer.
+TEST_F(Commands, AGarbledAnswerIsAFailedRead)
+{
+    const ParRef pair[] = {{0x01020058, 1}, {0x01020058, 2}};
+    struct Command {
+        const char* name;
+        std::string good;
+        std::function<bool(DeviceCommands&)> decoded;  // the call, true when it gave a value
+        bool tearsDown;
+    } commandsUnderTest[] = {
+        {"?PR", "0000001F", [](DeviceCommands& c) { return c.PAR_Get(0x01020058, 1) == 0x1F; }, true},
+        {"?PL", "01FFFFFF9C00000064",
+         [](DeviceCommands& c) {
+             return c.PAR_GetLimit(0x01020058, 1) == sParLimits{kParInt, static_cast<std::uint32_t>(-100), 100};
+         },
+         true},
+        {"?DS", "A5", [](DeviceCommands& c) { return c.GetDeviceStatus() == std::uint8_t{0xA5}; }, true},
+        {"?PX", "0000000AFFFFFFFF",
+         [&](DeviceCommands& c) {
+             const auto v = c.PAR_GetMultiple(pair);
+             return v && v->count == 2 && v->values[0] == 10 && v->values[1] == -1;
+         },
+         false},
+    };
+    for (const Command& cmd : commandsUnderTest) {
+        const std::string& g = cmd.good;
+        std::string nonHex = g;
+        nonHex[g.size() / 2] = 'G';
+        std::string blank = g;
+        blank[0] = ' ';
+        const std::pair<const char*, std::string> answers[] = {
+            {"as laid out", g},
+            {"one character short", g.substr(0, g.size() - 1)},
+            {"one character long", g + "0"},
+            {"a non-hex character", nonHex},
+            {"a leading blank", blank},
+            {"empty", ""},
+        };
+        for (const auto& [what, a] : answers) {
+            SCOPED_TRACE(std::string(cmd.name) + ", " + what + ": \"" + a + "\"");
+            state.linkOpen = state.serviceComOk = true;
+            observer.losses.clear();
+            EXPECT_TRUE(link->usb().open(0, 57600));
+            device(a);
+            const bool sound = a == g;
+            EXPECT_EQ(cmd.decoded(commands), sound);
+            EXPECT_EQ(linkTornDown(), !sound && cmd.tearsDown);
+        }
+    }
 }
 
 TEST_F(Commands, AFailedReadOrWriteTearsTheLinkDownExceptForBulkAndByteStringReads)

@@ -6,6 +6,7 @@
 #include "Limits.h"
 
 #include <bit>
+#include <functional>
 
 namespace kelvix::params {
 namespace {
@@ -150,13 +151,44 @@ TEST_F(Binders, FailedWriteEndsTheWalkAndKeepsTheTypedText)
     EXPECT_EQ(label.text(), "?");
 }
 
-TEST_F(Binders, WithTheLinkDownTheValueIsShownAsIfWritten)
+// A write that could not be sent must not show as done: "Actual" keeps the device's last known
+// value and the input keeps the staged value, so that the next Write Config sends it and an
+// export does not save it as the device's.
+TEST_F(Binders, WithTheLinkDownNothingShowsAsWrittenAndTheValueStaysStaged)
 {
-    link.serviceComOk = false;
-    EXPECT_FALSE(write(intLimits(0, 100), 1, 0, "150"));
-    EXPECT_EQ(device.count("PS"), 0);
-    EXPECT_EQ(label.text(), "100");
-    EXPECT_EQ(box.text(), "");
+    combo.setItems({"", "A", "B"});
+    engine->PAR_LimitStoreSaveNewLimit(kId, kInst, intLimits(0, 100));
+    struct Case {
+        const char* kind;
+        std::function<void()> stage;
+        std::function<bool()> write;
+        std::function<bool()> staged;
+    } cases[] = {
+        {"numeric", [&] { box.setText("150"); }, [&] { return numeric(WalkMode::Write, 1, 0, &box); },
+         [&] { return box.text() == "150"; }},
+        {"drop-down", [&] { combo.selectText("B"); }, [&] { return dropDown(WalkMode::Write, 1); },
+         [&] { return combo.selectedIndex() == 2; }},
+        {"display text", [&] { box.setText("Hello"); }, [&] { return displayText(WalkMode::Write, 6024); },
+         [&] { return box.text() == "Hello"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        link.serviceComOk = false;
+        device.log.clear();
+        label.setText("device value");
+        c.stage();
+        EXPECT_FALSE(c.write()) << "the walk goes on";
+        EXPECT_TRUE(device.log.empty()) << "nothing is sent";
+        EXPECT_EQ(label.text(), "device value");
+        EXPECT_TRUE(c.staged());
+        // Once the link is back, the next write sends the staged value and shows it.
+        link.linkOpen = true;
+        link.serviceComOk = true;
+        EXPECT_FALSE(c.write());
+        EXPECT_EQ(device.log.size(), 1u);
+        EXPECT_NE(label.text(), "device value");
+        EXPECT_FALSE(c.staged());
+    }
 }
 
 TEST_F(Binders, ValidationColoursTextsOutsideTheLimitsOrNotANumber)
@@ -319,9 +351,11 @@ TEST_F(DisplayTexts, ReadShowsTheBytesUpToTheFirstZeroAsSingleByteCharacters)
     device.texts[{kText, kInst}] = {'T', '=', 0xB0, 'C', 0, 'x', 'y'};
     displayText(WalkMode::Read);
     EXPECT_EQ(label.text(), QString::fromUtf8("T=°C"));
+    // A failed read leaves the text last read: an empty one would pass for the device's.
+    device.texts[{kText, kInst}] = {'n', 'e', 'w', 0};
     device.failFrom("?VB", 1);
     displayText(WalkMode::Read);
-    EXPECT_EQ(label.text(), "");
+    EXPECT_EQ(label.text(), QString::fromUtf8("T=°C"));
 }
 
 TEST_F(DisplayTexts, WriteSendsValidTextsWithTheirZeroAndRefusesTheOthers)
@@ -358,14 +392,15 @@ TEST_F(DisplayTexts, WriteSendsValidTextsWithTheirZeroAndRefusesTheOthers)
     }
 }
 
-TEST_F(DisplayTexts, AFailedWriteStillShowsTheTextAndNeverEndsTheWalk)
+TEST_F(DisplayTexts, AFailedWriteKeepsTheTextStagedAndNeverEndsTheWalk)
 {
+    label.setText("old");
     device.failFrom("VB", 1);
     box.setText("Hello");
     EXPECT_FALSE(displayText(WalkMode::Write));
     EXPECT_EQ(commErrors, 1);
-    EXPECT_EQ(label.text(), "Hello");
-    EXPECT_EQ(box.text(), "");
+    EXPECT_EQ(label.text(), "old") << "not acknowledged: not shown as the device's";
+    EXPECT_EQ(box.text(), "Hello") << "kept for the next write";
 }
 
 TEST_F(DisplayTexts, ValidationColoursInvalidTexts)

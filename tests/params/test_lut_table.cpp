@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -129,9 +129,54 @@ TEST(LutCompile, ErrorMessagesCarryTheLineNumberOfTheFile)
     LutTable t;
     const LoadResult r = t.loadBytes(table({"STATUS;ENABLE;", "WAIT;FOREVER;", "SET_INT;1;x", "EOF;;"}), kEnglish);
     EXPECT_EQ(r.message, QStringLiteral("Error in Field2 Conversion on Line 4 (Int32 expected)"));
-    // The lines before the failing one stay compiled and counted.
-    EXPECT_EQ(t.LUT_NrOfRecords, 2u);
-    EXPECT_EQ(hex(t.memory().record(1)), "0500000000000000");
+    // Nothing of a file that did not compile is kept, not even the lines before the failing one.
+    EXPECT_EQ(t.LUT_NrOfRecords, 0u);
+    EXPECT_TRUE(std::ranges::all_of(t.memory().bytes(), [](std::uint8_t b) { return b == 0; }));
+}
+
+// A file that fails to compile half-way must not touch the table loaded before it: that table
+// is what the device may still be sent, and a half-filled one would replace a valid table.
+TEST(LutCompile, AFileThatFailsHalfWayLeavesTheLoadedTableByteForByte)
+{
+    LutTable t;
+    ASSERT_TRUE(t.loadBytes(table({"TABLE_INFO;START;1", "WAIT;TIME;500", "SET_INT;7;3", "EOF;;"}), kEnglish).ok());
+    const std::vector<std::uint8_t> before(t.memory().bytes().begin(), t.memory().bytes().end());
+    for (const QByteArray& failing : {
+             table({"STATUS;ENABLE;", "STATUS;ENABLED;", "EOF;;"}),          // compile error on line 3
+             table({"STATUS;DISABLE;", "WAIT;TIME;-1", "EOF;;"}),            // range error on line 3
+             table({"STATUS;ENABLE;", "STATUS;ENABLE;", "STATUS;ENABLE;"}),  // no EOF line
+             table({"STATUS;ENABLE;", "WAIT;FOREVER", "EOF;;"}),             // two fields on line 3
+         }) {
+        SCOPED_TRACE(failing.toStdString());
+        EXPECT_FALSE(t.loadBytes(failing, kEnglish).ok());
+        EXPECT_EQ(t.LUT_NrOfRecords, 4u);
+        EXPECT_TRUE(std::ranges::equal(t.memory().bytes(), before));
+    }
+}
+
+// The first EOF line ends the table: what follows it is not compiled, counted or downloaded,
+// even when it would compile or would not.
+TEST(LutCompile, NothingBehindTheFirstEofCounts)
+{
+    struct Case {
+        const char* name;
+        QByteArray content;
+    } cases[] = {
+        {"records", table({"STATUS;ENABLE;", "EOF;;", "SET_INT;1;5", "WAIT;TIME;100"})},
+        {"a second EOF", table({"STATUS;ENABLE;", "EOF;;", "EOF;;"})},
+        {"lines that do not compile", table({"STATUS;ENABLE;", "EOF;;", "STATUS;ENABLED;", "notes"})},
+        {"empty spreadsheet rows", table({"STATUS;ENABLE;", "EOF;;", ";;", ";;"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LutTable t;
+        const LoadResult r = t.loadBytes(c.content, kEnglish);
+        ASSERT_TRUE(r.ok()) << r.message.toStdString();
+        EXPECT_EQ(t.LUT_NrOfRecords, 2u);
+        EXPECT_EQ(fieldsOf(t.memory().record(1)).code, static_cast<std::uint8_t>(Code::Eof));
+        EXPECT_EQ(fieldsOf(t.memory().record(1)).field2, r.crc);
+        EXPECT_EQ(hex(t.memory().record(2)), "0000000000000000");
+    }
 }
 
 TEST(LutCompile, EveryErrorHasItsText)
@@ -193,18 +238,7 @@ TEST(LutCrc, EqualsMpeg2OverTheWordsMostSignificantByteFirst)
     }
     EXPECT_EQ(r.crc, crc32Mpeg2(bigEndianWords));
     EXPECT_EQ(fieldsOf(t.memory().record(7)).field2, r.crc);
-    // Lines behind EOF are compiled and counted, outside the CRC.
-    EXPECT_EQ(t.LUT_NrOfRecords, 9u);
-    EXPECT_EQ(hex(t.memory().record(8)), "0402000000000000");
-}
-
-TEST(LutCrc, OnlyTheFirstEofCarriesIt)
-{
-    LutTable t;
-    const LoadResult r = t.loadBytes(table({"STATUS;ENABLE;", "EOF;;", "EOF;;"}), kEnglish);
-    ASSERT_TRUE(r.ok());
-    EXPECT_EQ(fieldsOf(t.memory().record(1)).field2, r.crc);
-    EXPECT_EQ(fieldsOf(t.memory().record(2)).field2, 0u);
+    EXPECT_EQ(t.LUT_NrOfRecords, 8u) << "the line behind EOF is not part of the table";
 }
 
 // --- file level --------------------------------------------------------------------------
@@ -302,9 +336,6 @@ TEST(LutFile, WholeFileChecksLeaveTheLoadedTableAlone)
     ASSERT_TRUE(good.ok());
     const std::vector<std::uint8_t> before(t.memory().bytes().begin(), t.memory().bytes().end());
     for (const RefusedFile& f : refusedFiles()) {
-        if (f.outcome == LoadResult::Outcome::NoEof || std::strcmp(f.name, "OneSemicolon") == 0 ||
-            std::strcmp(f.name, "EmptyLine") == 0)
-            continue;  // these compile the lines before the failure
         ASSERT_FALSE(t.loadBytes(f.content, kEnglish).ok()) << f.name;
         EXPECT_EQ(t.LUT_NrOfRecords, 2u) << f.name;
         EXPECT_TRUE(std::ranges::equal(t.memory().bytes(), before)) << f.name;
@@ -324,13 +355,13 @@ TEST(LutFile, TheMemoryHoldsExactly8192Records)
     EXPECT_EQ(t.loadBytes(full, kEnglish).outcome, LoadResult::Outcome::TooManyRecords);
 }
 
-TEST(LutFile, AShorterLoadKeepsTheRestOfTheMemory)
+TEST(LutFile, AShorterLoadKeepsNothingOfTheEarlierTable)
 {
     LutTable t;
     ASSERT_TRUE(t.loadBytes(table({"STATUS;ENABLE;", "STATUS;ENABLE;", "STATUS;ENABLE;", "EOF;;"}), kEnglish).ok());
     ASSERT_TRUE(t.loadBytes(table({"EOF;;"}), kEnglish).ok());
     EXPECT_EQ(t.LUT_NrOfRecords, 1u);
-    EXPECT_EQ(hex(t.memory().record(2)), "0402000000000000");
+    EXPECT_EQ(hex(t.memory().record(2)), "0000000000000000") << "the first page is sent whole";
 }
 
 TEST(LutFile, FromDiskAndMissingFile)
@@ -375,8 +406,9 @@ TEST(LutAnswer, TheDownloadStatusDigit)
         {"2", 2},
         {"F", 15},
         {"a", 10},
-        {"20", 2},
-        // Nothing readable must not pass for "download successful".
+        // Nothing readable must not pass for "download successful"; nor must a longer answer.
+        {"20", answer::kLutStatusUnreadable},
+        {"00", answer::kLutStatusUnreadable},
         {"", answer::kLutStatusUnreadable},
         {"X", answer::kLutStatusUnreadable},
         {" 0", answer::kLutStatusUnreadable},
