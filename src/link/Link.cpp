@@ -13,8 +13,8 @@ namespace kelvix::link {
 namespace {
 
 struct Profile {
-    std::uint32_t rounds;  // USB polling rounds per attempt
-    std::uint32_t ms;      // Ethernet receive timeout
+    std::uint32_t usbMs;  // USB time per attempt
+    std::uint32_t ms;     // Ethernet receive timeout
 };
 
 constexpr Profile profileOf(STimeout profile)
@@ -195,7 +195,7 @@ Link::Outcome Link::exchange(Kind kind, char type, std::uint8_t address, std::st
 void Link::CommSetTimeout(STimeout profile)
 {
     const Profile p = profileOf(profile);
-    usb_->roundsPerAttempt = scaled(p.rounds, timeoutScale_);
+    usb_->attemptMs = scaled(p.usbMs, timeoutScale_);
     eth_->receiveTimeoutMs = scaled(p.ms, timeoutScale_);
 }
 

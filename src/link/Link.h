@@ -83,7 +83,7 @@ public:
     FrameParser& parser() { return parser_; }
 
     // Normal, Short or Long timeouts for both transports, multiplied by timeoutScale() (at
-    // least 1 round / 1 ms).
+    // least 1 ms).
     void CommSetTimeout(STimeout profile);
     // The common link-failure handler: with a link up, clears the link flags and, unless a
     // reset is pending, closes the transport in use; the observer is told either way.
@@ -107,7 +107,7 @@ public:
     // Advanced once per request (wrapping 65535 -> 0); starts at a random value.
     std::uint16_t communicationSequenceNumber = 0;
 
-    // Tests shorten the Ethernet receive timeout and the USB round count through this
+    // Tests shorten the Ethernet receive timeout and the USB attempt time through this
     // (applied by the next CommSetTimeout), or set the transports' values directly.
     void setTimeoutScale(double scale) { timeoutScale_ = scale > 0 ? scale : 1.0; }
     double timeoutScale() const { return timeoutScale_; }
