@@ -137,6 +137,19 @@ TEST_F(UsbTransportTest, EveryAttemptWritesTheSameFrameAndWaitsItsTime)
     EXPECT_EQ(bridge->nowUs, 6 * 20 * 1000);
 }
 
+// Without the identification's change of attempts, every request is sent three times.
+using UsbDefaults = LinkFixture;
+
+TEST_F(UsbDefaults, AnOrdinaryRequestToASilentDeviceIsSentThreeTimes)
+{
+    EXPECT_FALSE(link->Service_Query("?IF"));
+    EXPECT_EQ(bridge->writes.size(), 3u);
+    EXPECT_EQ(link->Control_Set(0, "PS01"), SetResult::Failed);
+    EXPECT_EQ(bridge->writes.size(), 6u);
+    EXPECT_EQ(trace.count(QStringLiteral("Query Timeout!")), 3);
+    EXPECT_EQ(trace.count(QStringLiteral("Set Timeout!")), 3);
+}
+
 TEST_F(UsbTransportTest, AnswerInTheThirdAttemptSucceeds)
 {
     link->usb().attempts = 3;
