@@ -129,6 +129,17 @@ SetResult Link::set(char type, std::uint8_t address, std::string_view payload)
     return SetResult::Failed;
 }
 
+bool Link::sendUnansweredUsbFrame(char type, std::uint8_t address, std::string_view payload)
+{
+    if (payload.size() > kMaxRequestPayload) {
+        trace(payloadTooLongText(payload.size()));
+        return false;
+    }
+    const std::uint16_t seq = ++communicationSequenceNumber;
+    static_cast<void>(usb_->writeFrame(BuildRequestFrame(type, address, payload, seq).bytes()));
+    return true;
+}
+
 // --- the request sequence ---------------------------------------------------------------
 //
 //   payload fits? --no--> trace, Failed

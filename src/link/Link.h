@@ -78,6 +78,12 @@ public:
     [[nodiscard]] SetResult ZO_Set(std::uint8_t address, std::string_view payload);
     [[nodiscard]] Answer BL_Query(std::string_view payload);
 
+    // Hands a frame straight to the USB bridge: the next sequence number, one write, and
+    // nothing else (no check of the link flag, no attempts, no reply awaited, no pause). For
+    // the address-assignment broadcast, which no device answers. False when the payload
+    // does not fit a frame (nothing is written then).
+    bool sendUnansweredUsbFrame(char type, std::uint8_t address, std::string_view payload);
+
     // The payload of the last accepted answer.
     std::string_view answer() const { return parser_.answerPayload(); }
     FrameParser& parser() { return parser_; }
