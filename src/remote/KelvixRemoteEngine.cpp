@@ -157,7 +157,7 @@ std::vector<SamplePoint> KelvixRemoteEngine::newestSamples(int maxPoints)
 
 std::optional<ParameterMeta> KelvixRemoteEngine::readParameterMeta(std::uint16_t id, std::uint8_t instance)
 {
-    const link::Answer reply = link_.Service_Query(params::payload::VM(id, instance));
+    const link::Answer reply = link_.Control_Query(params::payload::VM(id, instance));
     if (!reply) {
         link_.CommError();
         return std::nullopt;
