@@ -97,8 +97,10 @@ ConnectionManager::Identification ConnectionManager::identify()
         return {Identification::Outcome::NoAnswer, {}};
     if (!params::answer::identityEquals(*answer, kFirmwareIdentification))
         return {Identification::Outcome::WrongIdentity, QString::fromLatin1(*answer)};
+    // The status shows the whole answer; the answer buffer keeps only the identity.
+    Identification id{Identification::Outcome::Identified, QString::fromLatin1(*answer)};
     link_.parser().truncateAnswer(20);
-    return {Identification::Outcome::Identified, QString::fromLatin1(link_.answer())};
+    return id;
 }
 
 std::optional<params::answer::FirmwareVersion> ConnectionManager::readVersion()

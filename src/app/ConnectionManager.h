@@ -84,7 +84,7 @@ private:
     // The identification both interfaces run: "?IF" compared with the expected identity.
     struct Identification {
         enum class Outcome : std::uint8_t { NoAnswer, WrongIdentity, Identified } outcome;
-        QString answer;  // the device's identity text (cut to 20 characters when identified)
+        QString answer;  // the device's whole answer
     };
     [[nodiscard]] Identification identify();
     [[nodiscard]] std::optional<params::answer::FirmwareVersion> readVersion();

@@ -7,6 +7,7 @@
 // Results: true means the operation did what it says. The transport keeps most results
 // without acting on them, as the configuration sequence does not depend on them.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -70,6 +71,8 @@ public:
     // Waits at most `ms` for received bytes; returns at once when some are waiting.
     // True when bytes are waiting. Without an open device it just waits.
     virtual bool waitReadable(int ms) = 0;
+    // The clock that waitReadable() takes its time on; a request's attempt is measured on it.
+    virtual std::chrono::steady_clock::time_point now() const { return std::chrono::steady_clock::now(); }
 };
 
 // The bridge driver of this platform.

@@ -13,8 +13,8 @@ namespace kelvix::link {
 namespace {
 
 struct Profile {
-    std::uint32_t rounds;  // USB polling rounds per attempt
-    std::uint32_t ms;      // Ethernet receive timeout
+    std::uint32_t usbMs;  // USB time per attempt
+    std::uint32_t ms;     // Ethernet receive timeout
 };
 
 constexpr Profile profileOf(STimeout profile)
@@ -129,6 +129,17 @@ SetResult Link::set(char type, std::uint8_t address, std::string_view payload)
     return SetResult::Failed;
 }
 
+bool Link::sendUnansweredUsbFrame(char type, std::uint8_t address, std::string_view payload)
+{
+    if (payload.size() > kMaxRequestPayload) {
+        trace(payloadTooLongText(payload.size()));
+        return false;
+    }
+    const std::uint16_t seq = ++communicationSequenceNumber;
+    static_cast<void>(usb_->writeFrame(BuildRequestFrame(type, address, payload, seq).bytes()));
+    return true;
+}
+
 // --- the request sequence ---------------------------------------------------------------
 //
 //   payload fits? --no--> trace, Failed
@@ -195,7 +206,7 @@ Link::Outcome Link::exchange(Kind kind, char type, std::uint8_t address, std::st
 void Link::CommSetTimeout(STimeout profile)
 {
     const Profile p = profileOf(profile);
-    usb_->roundsPerAttempt = scaled(p.rounds, timeoutScale_);
+    usb_->attemptMs = scaled(p.usbMs, timeoutScale_);
     eth_->receiveTimeoutMs = scaled(p.ms, timeoutScale_);
 }
 

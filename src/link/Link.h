@@ -78,12 +78,18 @@ public:
     [[nodiscard]] SetResult ZO_Set(std::uint8_t address, std::string_view payload);
     [[nodiscard]] Answer BL_Query(std::string_view payload);
 
+    // Hands a frame straight to the USB bridge: the next sequence number, one write, and
+    // nothing else (no check of the link flag, no attempts, no reply awaited, no pause). For
+    // the address-assignment broadcast, which no device answers. False when the payload
+    // does not fit a frame (nothing is written then).
+    bool sendUnansweredUsbFrame(char type, std::uint8_t address, std::string_view payload);
+
     // The payload of the last accepted answer.
     std::string_view answer() const { return parser_.answerPayload(); }
     FrameParser& parser() { return parser_; }
 
     // Normal, Short or Long timeouts for both transports, multiplied by timeoutScale() (at
-    // least 1 round / 1 ms).
+    // least 1 ms).
     void CommSetTimeout(STimeout profile);
     // The common link-failure handler: with a link up, clears the link flags and, unless a
     // reset is pending, closes the transport in use; the observer is told either way.
@@ -107,7 +113,7 @@ public:
     // Advanced once per request (wrapping 65535 -> 0); starts at a random value.
     std::uint16_t communicationSequenceNumber = 0;
 
-    // Tests shorten the Ethernet receive timeout and the USB round count through this
+    // Tests shorten the Ethernet receive timeout and the USB attempt time through this
     // (applied by the next CommSetTimeout), or set the transports' values directly.
     void setTimeoutScale(double scale) { timeoutScale_ = scale > 0 ? scale : 1.0; }
     double timeoutScale() const { return timeoutScale_; }

@@ -350,8 +350,8 @@ bool LinuxSerialBridge::waitReadable(int ms)
     int waiting = 0;
     if (::ioctl(fd_, FIONREAD, &waiting) == 0 && waiting > 0)
         return true;
-    // Hung up or failed: poll returns at once from now on. Keep the round's length so that
-    // round counts still mean time.
+    // Hung up or failed: poll returns at once from now on. Sleep the wait out, so that a
+    // caller waiting for the end of an attempt does not spin.
     std::this_thread::sleep_until(start + std::chrono::milliseconds(ms));
     return false;
 }

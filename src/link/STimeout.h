@@ -6,9 +6,9 @@ namespace kelvix::link {
 
 // Timeout profiles of the transports.
 enum class STimeout : std::uint8_t {
-    Normal = 0,  // 300 polling rounds per USB attempt, 3000 ms over Ethernet
-    Short = 1,   // 100 rounds, 3000 ms
-    Long = 2,    // 10000 rounds, 32000 ms
+    Normal = 0,  // 300 ms per USB attempt, 3000 ms over Ethernet
+    Short = 1,   // 100 ms, 3000 ms
+    Long = 2,    // 10000 ms, 32000 ms
 };
 
 }  // namespace kelvix::link

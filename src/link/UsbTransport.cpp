@@ -49,31 +49,37 @@ void UsbTransport::receiveFrame(FrameParser& parser)
     feedStaged(parser);
 }
 
-// Bytes still staged are already here: the next round takes them without waiting.
+// Bytes still staged are already here: the next round takes them without waiting. Otherwise
+// wait for bytes, at most 1 ms and never past the end of the attempt.
 void UsbTransport::waitRound()
 {
     if (stagedIndex_ < stagedCount_)
+        return;
+    const auto left = deadline_ - driver_->now();
+    if (left <= std::chrono::steady_clock::duration::zero())
         return;
     driver_->waitReadable(1);
 }
 
 void UsbTransport::beginWait()
 {
-    roundsLeft_ = roundsPerAttempt;
+    deadline_ = driver_->now() + std::chrono::milliseconds(attemptMs);
+    timeOver_ = false;
     waitBeforeNextRound_ = false;
 }
 
 // A round is: receive step, judge (by the caller), wait. The wait of a round runs when the
-// caller asks for the next step, so that a verdict ends the attempt without waiting.
+// caller asks for the next step, so that a verdict ends the attempt without waiting. When the
+// time is over after a wait, one last receive step takes what that wait brought.
 Transport::Step UsbTransport::receiveStep(FrameParser& parser)
 {
     if (waitBeforeNextRound_) {
         waitBeforeNextRound_ = false;
+        if (timeOver_)
+            return Step::Over;
         waitRound();
+        timeOver_ = driver_->now() >= deadline_;
     }
-    if (roundsLeft_ == 0)
-        return Step::Over;
-    --roundsLeft_;
     receiveFrame(parser);
     waitBeforeNextRound_ = true;
     return Step::Continue;

@@ -1,13 +1,16 @@
 #pragma once
 // The USB transport: writes request frames to the USB-serial bridge and polls the bridge for
 // the reply. A polling round is one receive step plus a wait of at most 1 ms that ends as soon
-// as bytes arrive, so roundsPerAttempt rounds are about that many milliseconds per attempt.
+// as bytes arrive, so a complete answer is taken at once. An attempt lasts attemptMs on the
+// bridge's clock however the bytes arrive: a port that hands on one byte at a time wakes many
+// short rounds, but they do not shorten the attempt.
 // Also the open/configure helpers of the USB connection steps.
 
 #include "link/BridgeDriver.h"
 #include "link/Transport.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -28,8 +31,8 @@ public:
     // Resets and closes the open device, if any.
     void closeAfterFailure() override;
 
-    std::uint32_t attempts = 3;            // the identification changes it for one request
-    std::uint32_t roundsPerAttempt = 300;  // polling rounds per attempt (timeout profile)
+    std::uint32_t attempts = 3;     // the identification changes it for one request
+    std::uint32_t attemptMs = 300;  // time per attempt in ms (timeout profile)
 
     // --- for the USB connection steps ---
     struct DeviceCount {
@@ -63,7 +66,8 @@ private:
     std::array<char, kStagingSize> staging_{};
     std::size_t stagedCount_ = 0;
     std::size_t stagedIndex_ = 0;
-    std::uint32_t roundsLeft_ = 0;
+    std::chrono::steady_clock::time_point deadline_{};
+    bool timeOver_ = false;  // the attempt's time is over: the step just run was its last look
     bool waitBeforeNextRound_ = false;
 };
 

@@ -41,9 +41,11 @@ std::optional<UniqueId> DeviceServiceValues::readUniqueId()
 CommandResult DeviceServiceValues::broadcastSetAddress(std::int32_t deviceType, std::int32_t serialNumber,
                                                        std::uint8_t option, std::uint8_t address)
 {
-    constexpr std::uint8_t kBroadcast = 255;
-    const link::SetResult r = link_.Control_Set(kBroadcast, payload::SA(deviceType, serialNumber, option, address));
-    return r == link::SetResult::Acknowledged ? CommandResult::Done : CommandResult::Failed;
+    // Straight to the USB bridge: the address-assignment mode runs on a USB link that was
+    // opened but never identified, and nobody answers a broadcast.
+    const bool sent = link_.sendUnansweredUsbFrame(link::kControlFrame, link::kBroadcastAddress,
+                                                   payload::SA(deviceType, serialNumber, option, address));
+    return sent ? CommandResult::Done : CommandResult::Failed;
 }
 
 }  // namespace kelvix::params

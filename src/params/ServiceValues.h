@@ -30,7 +30,8 @@ public:
     virtual CommandResult writeValue(std::uint32_t id16, std::uint32_t inst, std::int32_t value) = 0;
     // "?ID": the six 16-bit groups, most significant first.
     [[nodiscard]] virtual std::optional<UniqueId> readUniqueId() = 0;
-    // "SA" as a control frame to the broadcast address 255, not answered.
+    // "SA" as a control frame to the broadcast address 255, handed straight to the USB
+    // bridge and not answered.
     virtual CommandResult broadcastSetAddress(std::int32_t deviceType, std::int32_t serialNumber, std::uint8_t option,
                                               std::uint8_t address) = 0;
 };

@@ -1,11 +1,15 @@
 #pragma once
 // A scripted USB-serial bridge: records every write and every configuration call, delivers
-// queued reply bytes (at once or after a number of polling rounds), and can go silent.
-// waitReadable() never sleeps, so a silent device costs no real time: a test counts rounds.
+// queued reply bytes (at once, after a time, or one byte at a time), and can go silent.
+// It keeps its own clock: waitReadable() moves it on by the time the wait would take (to the
+// next byte due, or by the whole wait when none is due) without sleeping, so a silent device
+// costs no real time and a test can read how long an attempt lasted.
 
 #include "link/BridgeDriver.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
@@ -24,13 +28,24 @@ public:
     // Called for every written frame; typically queues a reply.
     std::function<void(FakeBridge&, std::string_view frame)> onWrite;
 
-    // Reply bytes become readable after `afterRounds` further polling rounds (0: at once).
-    void queue(std::string bytes, int afterRounds = 0) { pending_.push_back({rounds + afterRounds, std::move(bytes)}); }
+    // Reply bytes become readable `afterMs` from now (0: at once).
+    void queue(std::string bytes, int afterMs = 0)
+    {
+        pending_.push_back({nowUs + std::int64_t{afterMs} * 1000, std::move(bytes)});
+    }
+    // Each byte becomes readable on its own, the first `firstUs` from now and each further
+    // one `everyUs` after the one before: a plain UART without a latency timer.
+    void dribble(const std::string& bytes, std::int64_t everyUs, std::int64_t firstUs = 0)
+    {
+        for (std::size_t k = 0; k < bytes.size(); ++k)
+            pending_.push_back({nowUs + firstUs + static_cast<std::int64_t>(k) * everyUs, bytes.substr(k, 1)});
+    }
 
     // --- record ---
     std::vector<std::string> writes;
     std::vector<std::string> calls;  // configuration and lifecycle calls, in order
     int rounds = 0;                  // waitReadable calls
+    std::int64_t nowUs = 0;          // the bridge's clock, in microseconds
     int statusCalls = 0;
     int readCalls = 0;
     std::string rx;  // bytes readable now
@@ -102,11 +117,23 @@ public:
         rx.erase(0, got);
         return true;
     }
-    bool waitReadable(int) override
+    bool waitReadable(int ms) override
     {
         ++rounds;
         release();
+        if (!rx.empty())
+            return true;
+        // Sleep until the wait is over or the next byte arrives, whichever comes first.
+        std::int64_t until = nowUs + std::int64_t{std::max(ms, 0)} * 1000;
+        for (const Pending& p : pending_)
+            until = std::min(until, std::max(p.due, nowUs));
+        nowUs = until;
+        release();
         return !rx.empty();
+    }
+    std::chrono::steady_clock::time_point now() const override
+    {
+        return std::chrono::steady_clock::time_point(std::chrono::microseconds(nowUs));
     }
 
 private:
@@ -118,7 +145,7 @@ private:
     void release()
     {
         for (auto it = pending_.begin(); it != pending_.end();) {
-            if (it->due <= rounds) {
+            if (it->due <= nowUs) {
                 rx += it->bytes;
                 it = pending_.erase(it);
             } else {
@@ -127,7 +154,7 @@ private:
         }
     }
     struct Pending {
-        int due;
+        std::int64_t due;  // on the bridge's clock, in microseconds
         std::string bytes;
     };
     std::deque<Pending> pending_;

@@ -81,7 +81,7 @@ protected:
             state, observer, std::move(fake),
             LinkPlatform{.sleep = [this](int ms) { slept.push_back(ms); }, .seed = {}, .random = {}});
         link->communicationSequenceNumber = 0x1000;
-        link->usb().roundsPerAttempt = 20;
+        link->usb().attemptMs = 20;
         link->eth().receiveTimeoutMs = 200;
         state.linkOpen = true;
         state.deviceAddress = 5;

@@ -94,12 +94,12 @@ TEST_F(Routing, CommSetTimeoutSelectsTheProfile)
 {
     struct {
         STimeout profile;
-        std::uint32_t rounds, ms;
+        std::uint32_t usbMs, ethMs;
     } const cases[] = {{STimeout::Normal, 300, 3000}, {STimeout::Short, 100, 3000}, {STimeout::Long, 10000, 32000}};
     for (const auto& c : cases) {
         link->CommSetTimeout(c.profile);
-        EXPECT_EQ(link->usb().roundsPerAttempt, c.rounds) << int(c.profile);
-        EXPECT_EQ(link->eth().receiveTimeoutMs, c.ms) << int(c.profile);
+        EXPECT_EQ(link->usb().attemptMs, c.usbMs) << int(c.profile);
+        EXPECT_EQ(link->eth().receiveTimeoutMs, c.ethMs) << int(c.profile);
     }
 }
 
@@ -107,11 +107,11 @@ TEST_F(Routing, TimeoutScaleShortensEveryProfile)
 {
     link->setTimeoutScale(0.01);
     link->CommSetTimeout(STimeout::Normal);
-    EXPECT_EQ(link->usb().roundsPerAttempt, 3u);
+    EXPECT_EQ(link->usb().attemptMs, 3u);
     EXPECT_EQ(link->eth().receiveTimeoutMs, 30u);
-    link->setTimeoutScale(0.0001);  // never below one round / one ms
+    link->setTimeoutScale(0.0001);  // never below 1 ms
     link->CommSetTimeout(STimeout::Short);
-    EXPECT_EQ(link->usb().roundsPerAttempt, 1u);
+    EXPECT_EQ(link->usb().attemptMs, 1u);
     EXPECT_EQ(link->eth().receiveTimeoutMs, 1u);
 }
 

@@ -10,12 +10,15 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -124,10 +127,14 @@ TEST(LinuxSerialBridgeScan, LatencyTimerGoesThroughSysfs)
 
 // --- pseudo-terminal -------------------------------------------------------------------
 
-// The device side of a pseudo-terminal: answers queries with "PTY" and acknowledges sets.
+// The device side of a pseudo-terminal: answers queries with `answer` and acknowledges sets.
+// With `byteGap` it writes its replies one byte at a time, as a plain UART does that has no
+// latency timer to gather them: each byte is written once the program has read the one
+// before, and after a pause of `byteGap`, so every byte reaches the program on its own.
 class PtyDevice {
 public:
-    PtyDevice()
+    explicit PtyDevice(std::string answer = "PTY", std::chrono::microseconds byteGap = {})
+        : answer_(std::move(answer)), byteGap_(byteGap)
     {
         master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0)
@@ -139,6 +146,15 @@ public:
     }
     ~PtyDevice() { disappear(); }
     const std::string& path() const { return path_; }
+    // Waits (at most 10 s) until `n` replies were sent; returns when the last one was complete.
+    std::chrono::steady_clock::time_point replySent(int n) const
+    {
+        for (int k = 0; k < 10000 && replies_ < n; ++k)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(lastReplySent_.load()));
+    }
+    // Whether the program read every byte of the last reply as it came.
+    bool lastReplyPaced() const { return lastReplyPaced_; }
     // The pseudo-terminal goes away, as when the simulator ends.
     void disappear()
     {
@@ -155,6 +171,7 @@ public:
 private:
     void run()
     {
+        ::prctl(PR_SET_TIMERSLACK, 1UL);  // the pauses between bytes as short as asked
         std::string pending;
         char buffer[1024];
         while (!stop_) {
@@ -168,12 +185,46 @@ private:
             for (std::size_t end; (end = pending.find('\r')) != std::string::npos;) {
                 const Req r = parseRequest(pending.substr(0, end + 1));
                 pending.erase(0, end + 1);
-                const std::string out = r.payload.starts_with('?') ? answerTo(r, "PTY") : ackTo(r);
-                [[maybe_unused]] ssize_t w = ::write(master_, out.data(), out.size());
+                const std::string out = r.payload.starts_with('?') ? answerTo(r, answer_) : ackTo(r);
+                lastReplyPaced_ = send(out);
+                lastReplySent_ = std::chrono::steady_clock::now().time_since_epoch().count();
+                ++replies_;
             }
         }
     }
 
+    // True when every byte was read by the program before the next one went out.
+    bool send(const std::string& out)
+    {
+        if (byteGap_.count() == 0) {
+            [[maybe_unused]] ssize_t w = ::write(master_, out.data(), out.size());
+            return false;
+        }
+        // Once the program stops reading (it gave up waiting), the rest goes out at once.
+        for (std::size_t k = 0; k < out.size(); ++k) {
+            [[maybe_unused]] ssize_t w = ::write(master_, &out[k], 1);
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+            int waiting = 1;
+            while (waiting > 0 && !stop_ && std::chrono::steady_clock::now() < giveUp) {
+                if (::ioctl(slave_, FIONREAD, &waiting) != 0)
+                    break;
+                if (waiting > 0)
+                    std::this_thread::sleep_for(std::chrono::microseconds(20));
+            }
+            if (waiting > 0) {
+                w = ::write(master_, out.data() + k + 1, out.size() - k - 1);
+                return false;
+            }
+            std::this_thread::sleep_for(byteGap_);
+        }
+        return true;
+    }
+
+    std::string answer_;
+    std::chrono::microseconds byteGap_;
+    std::atomic<int> replies_{0};
+    std::atomic<std::chrono::steady_clock::rep> lastReplySent_{0};
+    std::atomic<bool> lastReplyPaced_{false};
     int master_ = -1;
     int slave_ = -1;
     std::string path_;
@@ -183,13 +234,14 @@ private:
 
 class PtyLink : public LinkFixture {
 protected:
-    PtyLink()
+    explicit PtyLink(std::string answer = "PTY", std::chrono::microseconds byteGap = {})
+        : device(std::move(answer), byteGap)
     {
         auto real = std::make_unique<LinuxSerialBridge>(tree.sys().string(), tree.dev().string());
         serial = real.get();
         real->addPort(device.path());
         link = std::make_unique<Link>(state, observer, std::move(real));
-        link->usb().roundsPerAttempt = 200;
+        link->usb().attemptMs = 200;
     }
     SysfsTree tree;  // empty: only the extra port is found
     PtyDevice device;
@@ -231,11 +283,41 @@ TEST_F(PtyLink, PseudoTerminalThatDisappearsFailsTheRequest)
     ASSERT_TRUE(link->usb().open(0, 57600));
     ASSERT_TRUE(link->Service_Query("?IF"));
     device.disappear();
-    link->usb().roundsPerAttempt = 20;
+    link->usb().attemptMs = 20;
     EXPECT_FALSE(link->Service_Query("?IF"));
     EXPECT_EQ(trace, (QStringList{"Query Timeout!", "Query Timeout!", "Query Timeout!"}));
     link->CommError();
     EXPECT_FALSE(link->usb().isOpen());
+}
+
+// A port that hands on one byte at a time, 100 us apart at the least: the 412 bytes of the
+// answer wake the waits more often than the attempt (300 ms) has milliseconds, and the
+// answer is still taken whole in one attempt.
+class DribblingPtyLink : public PtyLink {
+protected:
+    DribblingPtyLink() : PtyLink(std::string(400, 'D'), std::chrono::microseconds(100)) {}
+};
+
+TEST_F(DribblingPtyLink, AnswerArrivingAByteAtATimeIsTakenInOneAttempt)
+{
+    ASSERT_FALSE(device.path().empty());
+    ASSERT_EQ(link->usb().deviceCount().count, 1u);
+    ASSERT_TRUE(link->usb().open(0, 57600));
+    link->CommSetTimeout(STimeout::Normal);
+    link->usb().attempts = 1;
+
+    const auto asked = std::chrono::steady_clock::now();
+    const Answer answer = link->Service_Query("?IF");
+    const auto sendingTook = device.replySent(1) - asked;
+    // Only a device that was slowed down itself, while the program kept reading, excuses a
+    // failure; a program that stopped reading before the answer was complete fails here.
+    if (!answer && device.lastReplyPaced() && sendingTook > std::chrono::milliseconds(250))
+        GTEST_SKIP() << "the device thread needed "
+                     << std::chrono::duration_cast<std::chrono::milliseconds>(sendingTook).count()
+                     << " ms to send its answer, about the attempt's time: the machine is too busy for this case";
+    ASSERT_TRUE(answer) << trace.join('|').toStdString();
+    EXPECT_EQ(*answer, std::string(400, 'D'));
+    EXPECT_TRUE(trace.isEmpty()) << trace.join('|').toStdString();
 }
 
 TEST(SerialTermios2, AnyBaudRateOnAPseudoTerminal)

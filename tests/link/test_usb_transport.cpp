@@ -121,7 +121,7 @@ TEST_F(UsbTransportTest, StaleAnswerThenTheRightOneInTheSameAttempt)
     EXPECT_EQ(bridge->writes.size(), 1u);
 }
 
-TEST_F(UsbTransportTest, EveryAttemptWritesTheSameFrameAndWaitsItsRounds)
+TEST_F(UsbTransportTest, EveryAttemptWritesTheSameFrameAndWaitsItsTime)
 {
     link->usb().attempts = 3;
     EXPECT_FALSE(link->Service_Query("?IF"));
@@ -133,7 +133,21 @@ TEST_F(UsbTransportTest, EveryAttemptWritesTheSameFrameAndWaitsItsRounds)
     EXPECT_EQ(parseRequest(bridge->writes[3]).seq, parseRequest(bridge->writes[0]).seq + 1);
     EXPECT_EQ(trace, lines({"Query Timeout!", "Query Timeout!", "Query Timeout!", "Set Timeout!", "Set Timeout!",
                             "Set Timeout!"}));
-    EXPECT_EQ(bridge->rounds, 6 * 20);
+    EXPECT_EQ(bridge->rounds, 6 * 20);  // 1 ms waits of a silent bridge
+    EXPECT_EQ(bridge->nowUs, 6 * 20 * 1000);
+}
+
+// Without the identification's change of attempts, every request is sent three times.
+using UsbDefaults = LinkFixture;
+
+TEST_F(UsbDefaults, AnOrdinaryRequestToASilentDeviceIsSentThreeTimes)
+{
+    EXPECT_FALSE(link->Service_Query("?IF"));
+    EXPECT_EQ(bridge->writes.size(), 3u);
+    EXPECT_EQ(link->Control_Set(0, "PS01"), SetResult::Failed);
+    EXPECT_EQ(bridge->writes.size(), 6u);
+    EXPECT_EQ(trace.count(QStringLiteral("Query Timeout!")), 3);
+    EXPECT_EQ(trace.count(QStringLiteral("Set Timeout!")), 3);
 }
 
 TEST_F(UsbTransportTest, AnswerInTheThirdAttemptSucceeds)
@@ -239,13 +253,85 @@ TEST_F(UsbTransportTest, PayloadTooLongIsRefusedWithoutWriting)
 
 TEST_F(UsbTransportTest, SilentAfterReadDeviceTimesOutWithoutHanging)
 {
-    // Half a frame, then silence: the attempt ends after its rounds.
+    // Half a frame, then silence: the attempt ends after its time.
     bridge->onWrite = [](FakeBridge& b, std::string_view frame) {
         b.queue(answerTo(parseRequest(frame), "X").substr(0, 6));
     };
     EXPECT_FALSE(link->Service_Query("?IF"));
     EXPECT_EQ(trace, lines({"Query Timeout!"}));
     EXPECT_EQ(bridge->rounds, 20);
+}
+
+// --- time per attempt ------------------------------------------------------------------
+
+// 57600 baud without a latency timer: one byte every 174 us.
+constexpr std::int64_t kUartByteUs = 174;
+
+TEST_F(UsbTransportTest, AnswerArrivingAByteAtATimeIsTakenWhole)
+{
+    // Each byte wakes a round of its own; the attempt (20 ms) must still last its time.
+    struct Case {
+        const char* name;
+        std::string payload;
+        std::int64_t everyUs;
+        std::int64_t firstUs;
+    };
+    const Case cases[] = {
+        {"long answer at once", std::string(60, 'L'), kUartByteUs, 0},
+        {"short answer that starts late", "LATE", kUartByteUs, 15000},
+        {"answer at 1 ms per byte", "SLOW", 1000, 0},
+    };
+    link->usb().attempts = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        trace.clear();
+        bridge->writes.clear();
+        bridge->onWrite = [&c](FakeBridge& b, std::string_view frame) {
+            b.dribble(answerTo(parseRequest(frame), c.payload), c.everyUs, c.firstUs);
+        };
+        const Answer answer = link->Service_Query("?IF");
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(*answer, c.payload);
+        EXPECT_TRUE(trace.isEmpty()) << trace.join('|').toStdString();
+        EXPECT_EQ(bridge->writes.size(), 1u) << "no retry";
+    }
+}
+
+TEST_F(UsbTransportTest, AnAttemptLastsItsTimeWhateverArrives)
+{
+    // What the bridge hands on between the frames: nothing, a byte now and then, or a
+    // steady stream of bytes that never make a frame. Each attempt lasts its 20 ms.
+    struct Case {
+        const char* name;
+        std::function<void(FakeBridge&)> feed;
+    };
+    const Case cases[] = {
+        {"silence", [](FakeBridge&) {}},
+        {"a stray byte every 174 us", [](FakeBridge& b) { b.dribble(std::string(400, 'x'), kUartByteUs); }},
+        {"half a frame a byte at a time",
+         [](FakeBridge& b) { b.dribble(answer(5, 0x7777, "DATA").substr(0, 9), 2000); }},
+    };
+    link->usb().attempts = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        trace.clear();
+        std::vector<std::int64_t> writtenAt;
+        bridge->onWrite = [&](FakeBridge& b, std::string_view) {
+            writtenAt.push_back(b.nowUs);
+            c.feed(b);
+        };
+        const std::int64_t start = bridge->nowUs;
+        EXPECT_FALSE(link->Service_Query("?IF"));
+        writtenAt.push_back(bridge->nowUs);
+        ASSERT_EQ(writtenAt.size(), 4u);
+        EXPECT_EQ(writtenAt.front(), start);
+        for (std::size_t k = 1; k < writtenAt.size(); ++k) {
+            const std::int64_t lasted = writtenAt[k] - writtenAt[k - 1];
+            EXPECT_GE(lasted, 20000) << "attempt " << k;
+            EXPECT_LE(lasted, 21000) << "attempt " << k;
+        }
+        EXPECT_EQ(trace, lines({"Query Timeout!", "Query Timeout!", "Query Timeout!"}));
+    }
 }
 
 // --- open and configure ----------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "app/FakeTimerPlatform.h"
 #include "app/Kelvix.h"
 #include "app/MainWindowLayout.h"
+#include "link/LinkFixture.h"
 #include "remote/FakeRemoteEngine.h"  // PrintTo for QString
 #include "remote/KelvixRemoteEngine.h"
 #include "remote/RemoteCommands.h"
@@ -161,6 +162,34 @@ TEST_F(KelvixRemote, DeviceReadsWithoutALinkFailCleanly)
     EXPECT_EQ(send("Read ZoComParameter|100|1"),
               "ERROR Exception: the device did not answer the read of parameter 100 instance 1");
     EXPECT_EQ(send("DSO|SET RECORD MODE|2"), "ERROR COM");
+}
+
+TEST(KelvixRemoteDevice, ReadZoComParameterAsksWithAControlFrame)
+{
+    // The device answers the metadata read only on its control channel.
+    ui::WindowModel window;
+    app::buildMainWindow(window);
+    auto fake = std::make_unique<link::test::FakeBridge>();
+    link::test::FakeBridge& bridge = *fake;
+    bridge.onWrite = [](link::test::FakeBridge& b, std::string_view frame) {
+        const link::test::Req r = link::test::parseRequest(frame);
+        if (r.type == link::kControlFrame && r.payload == "?VM006401")
+            b.queue(link::test::answerTo(r, "01" + std::string(28, '-') + "FFFFFFD6"));
+    };
+    app::KelvixPlatform platform;
+    platform.timer = std::make_unique<FakeTimerPlatform>();
+    platform.bridge = std::move(fake);
+    platform.link.sleep = [](int) {};
+    app::Kelvix kelvix(window, app::KelvixSettings{}, std::move(platform));
+    kelvix.link().usb().attemptMs = 5;
+    kelvix.linkState().linkOpen = true;
+    remote::RemoteCommands commands(kelvix.remoteEngine(), QLocale::c());
+
+    const QString wire = remote::finishReply(commands.ProcessMessage("Read ZoComParameter|100|1"),
+                                             {.serviceComOk = true, .wrongVersionConnected = false});
+    EXPECT_EQ(wire, ">-42\r\n");
+    ASSERT_EQ(bridge.writes.size(), 1u);
+    EXPECT_EQ(bridge.writes[0].front(), link::kControlFrame);
 }
 
 }  // namespace
