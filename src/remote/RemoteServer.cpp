@@ -122,7 +122,7 @@ void RemoteServer::receive()
             dropClient(errnoText(errno));
         return;
     }
-    RimoTCP_RxMessage += decodeAscii(buffer, n);
+    RimoTCP_RxMessage += decodeWire(buffer, n);
     if (const std::optional<QString> body = takeMessage(RimoTCP_RxMessage)) {
         RimoTCP_TxMesssage = commands_.ProcessMessage(*body);
         state_ = State::ReplyPending;
