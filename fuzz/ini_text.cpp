@@ -2,8 +2,9 @@
 // name, a key and a value to write; what follows is the file's text.
 //
 // Invariants: reading and writing back unchanged gives the same bytes; a write that is not
-// refused reads back as written; the written text read again gives the same bytes and the
-// same value, and writing the same value again changes nothing.
+// refused reads back exactly as written (blanks and quotes included); the written text read
+// again gives the same bytes and the same value, and writing the same value again changes
+// nothing.
 
 #include "FuzzCheck.h"
 
@@ -27,19 +28,6 @@ QString latin1(std::string_view text)
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// What a value reads back as: blanks around it dropped, then a pair of quotes around it.
-QString readBack(const QString& written)
-{
-    QByteArray v = written.toLatin1();
-    while (!v.isEmpty() && (v.front() == ' ' || v.front() == '\t'))
-        v.remove(0, 1);
-    while (!v.isEmpty() && (v.back() == ' ' || v.back() == '\t'))
-        v.chop(1);
-    if (v.size() > 1 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-        v = v.sliced(1, v.size() - 2);
-    return QString::fromLatin1(v);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -60,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::optional<QString> read = ini.value(section, key);
     require(read.has_value(), "a written key is found");
-    require(*read == readBack(value), "a written value reads back");
+    require(*read == value, "a written value reads back unchanged");
 
     const QByteArray written = ini.bytes();
     params::IniText again(written);

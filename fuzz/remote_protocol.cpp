@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t chunk = 1 + (readSize & 0x3F);
     while (in.size() > 0) {
         const std::string_view read = in.take(chunk);
-        received += remote::decodeAscii(read.data(), static_cast<qsizetype>(read.size()));
+        received += remote::decodeWire(read.data(), static_cast<qsizetype>(read.size()));
         if (const std::optional<QString> body = remote::takeMessage(received)) {
             require(!body->contains(QLatin1Char('\r')), "a message body holds no carriage return");
             const QString reply = commands.ProcessMessage(*body);

@@ -182,6 +182,11 @@ def output_matches(expected, actual):
     return match(0, 0)
 
 
+def output_lines(text):
+    """A command's output as lines; a line ended with CR LF counts like one ended with LF."""
+    return text.replace("\r\n", "\n").rstrip("\n").split("\n")
+
+
 def stop(process):
     if process.poll() is not None:
         return
@@ -264,7 +269,7 @@ def main():
             err_text = err.decode(errors="replace")
             if process.returncode != 0:
                 return fail(c, f"exit status {process.returncode}", out_text + err_text)
-            if c.expected and not output_matches(c.expected, out_text.rstrip("\n").split("\n")):
+            if c.expected and not output_matches(c.expected, output_lines(out_text)):
                 return fail(c, "the output differs from the guide's; expected:\n" + "\n".join(c.expected),
                             out_text + err_text)
             print(f"ok       {args.guide}:{c.line_no}: {text.splitlines()[0]}")

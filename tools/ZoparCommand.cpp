@@ -122,7 +122,8 @@ int line(Args args, Streams& io)
         return usage(io, "INST must be 0..255");
     if (!value)
         return usage(io, "VALUE must be a 32-bit integer or a float");
-    io.out << params::dumpLine(*id, static_cast<std::uint8_t>(*inst), *value, p.firmware) << '\n';
+    // CR LF, as in a dump file: lines collected with `>> FILE` make a file that verify accepts.
+    io.out << params::dumpLine(*id, static_cast<std::uint8_t>(*inst), *value, p.firmware) << "\r\n";
     return io.out.good() ? kExitOk : kExitFailed;
 }
 
@@ -134,14 +135,21 @@ int verify(Args args, Streams& io)
     if (p.positional.size() != 1)
         return usage(io, "verify needs one FILE");
     const std::string path(p.positional[0]);
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        io.err << "kelvixctl zopar: cannot read " << path << '\n';
-        return kExitFailed;
-    }
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) {
-        io.err << "kelvixctl zopar: cannot read " << path << '\n';
+    std::string text;
+    try {
+        std::ifstream file(path, std::ios::binary);
+        if (!file) {
+            io.err << "kelvixctl zopar: cannot read " << path << '\n';
+            return kExitFailed;
+        }
+        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        if (file.bad()) {
+            io.err << "kelvixctl zopar: cannot read " << path << '\n';
+            return kExitFailed;
+        }
+    } catch (const std::exception& e) {
+        // The stream library reports some read failures (a folder, an I/O error) by throwing.
+        io.err << "kelvixctl zopar: cannot read " << path << " (" << e.what() << ")\n";
         return kExitFailed;
     }
     int bad = 0;
@@ -149,8 +157,8 @@ int verify(Args args, Streams& io)
     std::size_t pos = 0;
     while (pos < text.size()) {
         ++number;
-        // A line ends at LF; the format wants CR LF, but a file put together with a shell
-        // (`zopar line ... >> FILE`) has LF alone, which is named as such.
+        // A line ends at LF; the format wants CR LF, and a file edited on a system that ends
+        // lines with LF alone is named as such.
         const std::size_t lf = text.find('\n', pos);
         const bool ended = lf != std::string::npos;
         const bool crlf = ended && lf > pos && text[lf - 1] == '\r';

@@ -2,10 +2,9 @@
 
 #include "link/Link.h"
 #include "params/AnswerDecoders.h"
+#include "params/FileSave.h"
 #include "params/IniFileStore.h"
 #include "params/Payloads.h"
-
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -120,10 +119,8 @@ FileResult ConfigFiles::createDumpFile(const QString& path)
     binding_.PAR_Config(params::WalkMode::Dump);
     binding_.setZoparSink({});
 
-    QSaveFile file(path);
-    const QByteArray bytes = zoparData_.toLatin1();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return FileResult::failed(QStringLiteral("The file cannot be written: %1 (%2)").arg(path, file.errorString()));
+    if (const QString error = params::saveFile(path, zoparData_.toLatin1()); !error.isEmpty())
+        return FileResult::failed(QStringLiteral("The file cannot be written: %1 (%2)").arg(path, error));
     return FileResult::done();
 }
 

@@ -3,6 +3,7 @@
 #include "link/Link.h"
 #include "params/AnswerDecoders.h"
 #include "params/DecodedAnswer.h"
+#include "params/NumberFormat.h"
 #include "params/Payloads.h"
 
 #include <algorithm>
@@ -23,7 +24,9 @@ float asFloat(std::uint32_t bits)
 
 QString readParameterLine(std::uint32_t raw)
 {
-    return QString::asprintf("Float: %E, Int: %d", static_cast<double>(asFloat(raw)), static_cast<std::int32_t>(raw))
+    return QStringLiteral("Float: %1, Int: %2")
+        .arg(params::NumberFormat::cExponent(static_cast<double>(asFloat(raw))))
+        .arg(static_cast<std::int32_t>(raw))
         .left(kMaxLineLength);
 }
 
@@ -31,8 +34,9 @@ QString readLimitLine(std::uint8_t type, std::uint32_t minimum, std::uint32_t ma
 {
     QString line;
     if (type == params::kParFloat)
-        line = QString::asprintf("Float: %E, %E", static_cast<double>(asFloat(minimum)),
-                                 static_cast<double>(asFloat(maximum)));
+        line = QStringLiteral("Float: %1, %2")
+                   .arg(params::NumberFormat::cExponent(static_cast<double>(asFloat(minimum))),
+                        params::NumberFormat::cExponent(static_cast<double>(asFloat(maximum))));
     else if (type == params::kParInt)
         line = QString::asprintf("Int: %d, %d", static_cast<std::int32_t>(minimum), static_cast<std::int32_t>(maximum));
     else

@@ -1,8 +1,7 @@
 #include "monitor/MonitorLogger.h"
 
 #include "monitor/CsvSaveDialog.h"
-
-#include <QFile>
+#include "params/FileSave.h"
 
 namespace kelvix::monitor {
 
@@ -89,8 +88,9 @@ void MonitorLogger::CSV_ClearData()
 
 bool MonitorLogger::CSV_DataTableToCSVFile(const MonitorTable& dt, const QString& Path, bool ExportAll)
 {
-    QFile file(Path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Written whole or not at all: an export that fails leaves an existing file as it was.
+    params::FileSaver file(Path);
+    if (!file.open())
         return false;
     const QStringList& names = dt.columns();
     const int last = dt.columnCount() - 1;
@@ -107,12 +107,10 @@ bool MonitorLogger::CSV_DataTableToCSVFile(const MonitorTable& dt, const QString
         out += QStringLiteral("\r\n");
         return out.toUtf8();
     };
-    bool ok = file.write(line(names)) >= 0;
+    bool ok = file.write(line(names));
     for (int r = 0; r < dt.rowCount() && ok; ++r)
-        ok = file.write(line(dt.row(r))) >= 0;
-    ok = file.flush() && ok;
-    file.close();
-    return ok && file.error() == QFileDevice::NoError;
+        ok = file.write(line(dt.row(r)));
+    return ok && file.commit();
 }
 
 }  // namespace kelvix::monitor

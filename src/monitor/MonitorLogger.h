@@ -30,7 +30,8 @@ public:
     void ExportCSV();
     void CSV_ClearData();
 
-    // Writes the table; false when the file cannot be created or written.
+    // Writes the table; false when the file cannot be created or written, an existing file
+    // then being left as it was.
     static bool CSV_DataTableToCSVFile(const MonitorTable& dt, const QString& Path, bool ExportAll);
 
     // Local time as "yyyy-MM-dd HH:mm:ss".

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace kelvix::monitor {
 
 namespace {
@@ -41,7 +43,9 @@ QString RawLogFile::fileNameFor(const QString& programPath, const QDateTime& utc
     const QString stamp =
         QLatin1Char('_') + utc.toUTC().toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral(".txt");
     QString name = programPath;
-    const qsizetype exe = name.indexOf(QLatin1String(".exe"));
+    // Only the program's own file name counts: a folder whose name holds ".exe" stays as it is.
+    const qsizetype fileStart = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\'))) + 1;
+    const qsizetype exe = name.indexOf(QLatin1String(".exe"), fileStart);
     if (exe >= 0)
         name.replace(exe, 4, stamp);
     else

@@ -31,7 +31,9 @@ public:
     bool isOpen() const { return file_.isOpen(); }
     const QString& log_File_Name() const { return name_; }
 
-    // The file path for a program path and a UTC time (the program's own folder).
+    // The file path for a program path and a UTC time (the program's own folder): the first
+    // ".exe" of the program's file name is replaced by "_" and the time and ".txt"; a name
+    // without ".exe" gets them appended.
     static QString fileNameFor(const QString& programPath, const QDateTime& utc);
 
 private:

@@ -1,8 +1,9 @@
 #include "params/IniFileStore.h"
 
+#include "params/FileSave.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace kelvix::params {
 namespace {
@@ -37,9 +38,8 @@ bool IniFileStore::open(const QString& path, Purpose purpose)
     };
     if (path.size() > kIniMaxPathLength)
         return fail(QStringLiteral("The path is longer than %1 characters.").arg(kIniMaxPathLength));
-    for (QChar c : path)
-        if (c.unicode() > 0xFF || c.isNull())
-            return fail(QStringLiteral("The path holds a character that cannot be used here: %1").arg(path));
+    if (const QString refusal = pathRefusal(path); !refusal.isEmpty())
+        return fail(QStringLiteral("The path cannot be used: %1 (%2)").arg(path, refusal));
 
     const QFileInfo info(path);
     if (!info.exists()) {
@@ -91,21 +91,15 @@ bool IniFileStore::save()
         error_ = QStringLiteral("The file cannot be written: %1 (%2)").arg(path_, reason);
         return false;
     };
-    const QFileInfo info(path_);
-    // A file marked read-only is never replaced, not even by a user whose rights would allow it.
-    if (info.exists() &&
-        !(info.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther)))
-        return fail(QStringLiteral("the file is read-only"));
-    if (info.exists() && !info.isFile())
-        return fail(QStringLiteral("this is not a file"));
-    QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
     const QByteArray bytes = text_.bytes();
-    if (file.write(bytes) != bytes.size())
-        return fail(file.errorString());
-    if (!file.commit())
-        return fail(file.errorString());
+    // What the program writes it must be able to read back.
+    if (bytes.size() > kIniMaxFileSize)
+        return fail(QStringLiteral("with the exported keys it would be %1 bytes, more than the %2 bytes that a "
+                                   "configuration file may have; the file was left as it was")
+                        .arg(bytes.size())
+                        .arg(kIniMaxFileSize));
+    if (const QString error = saveFile(path_, bytes); !error.isEmpty())
+        return fail(error);
     return true;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The INI file an import or export works on, as the binding walk's IniStore. The file is read
 // once when it is opened; an export collects its keys in memory and saves the whole text at the
-// end, through a temporary file renamed over the old one, so a failed export leaves the old
-// file as it was. Files beyond what a configuration file can be (too large, NUL bytes, very
-// long lines) are refused with a message instead of being read or rewritten.
+// end (FileSaver), so a failed export leaves the old file as it was. Files beyond what a
+// configuration file can be (too large, NUL bytes, very long lines) are refused with a message
+// instead of being read or rewritten, and an export that would make the file too large to be
+// read again is refused as well.
 
 #include "params/BindingServices.h"
 #include "params/IniText.h"

@@ -235,6 +235,13 @@ QString NumberFormat::invariantGeneral(double v, Width width)
     return QString::fromLatin1(buf, static_cast<qsizetype>(generalInvariant(v, significantDigits(width), buf)));
 }
 
+QString NumberFormat::cExponent(double v)
+{
+    char buf[64];
+    const int n = std::snprintf(buf, sizeof buf, "%E", v);
+    return QString::fromLatin1(buf, n > 0 ? std::min<qsizetype>(n, sizeof buf - 1) : 0);
+}
+
 std::optional<double> NumberFormat::parseInvariant(const QString& text)
 {
     bool ok = false;

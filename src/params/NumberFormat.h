@@ -57,6 +57,9 @@ public:
     // A whole decimal number that fits into 32 bits, regional format.
     std::optional<std::int32_t> parseInt32(const QString& text) const;
 
+    // The C library's "%E" (1.500000E+01), sign of -0 and of a negative NaN included.
+    static QString cExponent(double v);
+
     // The invariant format of INI files: "." as decimal separator, no group separator.
     static QString invariantGeneral(double v, Width width);
     static std::optional<double> parseInvariant(const QString& text);

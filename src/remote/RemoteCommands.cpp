@@ -4,6 +4,7 @@
 #include "remote/RemoteNames.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -48,6 +49,27 @@ std::int32_t int32Field(const QStringList& fields, qsizetype k)
     if (!ok)
         throw RemoteFailure(QStringLiteral("field %1 \"%2\" is not a 32-bit integer").arg(k).arg(text));
     return value;
+}
+
+// A field as text: a received byte above 0x7F reads as "?".
+QString asciiField(QString text)
+{
+    for (QChar& c : text)
+        if (c.unicode() > 0x7F)
+            c = QLatin1Char('?');
+    return text;
+}
+
+// A path field: its received bytes (one character each) taken in the file system's encoding;
+// bytes that are no text there are refused rather than turned into another name.
+QString pathField(const QString& received)
+{
+    const QByteArray bytes = received.toLatin1();
+    const QString path = QFile::decodeName(bytes);
+    if (QFile::encodeName(path) != bytes || QString::fromLatin1(bytes) != received)
+        throw RemoteFailure(
+            QStringLiteral("the path \"%1\" is not text in the file system's encoding").arg(asciiField(received)));
+    return path;
 }
 
 // The path made absolute against the program's current folder.
@@ -118,10 +140,11 @@ void RemoteCommands::dispatch(const Fields& fields)
     struct Entry {
         const char* word;
         Handler handler;
+        qsizetype pathField = -1;  // the field that holds a file path
     };
     static constexpr Entry kTable[] = {
-        {"Import Config", &RemoteCommands::ImportConfig},
-        {"Export Config", &RemoteCommands::ExportConfig},
+        {"Import Config", &RemoteCommands::ImportConfig, 1},
+        {"Export Config", &RemoteCommands::ExportConfig, 1},
         {"Write Config", &RemoteCommands::WriteConfig},
         {"Read Config", &RemoteCommands::ReadConfig},
         {"Reset TEC", &RemoteCommands::ResetTEC},
@@ -133,16 +156,20 @@ void RemoteCommands::dispatch(const Fields& fields)
         {"IsFlashReady", &RemoteCommands::IsFlashReady},
         {"DSO", &RemoteCommands::DSO},
         {"Read ZoComParameter", &RemoteCommands::ReadZoComParameter},
-        {"Bootloader", &RemoteCommands::Bootloader},
+        {"Bootloader", &RemoteCommands::Bootloader, 2},
     };
-    const QString& word = fields.front();  // split() always yields at least one field
+    const QString word = asciiField(fields.front());  // split() always yields at least one field
     for (const Entry& entry : kTable) {
         if (word != QLatin1String(entry.word))
             continue;
         const QString prefix =
             QLatin1String(entry.handler == &RemoteCommands::Bootloader ? kBootloaderErrorPrefix : kErrorPrefix);
         try {
-            (this->*entry.handler)(fields);
+            Fields args;
+            args.reserve(fields.size());
+            for (qsizetype k = 0; k < fields.size(); ++k)
+                args << (k == entry.pathField ? pathField(fields[k]) : asciiField(fields[k]));
+            (this->*entry.handler)(args);
         } catch (const std::exception& e) {
             RimoTCP_AddTxMessage(prefix + oneLine(QString::fromUtf8(e.what())));
         } catch (...) {
@@ -313,7 +340,7 @@ void RemoteCommands::ReadZoComParameter(const Fields& f)
         throw RemoteFailure(
             QStringLiteral("the device did not answer the read of parameter %1 instance %2").arg(id).arg(instance));
     if (meta->type == 0)
-        RimoTCP_AddTxMessage(QString::asprintf("%E", static_cast<double>(std::bit_cast<float>(meta->bits))));
+        RimoTCP_AddTxMessage(params::NumberFormat::cExponent(static_cast<double>(std::bit_cast<float>(meta->bits))));
     else if (meta->type == 1)
         RimoTCP_AddTxMessage(QString::number(static_cast<std::int32_t>(meta->bits)));
     else

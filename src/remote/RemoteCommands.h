@@ -22,8 +22,9 @@ public:
     // `locale` gives the decimal separator of the sample values.
     RemoteCommands(RemoteEngine& engine, QLocale locale);
 
-    // Dispatches every sub-command of the body; returns the reply under construction: ">"
-    // followed by each reply part and "<" (finishReply() makes it the wire text).
+    // Dispatches every sub-command of the body (the received bytes, one character each, as
+    // decodeWire gives them); returns the reply under construction: ">" followed by each reply
+    // part and "<" (finishReply() makes it the wire text).
     QString ProcessMessage(const QString& body);
 
     // The number of points "DSO|GET ALL DATA" asks the sample cache for at most.

@@ -2,15 +2,9 @@
 
 namespace kelvix::remote {
 
-QString decodeAscii(const char* data, qsizetype size)
+QString decodeWire(const char* data, qsizetype size)
 {
-    QString text;
-    text.reserve(size);
-    for (qsizetype k = 0; k < size; ++k) {
-        const auto byte = static_cast<unsigned char>(data[k]);
-        text.append(byte > 0x7F ? QChar(u'?') : QChar(char16_t(byte)));
-    }
-    return text;
+    return QString::fromLatin1(data, size);
 }
 
 QByteArray encodeAscii(const QString& text)

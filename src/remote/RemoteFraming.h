@@ -13,8 +13,10 @@ namespace kelvix::remote {
 // The placeholder a reply part may hold; resolved when the reply is sent.
 inline constexpr char kComPlaceholder[] = "!OK_IF_NO_COM_ERROR!";
 
-// Received bytes as text: a byte above 0x7F becomes "?".
-QString decodeAscii(const char* data, qsizetype size);
+// Received bytes as text, one character per byte (Latin-1), so that no byte is lost: the
+// command set reads a byte above 0x7F as "?", except in a file path, which it takes in the
+// file system's encoding.
+QString decodeWire(const char* data, qsizetype size);
 // Reply text as bytes: a character outside ASCII becomes "?".
 QByteArray encodeAscii(const QString& text);
 

@@ -164,7 +164,7 @@ void RemoteServer::receive()
             dropClient(errnoText(errno));
         return;
     }
-    RimoTCP_RxMessage += decodeAscii(buffer, n);
+    RimoTCP_RxMessage += decodeWire(buffer, n);
     if (const std::optional<QString> body = takeMessage(RimoTCP_RxMessage)) {
         // A client that has already gone (or shut down its sending side) gets no reply, so
         // its message is not run either: nobody would learn what it did to the device.

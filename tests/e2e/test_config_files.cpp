@@ -1,20 +1,24 @@
 // Configuration files, settings dumps and the generic parameter tool against the simulated
 // controller: export, change the device, import and write back (decimal point and decimal
-// comma), the calibration and factory blocks, foreign content kept byte for byte, unusable
-// files refused while the link stays up, dump files and single lines sent to the device, and
-// the generic tool's requests and list lines.
+// comma), the calibration and factory blocks, foreign content kept byte for byte, display
+// texts that come back as they were, UTF-8 files, unusable files refused while the link stays
+// up, a full disk that leaves the old files, dump files and single lines sent to the device,
+// and the generic tool's requests and list lines.
 
 #include "KelvixRig.h"
 
 #include "params/CatalogueRow.h"
+#include "params/FileSave.h"
 #include "params/IniText.h"
 #include "params/SettingsDump.h"
+#include "support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <bit>
+#include <cerrno>
 #include <deque>
 
 namespace kelvix::test {
@@ -210,6 +214,106 @@ TEST_F(ConfigFiles, CalibrationBlockNeedsTheSameSerialNumberWhileTheBoxIsTickedA
         // A configurable field outside both blocks is always filled.
         EXPECT_FALSE(input(kTarget1).text().isEmpty());
     }
+}
+
+TEST_F(ConfigFiles, AFileFromADeviceWithANineDigitSerialNumberComparesEqualWithThatDevice)
+{
+    sim::DeviceIdentity identity;
+    identity.serialNumber = 123456789;
+    connect(kEnglish, identity);
+    ASSERT_TRUE(rig->kelvix->configFiles().exportIni(path("own.ini")).ok);
+    EXPECT_EQ(params::IniText(contents(path("own.ini"))).value("SRV_PAR", "labelM_PAR_VER_HW_SERNR"), "123456789");
+    ASSERT_TRUE(rig->window["checkBox_ImportExpertSettings"].checked());
+    for (int seq = params::kCalibrationFirstSeq; seq <= params::kCalibrationLastSeq; ++seq)
+        if (row(seq).isNumeric() && !row(seq).displayOnly())
+            input(seq).setText(QString());
+    ASSERT_TRUE(rig->kelvix->configFiles().importIni(path("own.ini")).ok);
+    int filled = 0;
+    for (int seq = params::kCalibrationFirstSeq; seq <= params::kCalibrationLastSeq; ++seq)
+        if (row(seq).isNumeric() && !row(seq).displayOnly())
+            filled += !input(seq).text().isEmpty();
+    EXPECT_GT(filled, 0) << "the calibration block comes from a file of the same device";
+}
+
+TEST_F(ConfigFiles, DisplayTextsComeBackAsTheyWereAndAUtf8FileCarriesAnyCharacter)
+{
+    connect();
+    const int seq = params::kDisplayTextFirstSeq;
+    const QByteArray key(row(seq).valueLabel.data(), static_cast<qsizetype>(row(seq).valueLabel.size()));
+    ui::Element& label = rig->window[QString::fromLatin1(key)];
+    for (const QString& text : {QString(" padded "), QString("\"quoted\""), QString("'single'"), QString("\t")}) {
+        label.setText(text);
+        ASSERT_TRUE(rig->kelvix->configFiles().exportIni(path("texts.ini")).ok);
+        input(seq).setText(QString());
+        ASSERT_TRUE(rig->kelvix->configFiles().importIni(path("texts.ini")).ok);
+        EXPECT_EQ(input(seq).text(), text);
+    }
+
+    // A file saved as UTF-8 with its byte-order mark: the text is read as UTF-8, and an export
+    // writes UTF-8 into it.
+    put(path("utf8.ini"), "\xEF\xBB\xBF[BIG_PAR]\r\n" + key + "=25 \xC2\xB0" + "C\r\n");
+    ASSERT_TRUE(rig->kelvix->configFiles().importIni(path("utf8.ini")).ok);
+    EXPECT_EQ(input(seq).text(), QString::fromUtf8("25 \u00B0C"));
+    label.setText(QString::fromUtf8("\u0394T \u20AC"));
+    ASSERT_TRUE(rig->kelvix->configFiles().exportIni(path("utf8.ini")).ok);
+    const QByteArray after = contents(path("utf8.ini"));
+    EXPECT_TRUE(after.startsWith("\xEF\xBB\xBF[BIG_PAR]\r\n" + key + "=\xCE\x94T \xE2\x82\xAC\r\n"))
+        << after.left(80).toStdString();
+}
+
+TEST_F(ConfigFiles, AFullDiskFailsExportAndDumpAndLeavesTheirOldFilesByteForByte)
+{
+    connect();
+    input(kTarget1).setText("25");
+    ASSERT_TRUE(rig->kelvix->configFiles().exportIni(path("device.ini")).ok);
+    ASSERT_TRUE(rig->kelvix->configFiles().createDumpFile(path("device.zopar")).ok);
+    const QByteArray ini = contents(path("device.ini"));
+    const QByteArray dump = contents(path("device.zopar"));
+    input(kControlInput2).setSelectedIndex(3);                           // the dump grows by a line
+    rig->window["label_PAR_DISP_DEF_TEXT1"].setText(QString(100, 'x'));  // and the export by a long text
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    // No room at all, room for the old dump, room for the old export (but not the longer new one).
+    for (const qint64 room : {qint64(0), qint64(dump.size()), qint64(ini.size())}) {
+        const bool dumpFits = room > dump.size();
+        app::FileResult exported;
+        app::FileResult dumped;
+        {
+            test::FileSizeLimit full(static_cast<rlim_t>(room));
+            ASSERT_TRUE(full.active());
+            exported = rig->kelvix->configFiles().exportIni(path("device.ini"));
+            if (!dumpFits)
+                dumped = rig->kelvix->configFiles().createDumpFile(path("device.zopar"));
+        }
+        EXPECT_FALSE(exported.ok) << room;
+        EXPECT_TRUE(exported.error.contains("cannot be written")) << exported.error.toStdString();
+        EXPECT_EQ(contents(path("device.ini")), ini) << room;
+        if (!dumpFits) {
+            EXPECT_FALSE(dumped.ok) << room;
+            EXPECT_EQ(contents(path("device.zopar")), dump) << room;
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    }
+    EXPECT_TRUE(rig->connected());
+}
+
+TEST_F(ConfigFiles, AnExistingFileInAFolderThatTakesNoNewFileIsExportedInPlace)
+{
+    connect();
+    put(path("shared.ini"), "; kept\r\n");
+    const params::FileSaver::System saved = params::FileSaver::system();
+    params::FileSaver::system().createNew = [](const QByteArray&) {
+        errno = EACCES;
+        return -1;
+    };
+    const app::FileResult exported = rig->kelvix->configFiles().exportIni(path("shared.ini"));
+    const app::FileResult created = rig->kelvix->configFiles().exportIni(path("new.ini"));
+    params::FileSaver::system() = saved;
+    EXPECT_TRUE(exported.ok) << exported.error.toStdString();
+    const QByteArray after = contents(path("shared.ini"));
+    EXPECT_TRUE(after.startsWith("; kept\r\n[SRV_PAR]\r\n"));
+    EXPECT_TRUE(params::IniText(after).value("SRV_PAR", "labelM_PAR_VER_HW_SERNR"));
+    EXPECT_FALSE(created.ok) << "a new file needs the folder";
+    EXPECT_FALSE(QFile::exists(path("new.ini")));
 }
 
 TEST_F(ConfigFiles, ExportIntoAForeignFileKeepsItsOtherContentByteForByte)

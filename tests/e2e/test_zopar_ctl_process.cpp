@@ -1,6 +1,7 @@
 // kelvixctl zopar line / verify as a process: the worked lines, the value kinds, a file with
-// bad lines, and usage errors.
+// bad lines, inputs that cannot be read, and usage errors.
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -37,9 +38,9 @@ TEST(ZoparCtl, LinePrintsTheSettingsDumpLine)
         QStringList args;
         QByteArray line;
     } cases[] = {
-        {kFirmware + QStringList{"0x00020014", "1", "25.0"}, "000200140141C8000046D6BA1C\n"},
-        {QStringList{"0x00020014", "0x1", "2.5e1"} + kFirmware, "000200140141C8000046D6BA1C\n"},  // options anywhere
-        {kFirmware + QStringList{"131072", "2", "2"}, "00020000020000000298FAC64B\n"},
+        {kFirmware + QStringList{"0x00020014", "1", "25.0"}, "000200140141C8000046D6BA1C\r\n"},
+        {QStringList{"0x00020014", "0x1", "2.5e1"} + kFirmware, "000200140141C8000046D6BA1C\r\n"},  // options anywhere
+        {kFirmware + QStringList{"131072", "2", "2"}, "00020000020000000298FAC64B\r\n"},
     };
     for (const auto& c : cases) {
         const CtlRun r = ctl(QStringList{"line"} + c.args);
@@ -76,7 +77,7 @@ TEST(ZoparCtl, VerifyNamesEveryBadLineAndFailsIfThereIsOne)
     r = ctl(QStringList{"verify"} + kFirmware + QStringList{bad});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "2: CRC wrong\n3: not 26 hex characters\n5: no line end\n");
-    // Lines collected from `zopar line` output have LF alone: named as that, not as bad hex.
+    // Lines ended with LF alone are named as that, not as bad hex.
     const QString lfOnly = write("lf.zopar", "00020000020000000298FAC64B\n000200140141C8000046D6BA1D\n");
     r = ctl(QStringList{"verify"} + kFirmware + QStringList{lfOnly});
     EXPECT_EQ(r.code, 1);
@@ -85,9 +86,38 @@ TEST(ZoparCtl, VerifyNamesEveryBadLineAndFailsIfThereIsOne)
     r = ctl(QStringList{"verify", "--version", "5.01", "--build", "124", good});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "1: CRC wrong\n2: CRC wrong\n");
-    r = ctl(QStringList{"verify"} + kFirmware + QStringList{dir.filePath("missing.zopar")});
-    EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(r.err.contains("cannot read"));
+}
+
+TEST(ZoparCtl, LinesCollectedFromLineOutputMakeAFileThatVerifies)
+{
+    if (!QFileInfo::exists(kBinDir + "/kelvixctl"))
+        GTEST_SKIP() << "kelvixctl is not built";
+    QTemporaryDir dir;
+    QFile file(dir.filePath("collected.zopar"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    for (const QStringList& setting : {QStringList{"0x00020014", "1", "25.0"}, QStringList{"131072", "2", "-7"}}) {
+        const CtlRun r = ctl(QStringList{"line"} + kFirmware + setting);
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        file.write(r.out);  // as `kelvixctl zopar line ... >> FILE` collects them
+    }
+    file.close();
+    const CtlRun r = ctl(QStringList{"verify"} + kFirmware + QStringList{file.fileName()});
+    EXPECT_EQ(r.code, 0) << r.out.toStdString();
+    EXPECT_EQ(r.out, "");
+}
+
+TEST(ZoparCtl, InputThatCannotBeReadIsNamedAndExitsWithOne)
+{
+    if (!QFileInfo::exists(kBinDir + "/kelvixctl"))
+        GTEST_SKIP() << "kelvixctl is not built";
+    QTemporaryDir dir;
+    const QString inputs[] = {dir.filePath("missing.zopar"), dir.path()};  // a folder is no input either
+    for (const QString& input : inputs) {
+        const CtlRun r = ctl(QStringList{"verify"} + kFirmware + QStringList{input});
+        EXPECT_EQ(r.code, 1) << input.toStdString() << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("cannot read " + input.toUtf8())) << r.err.toStdString();
+        EXPECT_EQ(r.out, "");
+    }
 }
 
 TEST(ZoparCtl, UsageErrorsExitWithTwo)

@@ -99,6 +99,10 @@ class OutputComparison(unittest.TestCase):
             with self.subTest(expected=expected, actual=actual):
                 self.assertIs(check_guide.output_matches(expected, actual), result)
 
+    def test_output_lines_treat_cr_lf_like_lf(self):
+        self.assertEqual(check_guide.output_lines("a\r\nb\n\n"), ["a", "b"])
+        self.assertEqual(check_guide.output_lines("a\rb\r\n"), ["a\rb"])  # a lone CR stays
+
 
 class QuotedTexts(unittest.TestCase):
     def setUp(self):

@@ -4,9 +4,11 @@
 #include "../params/EngineFixture.h"
 #include "FakeSampleBuffer.h"
 #include "monitor/MonitorLogger.h"
+#include "support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -189,10 +191,8 @@ TEST_F(Logger, ExportToAReadOnlyFileIsRefused)
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
+    // Refused whoever runs the program: a file marked read-only is never replaced.
     QFile::setPermissions(path, QFileDevice::ReadOwner);
-    QFile probe(path);
-    if (probe.open(QIODevice::WriteOnly))
-        GTEST_SKIP() << "running with rights that ignore file permissions";
     files.path = path;
     logger->ExportCSV();
     ASSERT_EQ(files.boxes.size(), 1u);
@@ -213,6 +213,30 @@ TEST_F(Logger, ExportToAMissingFolderIsRefusedAndCancelWritesNothing)
     logger->ExportCSV();
     ASSERT_EQ(files.boxes.size(), 1u);
     EXPECT_EQ(files.boxes[0].text, "Target File is not writable!");
+}
+
+TEST_F(Logger, ExportOnAFullDiskIsRefusedAndLeavesTheOldFileAsItWas)
+{
+    run(5000);
+    const QString path = dir.filePath("history.csv");
+    const QByteArray old = "an earlier export\r\n";
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(old);
+    }
+    files.path = path;
+    {
+        kelvix::test::FileSizeLimit full(512);  // room for the header line, not for the rows
+        ASSERT_TRUE(full.active());
+        logger->ExportCSV();
+    }
+    ASSERT_EQ(files.boxes.size(), 1u);
+    EXPECT_EQ(files.boxes[0].text, "Target File is not writable!");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"history.csv"});
 }
 
 TEST_F(Logger, ClearDataKeepsColumnsAndTheShownCount)

@@ -16,7 +16,7 @@
 namespace kelvix::monitor {
 namespace {
 
-TEST(RawLogName, StampReplacesTheFirstExeOrIsAppended)
+TEST(RawLogName, StampReplacesTheFirstExeOfTheFileNameOrIsAppended)
 {
     const QDateTime utc(QDate(2024, 1, 2), QTime(13, 45, 10), Qt::UTC);
     const struct {
@@ -24,7 +24,9 @@ TEST(RawLogName, StampReplacesTheFirstExeOrIsAppended)
         const char* file;
     } cases[] = {
         {"C:\\Tools\\Kelvix.exe", "C:\\Tools\\Kelvix_20240102134510.txt"},
-        {"C:\\a.exe\\Kelvix.exe", "C:\\a_20240102134510.txt\\Kelvix.exe"},
+        // A folder named like a program keeps its name; only the program's file name counts.
+        {"C:\\a.exe\\Kelvix.exe", "C:\\a.exe\\Kelvix_20240102134510.txt"},
+        {"/opt/tools.exe.d/kelvix", "/opt/tools.exe.d/kelvix_20240102134510.txt"},
         {"/usr/bin/kelvix", "/usr/bin/kelvix_20240102134510.txt"},
         {"/opt/Kelvix.EXE", "/opt/Kelvix.EXE_20240102134510.txt"},
     };

@@ -1,6 +1,6 @@
 // The INI reader and writer over small files: the reading rules, in-place updates that keep
-// every other byte, the append rules, refusals of what the format cannot carry, and the file
-// store's handling of unusable files and targets.
+// every other byte, the append rules, values that read back as written, UTF-8 files, refusals
+// of what the format cannot carry, and the file store's handling of unusable files and targets.
 
 #include "params/IniFileStore.h"
 #include "params/IniText.h"
@@ -51,6 +51,11 @@ const ReadCase kReadCases[] = {
     {"mixed_line_ends", "[A]\r\nk=v\nj=w\rx=y", "A", "x", "y"},
     {"no_final_line_end", "[A]\r\nk=v", "A", "k", "v"},
     {"bom_skipped", "\xEF\xBB\xBF[A]\r\nk=v\r\n", "A", "k", "v"},
+    {"utf8_after_bom",
+     "\xEF\xBB\xBF[A]\r\nk=\xC2\xB0"
+     "C \xE2\x82\xAC\r\n",
+     "A", "k", QString::fromUtf8("\u00B0C \u20AC")},
+    {"utf8_names_ignore_ascii_case", "\xEF\xBB\xBF[Srv_Par]\r\nLabel_X=v\r\n", "SRV_PAR", "label_x", "v"},
     {"keys_before_any_section_belong_to_none", "k=v\r\n[A]\r\n", "A", "k", std::nullopt},
     {"latin1_bytes",
      "[A]\r\nk=\xB0"
@@ -105,21 +110,56 @@ const WriteCase kWriteCases[] = {
     {"commented_key_is_not_updated", "[A]\r\n;k=1\r\n", "A", "k", "2", "[A]\r\n;k=1\r\nk=2\r\n"},
     {"value_may_hold_equals_and_semicolons", "", "A", "k", "a=b;c", "[A]\r\nk=a=b;c\r\n"},
     {"empty_value", "[A]\r\nk=1\r\n", "A", "k", "", "[A]\r\nk=\r\n"},
+    // Values that the reading rules would change go inside a pair of quotes.
+    {"blanks_at_the_ends_quoted", "", "A", "k", " padded\t", "[A]\r\nk=\" padded\t\"\r\n"},
+    {"quoted_value_quoted_again", "[A]\r\nk=1\r\n", "A", "k", "\"q\"", "[A]\r\nk=\"\"q\"\"\r\n"},
+    {"single_quoted_value_quoted", "", "A", "k", "'q'", "[A]\r\nk=\"'q'\"\r\n"},
+    {"two_quotes_quoted", "", "A", "k", "\"\"", "[A]\r\nk=\"\"\"\"\r\n"},
+    {"lone_quote_needs_none", "", "A", "k", "\"", "[A]\r\nk=\"\r\n"},
+    {"unmatched_quotes_need_none", "", "A", "k", "\"a'", "[A]\r\nk=\"a'\r\n"},
+    {"inner_blanks_need_none", "", "A", "k", "a  b", "[A]\r\nk=a  b\r\n"},
+    // A file with a byte-order mark is UTF-8; any other is single-byte.
+    {"utf8_file_written_in_utf8", "\xEF\xBB\xBF[A]\r\n", "A", "k", "\u00B0C \u20AC",
+     "\xEF\xBB\xBF[A]\r\nk=\xC2\xB0"
+     "C \xE2\x82\xAC\r\n"},
+    {"latin1_file_written_in_latin1", "[A]\r\n", "A", "k", "\u00B0C",
+     "[A]\r\nk=\xB0"
+     "C\r\n"},
 };
 
 TEST(IniText, WritingRules)
 {
     for (const WriteCase& c : kWriteCases) {
         IniText ini{QByteArray(c.before)};
-        EXPECT_EQ(
-            ini.setValue(QString::fromLatin1(c.section), QString::fromLatin1(c.key), QString::fromLatin1(c.value)),
-            QString())
-            << c.name;
+        const QString value = QString::fromUtf8(c.value);
+        EXPECT_EQ(ini.setValue(QString::fromLatin1(c.section), QString::fromLatin1(c.key), value), QString()) << c.name;
         EXPECT_EQ(ini.bytes(), QByteArray(c.after)) << c.name;
-        // What was written reads back.
-        EXPECT_EQ(ini.value(QString::fromLatin1(c.section), QString::fromLatin1(c.key)), QString::fromLatin1(c.value))
+        // What was written reads back unchanged, also from the file read again.
+        EXPECT_EQ(ini.value(QString::fromLatin1(c.section), QString::fromLatin1(c.key)), value) << c.name;
+        EXPECT_EQ(IniText(ini.bytes()).value(QString::fromLatin1(c.section), QString::fromLatin1(c.key)), value)
             << c.name;
     }
+}
+
+TEST(IniText, ManyWritesKeepTheirOrderAndAreFoundAgain)
+{
+    IniText ini(QByteArray("[A]\r\nj=1\r\n\r\n[B]\r\nx=1"));
+    const struct {
+        const char *section, *key, *value;
+    } writes[] = {
+        {"A", "k", "2"}, {"C", "m", "3"}, {"a", "l", "4"},
+        {"c", "n", "5"}, {"A", "K", "6"},  // updates the key appended first
+        {"B", "y", "7"}, {"D", "p", "8"}, {"C", "M", "9"},
+    };
+    for (const auto& w : writes)
+        ASSERT_EQ(ini.setValue(w.section, w.key, w.value), QString()) << w.key;
+    EXPECT_EQ(ini.bytes(), QByteArray("[A]\r\nj=1\r\nk=6\r\nl=4\r\n\r\n[B]\r\nx=1\r\ny=7\r\n"
+                                      "[C]\r\nm=9\r\nn=5\r\n[D]\r\np=8\r\n"));
+    const struct {
+        const char *section, *key, *value;
+    } reads[] = {{"a", "K", "6"}, {"C", "m", "9"}, {"b", "X", "1"}, {"D", "P", "8"}};
+    for (const auto& r : reads)
+        EXPECT_EQ(ini.value(r.section, r.key), QString(r.value)) << r.key;
 }
 
 TEST(IniText, NamesAndValuesBeyondTheFormatAreRefusedAndLeaveTheTextAlone)
@@ -140,6 +180,7 @@ TEST(IniText, NamesAndValuesBeyondTheFormatAreRefusedAndLeaveTheTextAlone)
         {"value_line_break", "A", "k", "a\r\nb"},
         {"value_nul", "A", "k", QString("a") + QChar(0)},
         {"value_not_single_byte", "A", "k", QString::fromUtf8("\u20AC")},
+        {"key_not_single_byte", "A", QString::fromUtf8("k\u20AC"), "v"},
     };
     for (const Case& c : cases) {
         IniText ini(before);
@@ -241,6 +282,49 @@ TEST_F(IniFileStoreTest, AFailedSaveLeavesTheOldFileWholeAndNoOtherFileBehind)
     EXPECT_TRUE(store.error().contains("cannot be written"));
 
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"readonly.ini"});
+}
+
+TEST_F(IniFileStoreTest, AnExportThatWouldOutgrowWhatImportReadsIsRefusedAndLeavesTheFile)
+{
+    // A file just under the size limit, which the export would push over it.
+    QByteArray large = "[SRV_PAR]\r\n";
+    while (large.size() < kIniMaxFileSize - 100)
+        large += "k" + QByteArray::number(large.size()) + "=1\r\n";
+    const QString file = path("large.ini");
+    put(file, large);
+    IniFileStore store;
+    ASSERT_TRUE(store.open(file, IniFileStore::Purpose::Import)) << store.error().toStdString();
+    ASSERT_TRUE(store.open(file, IniFileStore::Purpose::Export)) << store.error().toStdString();
+    for (int k = 0; k < 10; ++k)
+        store.write("SRV_PAR", QStringLiteral("label_%1").arg(k), "1.5");
+    EXPECT_FALSE(store.save());
+    EXPECT_TRUE(store.error().contains("more than")) << store.error().toStdString();
+    EXPECT_EQ(contents(file), large);
+
+    // What fits is saved and reads back.
+    ASSERT_TRUE(store.open(file, IniFileStore::Purpose::Export));
+    store.write("SRV_PAR", "label_0", "1.5");
+    ASSERT_TRUE(store.save()) << store.error().toStdString();
+    EXPECT_TRUE(store.open(file, IniFileStore::Purpose::Import)) << store.error().toStdString();
+    EXPECT_EQ(store.read("SRV_PAR", "label_0"), QString("1.5"));
+}
+
+TEST_F(IniFileStoreTest, AUtf8FileKeepsItsMarkAndStoresAnyCharacter)
+{
+    const QString file = path("utf8.ini");
+    put(file,
+        "\xEF\xBB\xBF[BIG_PAR]\r\nlabel_T=\xC2\xB0"
+        "C\r\n");
+    IniFileStore store;
+    ASSERT_TRUE(store.open(file, IniFileStore::Purpose::Export));
+    EXPECT_EQ(store.read("BIG_PAR", "label_T"), QString::fromUtf8("\u00B0C"));
+    store.write("BIG_PAR", "label_U", QString::fromUtf8(" \u6E29\u5EA6 "));
+    EXPECT_TRUE(store.refused().isEmpty());
+    ASSERT_TRUE(store.save()) << store.error().toStdString();
+    EXPECT_EQ(contents(file), QByteArray("\xEF\xBB\xBF[BIG_PAR]\r\nlabel_T=\xC2\xB0"
+                                         "C\r\nlabel_U=\" \xE6\xB8\xA9\xE5\xBA\xA6 \"\r\n"));
+    ASSERT_TRUE(store.open(file, IniFileStore::Purpose::Import));
+    EXPECT_EQ(store.read("BIG_PAR", "label_U"), QString::fromUtf8(" \u6E29\u5EA6 "));
 }
 
 TEST_F(IniFileStoreTest, RefusedKeysAreListedAndTheOthersStillWritten)

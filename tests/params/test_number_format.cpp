@@ -92,10 +92,50 @@ TEST(NumberFormat, TypedTextIsParsedInTheUsersFormat)
     }
     EXPECT_EQ(en.parseFloat("1e39"), std::nullopt);  // beyond a float
     EXPECT_EQ(en.parseFloat("3.25"), 3.25f);
-    EXPECT_EQ(NumberFormat::parseInvariant("2,5"), std::nullopt);
-    EXPECT_EQ(NumberFormat::parseInvariant("2.5"), 2.5);
-    EXPECT_EQ(NumberFormat::parseInvariantInt32("12.0"), std::nullopt);
-    EXPECT_EQ(NumberFormat::parseInvariantInt32("123"), 123);
+}
+
+TEST(NumberFormat, TheInvariantFormatTakesNoGroupSeparator)
+{
+    struct Case {
+        const char* text;
+        std::optional<double> number;
+        std::optional<std::int32_t> integer;
+    } cases[] = {
+        {"2.5", 2.5, std::nullopt},
+        {"123", 123.0, 123},
+        {"-7", -7.0, -7},
+        {"12.0", 12.0, std::nullopt},  // no fraction in an integer
+        {"2,5", std::nullopt, std::nullopt},
+        {"1,000", std::nullopt, std::nullopt},  // a group separator is no part of a number here
+        {"1,000.5", std::nullopt, std::nullopt},
+        {"123,456,789", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(NumberFormat::parseInvariant(c.text), c.number) << c.text;
+        EXPECT_EQ(NumberFormat::parseInvariantInt32(c.text), c.integer) << c.text;
+    }
+    // Whatever the user's format: a serial number keeps all its digits on its way into the file.
+    EXPECT_EQ(NumberFormat::invariantGeneral(123456789.0, Width::Double), "123456789");
+}
+
+TEST(NumberFormat, CExponentFormatKeepsEverySign)
+{
+    struct Case {
+        double v;
+        const char* expected;
+    } cases[] = {
+        {25.0, "2.500000E+01"},
+        {-1.25e-5, "-1.250000E-05"},
+        {1e300, "1.000000E+300"},
+        {0.0, "0.000000E+00"},
+        {-0.0, "-0.000000E+00"},
+        {std::numeric_limits<double>::infinity(), "INF"},
+        {-std::numeric_limits<double>::infinity(), "-INF"},
+        {std::numeric_limits<double>::quiet_NaN(), "NAN"},
+        {-std::numeric_limits<double>::quiet_NaN(), "-NAN"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NumberFormat::cExponent(c.v), c.expected) << c.expected;
 }
 
 TEST(ScaledToInt32, DividesExactlyAndRoundsHalvesToEvenOrCutsTowardsZero)

@@ -14,6 +14,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +157,29 @@ TEST_F(KelvixRemote, ProcedureCommandsReachTheProgramsComponents)
     EXPECT_EQ(send("Export Config|" + path), "OK");
     EXPECT_TRUE(QFile::exists(path));
     QFile::remove(path);
+}
+
+TEST_F(KelvixRemote, ConfigPathsInTheFileSystemsEncodingAndLinkLoopsLeftAlone)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto files = [&] {
+        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    };
+    // The path as its bytes arrive: UTF-8, one character per byte.
+    const QString name = QString::fromUtf8("\u00FCn\u00EF \u20AC.ini");
+    const QString received = QString::fromLatin1(QFile::encodeName(dir.filePath(name)));
+    EXPECT_EQ(send("Export Config|" + received), "OK");
+    EXPECT_EQ(files(), QStringList{name});
+    EXPECT_EQ(send("Import Config|" + received), "OK");
+
+    ASSERT_TRUE(QFile::link(dir.filePath("b.ini"), dir.filePath("a.ini")));
+    ASSERT_TRUE(QFile::link(dir.filePath("a.ini"), dir.filePath("b.ini")));
+    const QString reply = send("Export Config|" + dir.filePath("a.ini"));
+    EXPECT_TRUE(reply.startsWith("ERROR Exception: ") && reply.contains("loop")) << reply.toStdString();
+    EXPECT_TRUE(QFileInfo(dir.filePath("a.ini")).isSymLink());
+    EXPECT_TRUE(QFileInfo(dir.filePath("b.ini")).isSymLink());
+    EXPECT_EQ(files(), (QStringList{"a.ini", "b.ini", name}));
 }
 
 TEST_F(KelvixRemote, DeviceReadsWithoutALinkFailCleanly)

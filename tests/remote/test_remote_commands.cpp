@@ -112,6 +112,15 @@ const ReplyCase kReplyCases[] = {
      [](auto& e) {
          e.meta = remote::ParameterMeta{0, std::bit_cast<std::uint32_t>(-1.25e-5f)};
      }},
+    // The C format keeps the sign of a negative zero and of a NaN with its sign bit set.
+    {"zocom_negative_zero", "Read ZoComParameter|100|1", ">-0.000000E+00",
+     [](auto& e) {
+         e.meta = remote::ParameterMeta{0, 0x80000000u};
+     }},
+    {"zocom_negative_nan", "Read ZoComParameter|100|1", ">-NAN",
+     [](auto& e) {
+         e.meta = remote::ParameterMeta{0, 0xFFC00000u};
+     }},
     {"zocom_integer", "Read ZoComParameter|100|1", ">-5",
      [](auto& e) {
          e.meta = remote::ParameterMeta{1, static_cast<std::uint32_t>(-5)};

@@ -146,6 +146,24 @@ TEST_F(RemoteServerTest, MessageWithOnlyEmptyPartsIsAnsweredWithABareLineEnd)
     EXPECT_EQ(ask(client, ">DSO|GET ALL DATA\r"), "\r\n");
 }
 
+TEST_F(RemoteServerTest, PathBytesAreTakenInTheFileSystemsEncodingAndOtherBytesAboveAsciiAsQuestionMarks)
+{
+    RemoteClient client;
+    startAndConnect(client);
+    // "/tmp/ünï.ini" in UTF-8, and "ü" beside it in a text field.
+    EXPECT_EQ(ask(client,
+                  ">Export Config|/tmp/\xC3\xBCn\xC3\xAF.ini<"
+                  "Set Parameter|ZO.System Settings.Device Type|\xC3\xBC\r"),
+              ">OK<OK\r\n");
+    EXPECT_EQ(engine.log, QStringList{QString::fromUtf8("export /tmp/\u00FCn\u00EF.ini")});
+    EXPECT_EQ(engine.staged["textBox_PAR_DEVICE_TYPE"], "??");
+    // A byte that is no UTF-8 cannot name a file: refused, not turned into another name.
+    const auto refused = ask(client, ">Import Config|/tmp/\xFC.ini<Is Connected\r");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(*refused, ">ERROR Exception: the path \"/tmp/?.ini\" is not text in the file system's encoding<OK\r\n");
+    EXPECT_EQ(engine.log.size(), 1);
+}
+
 TEST_F(RemoteServerTest, DisabledServerNeverListens)
 {
     for (int k = 0; k < 10; ++k)
