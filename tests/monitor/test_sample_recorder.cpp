@@ -366,8 +366,9 @@ TEST(RecorderAnswers, InconsistentAnswersAreDiscardedAndTheLogGoesOnWithoutLoss)
          }},
         {"count short of the next position", [](std::uint16_t, ChunkRead& r) { r.chunk.count -= 10; }},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+    // One case: its fatal failures end that case only.
+    const auto check = [](const char* name, const std::function<void(std::uint16_t, ChunkRead&)>& spoil) {
+        SCOPED_TRACE(name);
         Rig rig;
         rig.cycle();
         const QString path = rig.startLogging();
@@ -376,7 +377,7 @@ TEST(RecorderAnswers, InconsistentAnswersAreDiscardedAndTheLogGoesOnWithoutLoss)
             rig.cycle(40);
         rig.device.tamper = [&](int signal, std::uint16_t start, ChunkRead& r) {
             if (signal == 3)
-                c.spoil(start, r);
+                spoil(start, r);
         };
         for (int k = 0; k < 5; ++k, total += 40)
             rig.cycle(40);
@@ -391,9 +392,11 @@ TEST(RecorderAnswers, InconsistentAnswersAreDiscardedAndTheLogGoesOnWithoutLoss)
         const std::vector<LogRow> rows = readLog(path);
         ASSERT_EQ(rows.size(), total);
         EXPECT_EQ(rows.front().id, 0);
-        expectConsecutiveRows(rows, c.name);
+        expectConsecutiveRows(rows, name);
         rig.expectCacheConsecutive(static_cast<int>(total));
-    }
+    };
+    for (const auto& c : cases)
+        check(c.name, c.spoil);
 }
 
 // After a discarded answer the next cycle asks where the device is. A write position behind
