@@ -204,16 +204,18 @@ TEST(SampleStream, MangledSampleAnswersLeaveTheLinkUpAndTheLogGoesOn)
     bool gapMarked = false;
     for (const Row& r : rows) {
         ASSERT_TRUE(r.id >= 0 || r.skipped) << "no connection lost";
-        if (previous)
+        if (previous) {
             ASSERT_GE(r.timeMs, previous->timeMs);
+        }
         if (r.skipped) {
             gapMarked = true;
             continue;
         }
         ++dataRows;
         ASSERT_TRUE(carriesItsPattern(r));
-        if (previous && previous->id >= 0 && !gapMarked)
+        if (previous && previous->id >= 0 && !gapMarked) {
             ASSERT_EQ(r.id, (previous->id + 1) % 65536) << "lost or doubled sample after " << previous->id;
+        }
         previous = &r;
         gapMarked = false;
     }
