@@ -3,7 +3,7 @@
 
 While it runs, a seeded fault driver injects random faults through the simulator's control
 port (silence, dropped or corrupted replies, stale sequence numbers, error answers, delays,
-device restarts, closed TCP connections), a remote client keeps staging, writing and reading
+device restarts, closed TCP connections, mangled sample-buffer answers), a remote client keeps staging, writing and reading
 back parameters over the remote protocol, and Kelvix writes its real-time log. At the end the
 outcome is checked and a summary printed; the exit status is 0 only when every check passed.
 
@@ -239,6 +239,7 @@ class Fault:
     undo: list = field(default_factory=list)  # control commands that end it
     started: float = 0.0
     ended: float = 0.0
+    ended_wall: float = None  # when a held fault ended, seconds since the epoch
     recovered: float = None  # when the link was seen up again after its end
     remote: list = field(default_factory=list)  # remote commands that start it
 
@@ -248,6 +249,11 @@ class Fault:
 DEFAULT_KINDS = {"drop": 3, "silence": 2, "delay": 2, "corrupt": 3, "stale": 3, "error": 3, "reset": 2,
                  "reset-tec": 1, "close": 2}
 EXTRA_KINDS = {"merge": 2, "split": 2}
+# Sample-buffer answers mangled for a while (the link stays up): the real-time log must go on
+# after it, in order, with any skipped samples marked.
+DEFAULT_KINDS["mangle-samples"] = 2
+# A real-time log row newer than the end of such a fault must come within this time.
+RESUME_BOUND_S = 30.0
 
 
 def draw_fault(rng, kinds):
@@ -274,6 +280,9 @@ def draw_fault(rng, kinds):
         return Fault(kind, ["merge %d%s" % (rng.randint(1, 3), rng.choice(["", " before"]))])
     if kind == "split":
         return Fault(kind, ["split %d %d" % (rng.randint(2, 8), rng.randint(1, 20))])
+    if kind == "mangle-samples":
+        return Fault(kind, ["mangle-samples %d %d" % (rng.randint(5, 60), rng.randint(1, 100000))],
+                     rng.uniform(5, 20), ["mangle-samples 0"])
     return Fault(kind, ["close"])
 
 
@@ -375,6 +384,7 @@ class Soak:
         for c in fault.undo:
             self.control.command(c)
         self.log("end    %-8s %s" % (fault.kind, " ; ".join(fault.undo)))
+        fault.ended_wall = time.time()
         fault.ended = time.monotonic()
 
     def link_ok(self):
@@ -500,12 +510,15 @@ class Soak:
 ROW = re.compile(r"^(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d);(\d{3});[^;]*;(.*)$")
 
 
-def check_realtime_log(path):
+def check_realtime_log(path, resume_after=()):
     """Rows must come in sample order without a repeat; a jump in the sample index must be
-    marked by "Connection Lost!" rows. With the simulator's counter pattern every value of
-    sample i is i + k/10, so a misplaced value shows too."""
-    result = {"rows": 0, "lost_rows": 0, "gaps": 0, "duplicates": 0, "reordered": 0,
-              "unmarked_gaps": 0, "bad_values": 0, "time_backwards": 0, "first_problems": []}
+    marked by "Connection Lost!" or "Samples Lost!" rows. With the simulator's counter pattern
+    every value of sample i is i + k/10, so a misplaced value (or a NaN) shows too. For every
+    time in `resume_after` (seconds since the epoch) a data row must follow within
+    RESUME_BOUND_S; those without one are counted as "not_resumed"."""
+    result = {"rows": 0, "lost_rows": 0, "skipped_rows": 0, "gaps": 0, "duplicates": 0, "reordered": 0,
+              "unmarked_gaps": 0, "bad_values": 0, "time_backwards": 0, "not_resumed": 0, "first_problems": []}
+    waiting = sorted(resume_after)
 
     def problem(kind, n, line):
         result[kind] += 1
@@ -524,8 +537,8 @@ def check_realtime_log(path):
                 continue
             t = time.mktime(time.strptime(m.group(1), "%Y-%m-%d %H:%M:%S")) + int(m.group(2)) / 1000
             rest = m.group(3)
-            if rest == "Connection Lost!":
-                result["lost_rows"] += 1
+            if rest in ("Connection Lost!", "Samples Lost!"):
+                result["lost_rows" if rest == "Connection Lost!" else "skipped_rows"] += 1
                 if not lost:
                     result["gaps"] += 1
                 lost = True
@@ -539,7 +552,10 @@ def check_realtime_log(path):
                 problem("bad_values", n, line)
                 continue
             result["rows"] += 1
-            if any(abs(v - (ident + (k + 1) / 10)) > 0.05 for k, v in enumerate(values)):
+            while waiting and waiting[0] <= t:
+                if t - waiting.pop(0) > RESUME_BOUND_S:
+                    result["not_resumed"] += 1
+            if any(math.isnan(v) or abs(v - (ident + (k + 1) / 10)) > 0.05 for k, v in enumerate(values)):
                 problem("bad_values", n, line)
             if last_time is not None and t < last_time - 0.001:
                 problem("time_backwards", n, line)
@@ -554,6 +570,7 @@ def check_realtime_log(path):
             last_id = ident
             last_time = t
             lost = False
+    result["not_resumed"] += len(waiting)
     return result
 
 
@@ -679,13 +696,18 @@ def report(soak, kelvix, rt_log, kelvix_log, gone):
                    % (len(soak.writes), counts.get("confirmed", 0), counts.get("reported-failed", 0),
                       counts.get("WRONG", 0), counts.get("unverified", 0))))
 
-    log = check_realtime_log(rt_log)
+    mangled = [f.ended_wall for f in soak.faults if f.kind == "mangle-samples" and f.ended_wall is not None]
+    log = check_realtime_log(rt_log, mangled)
     log_faults = sum(log[k] for k in ("duplicates", "reordered", "unmarked_gaps", "bad_values", "time_backwards"))
     checks.append(("real-time log in order, gaps marked", log_faults == 0 and log["rows"] > 0,
-                   "%d rows, %d gaps (%d Connection Lost! rows), %d duplicated, %d reordered, %d unmarked gaps, "
-                   "%d bad values, %d time steps back" % (log["rows"], log["gaps"], log["lost_rows"], log["duplicates"],
-                                                          log["reordered"], log["unmarked_gaps"], log["bad_values"],
-                                                          log["time_backwards"])))
+                   "%d rows, %d gaps (%d Connection Lost! rows, %d Samples Lost! rows), %d duplicated, %d reordered, "
+                   "%d unmarked gaps, %d bad values, %d time steps back"
+                   % (log["rows"], log["gaps"], log["lost_rows"], log["skipped_rows"], log["duplicates"],
+                      log["reordered"], log["unmarked_gaps"], log["bad_values"], log["time_backwards"])))
+    if mangled:
+        checks.append(("real-time log resumes after mangled sample answers", log["not_resumed"] == 0,
+                       "%d of %d faults without a row within %.0f s of their end"
+                       % (log["not_resumed"], len(mangled), RESUME_BOUND_S)))
 
     samples = [(t, kb) for t, kb in soak.rss if t >= max(60.0, duration * 0.1)]
     if len(samples) >= 4:

@@ -94,6 +94,7 @@ std::string_view SimControl::help()
            "  error CODE [N] | split SEGMENTS [N] | close-next [N] | delay MS | silent on|off | clear\n"
            "  mangle PERCENT [SEED]       rewrite that share of the answers (cut short, one character,\n"
            "                              non-hex characters, overlong; correct CRC); 0 turns it off\n"
+           "  mangle-samples PERCENT [SEED]  the same for the sample-buffer answers (\"?RS\") only\n"
            "  close                       close the TCP connection now\n"
            "  reset                       restart the device now (silent for the reset silence;\n"
            "                              the TCP connection closes at the next request)\n"
@@ -173,12 +174,15 @@ std::string SimControl::execute(std::string_view line)
             device_.setInitTime(milliseconds(*ms));
         return "ok";
     }
-    if (cmd == "mangle") {
+    if (cmd == "mangle" || cmd == "mangle-samples") {
         const auto percent = number(w, 1, 100);
         const auto seed = w.size() > 2 ? number(w, 2) : std::optional<std::uint32_t>(1);
         if (!percent || !seed || w.size() > 3)
             return kBadArguments;
-        device_.mangleAnswers(static_cast<int>(*percent), *seed);
+        if (cmd == "mangle")
+            device_.mangleAnswers(static_cast<int>(*percent), *seed);
+        else
+            device_.mangleSampleAnswers(static_cast<int>(*percent), *seed);
         return "ok";
     }
     if (cmd == "silent") {

@@ -145,6 +145,9 @@ void SimDevice::buildWire(const Request& request, std::uint8_t address, Reply& r
     if (reply.kind != ReplyKind::Ack) {
         if (const auto mangled = mangler_.apply(reply.payload, faults_.manglePercent))
             addNote(reply.note, "fault: mangled (" + std::string(manglingName(*mangled)) + ")");
+        else if (request.payload.starts_with("?RS"))
+            if (const auto sample = samplesMangler_.apply(reply.payload, faults_.mangleSamplesPercent))
+                addNote(reply.note, "fault: sample answer mangled (" + std::string(manglingName(*sample)) + ")");
     }
     std::uint16_t seq = request.sequenceNr;
     if (take(faults_.staleSequence)) {
@@ -466,6 +469,14 @@ void SimDevice::mangleAnswers(int percent, std::uint64_t seed)
     faults_.manglePercent = std::clamp(percent, 0, 100);
     faults_.mangleSeed = seed;
     mangler_.reseed(seed);
+}
+
+void SimDevice::mangleSampleAnswers(int percent, std::uint64_t seed)
+{
+    std::lock_guard lock(mutex_);
+    faults_.mangleSamplesPercent = std::clamp(percent, 0, 100);
+    faults_.mangleSamplesSeed = seed;
+    samplesMangler_.reseed(seed);
 }
 
 void SimDevice::setReplyDelay(milliseconds delay)

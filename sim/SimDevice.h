@@ -95,6 +95,8 @@ struct FaultPlan {
     bool silent = false;
     int manglePercent = 0;  // share of answers rewritten (AnswerMangler.h), 0..100
     std::uint64_t mangleSeed = 1;
+    int mangleSamplesPercent = 0;  // the same for the answers of sample-buffer reads ("?RS") only
+    std::uint64_t mangleSamplesSeed = 1;
 };
 
 class SimDevice {
@@ -174,6 +176,8 @@ public:
     // intact) into malformed payloads framed with a correct CRC; the choice follows `seed`
     // from this call on. 0 turns it off.
     void mangleAnswers(int percent, std::uint64_t seed = 1);
+    // The same for the answers of sample-buffer reads ("?RS") only, with a sequence of its own.
+    void mangleSampleAnswers(int percent, std::uint64_t seed = 1);
     void setReplyDelay(milliseconds delay);
     void setSilent(bool silent);
     void clearFaults();
@@ -300,6 +304,7 @@ private:
     AutoTuneTiming tuneTiming_{};
     void publishTuning(Clock::time_point now);
     AnswerMangler mangler_;
+    AnswerMangler samplesMangler_;
     LookupTableDevice lut_;
     SampleBuffer samples_;
     int sampleRate_ = 0;  // Hz the epoch below counts in

@@ -117,9 +117,14 @@ int runHeadless(int argc, char** argv)
     };
     if (realTimeLog) {
         bool started = false;
-        engine.runBlocking([&] { started = kelvix->samples().startLogging(*realTimeLog); });
+        QString reason;
+        engine.runBlocking([&] {
+            started = kelvix->samples().startLogging(*realTimeLog);
+            reason = kelvix->samples().log().errorText();
+        });
         if (!started) {
-            std::fprintf(stderr, "kelvix: cannot write the real-time log %s\n", qPrintable(*realTimeLog));
+            std::fprintf(stderr, "kelvix: cannot write the real-time log %s: %s\n", qPrintable(*realTimeLog),
+                         qPrintable(reason));
             shutDown();
             return 2;
         }

@@ -28,6 +28,7 @@ RawLogFile::RawLogFile(ui::WindowModel& window, QString programPath, QString dat
       dataFolder_(std::move(dataFolder)),
       utcNow_(utcNow ? std::move(utcNow) : ClockFn([] { return QDateTime::currentDateTimeUtc(); })),
       label_(window["label_log_file"]),
+      status_(window["label_status"]),
       adc1_(window["label_MoniTempObj1_ADC"]),
       adc2_(window["label_MoniTempObj2_ADC"])
 {
@@ -71,6 +72,14 @@ void RawLogFile::open_new_file()
         }
     }
     name_ = path.left(kMaxNameLength);
+    if (opened && !writeThrough("TimeStamp ADC1 ADC2\r\n")) {
+        const QString reason = file_.errorString();
+        file_.close();
+        label_.setText(QStringLiteral("N/A"));
+        window_.messageBox(QStringLiteral("The log file cannot be written: %1: %2").arg(name_, reason),
+                           QStringLiteral("Kelvix"), ui::Buttons::OK, ui::Icon::Error);
+        return;
+    }
     if (!opened) {
         label_.setText(QStringLiteral("N/A"));
         window_.messageBox(QStringLiteral("The log file cannot be opened: %1").arg(name_), QStringLiteral("Kelvix"),
@@ -78,8 +87,12 @@ void RawLogFile::open_new_file()
         return;
     }
     label_.setText(name_);
-    file_.write("TimeStamp ADC1 ADC2\r\n");
-    file_.flush();
+}
+
+bool RawLogFile::writeThrough(const QByteArray& bytes)
+{
+    const bool written = file_.write(bytes) == bytes.size();
+    return file_.flush() && written;
 }
 
 void RawLogFile::Stop_Log_file()
@@ -100,8 +113,12 @@ void RawLogFile::Debug_WriteMonitorDataToFile()
     line += ' ';
     line += adc2_.text().left(kMaxValueChars).toLatin1();
     line += "\r\n";
-    file_.write(line);
-    file_.flush();
+    if (!writeThrough(line)) {
+        // Stopped like "Stop Logging", and said where the user looks while it runs.
+        const QString reason = file_.errorString();
+        file_.close();
+        status_.setText(QStringLiteral("Log file stopped: %1: %2").arg(name_, reason));
+    }
 }
 
 }  // namespace kelvix::monitor

@@ -2,7 +2,9 @@
 // The raw log file of "Log System": one line per main cycle with the milliseconds since UTC
 // midnight and the shown raw ADC values of both object sensors. The file is named after the
 // running program with the UTC start time; where the program's folder is not writable (an
-// installed program) it goes to the user's data folder under the same name.
+// installed program) it goes to the user's data folder under the same name. Every line is
+// handed to the system at once; a line that cannot be written stops the file and the status
+// line says why.
 
 #include "ui/model/WindowModel.h"
 
@@ -37,6 +39,9 @@ public:
     static QString fileNameFor(const QString& programPath, const QDateTime& utc);
 
 private:
+    // Writes and flushes; false when either failed.
+    bool writeThrough(const QByteArray& bytes);
+
     ui::WindowModel& window_;
     QString programPath_;
     QString dataFolder_;
@@ -44,6 +49,7 @@ private:
     QFile file_;
     QString name_;
     ui::Element& label_;
+    ui::Element& status_;
     const ui::Element& adc1_;
     const ui::Element& adc2_;
 };

@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace kelvix::monitor {
 
 const QString RealTimeLog::kHeader = QStringLiteral(
@@ -27,15 +29,21 @@ bool RealTimeLog::open(const QString& path)
     file_.setFileName(path);
     if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
+    unflushedRows_ = 0;
+    writeFailed_ = false;
+    lastRowMs_ = 0;
     writeLine(kHeader);
-    flush();
+    if (!flush()) {
+        close();
+        return false;
+    }
     return true;
 }
 
 void RealTimeLog::close()
 {
     if (file_.isOpen()) {
-        file_.flush();
+        flush();
         file_.close();
     }
 }
@@ -55,16 +63,30 @@ QString RealTimeLog::connectionLostRow(qint64 nowMs) const
     return QStringLiteral("%1;%2;Connection Lost!").arg(logTimeText(nowMs), formulaField());
 }
 
+QString RealTimeLog::samplesLostRow(qint64 timeMs) const
+{
+    return QStringLiteral("%1;%2;Samples Lost!").arg(logTimeText(timeMs), formulaField());
+}
+
 void RealTimeLog::writePoint(const CachePoint& point)
 {
     writeLine(pointRow(point));
-    ++rowsLogged;
+    lastRowMs_ = point.timeMs;
+    ++unflushedRows_;
     formulaPending = false;
 }
 
 void RealTimeLog::writeConnectionLost(qint64 nowMs)
 {
     writeLine(connectionLostRow(nowMs));
+    lastRowMs_ = nowMs;
+    formulaPending = false;
+}
+
+void RealTimeLog::writeSamplesLost(qint64 timeMs)
+{
+    lastRowMs_ = std::max(timeMs, lastRowMs_);
+    writeLine(samplesLostRow(lastRowMs_));
     formulaPending = false;
 }
 
@@ -72,14 +94,22 @@ void RealTimeLog::writeLine(const QString& line)
 {
     if (!file_.isOpen())
         return;
-    file_.write(line.toUtf8());
-    file_.write("\r\n", 2);
+    QByteArray bytes = line.toUtf8();
+    bytes += "\r\n";
+    if (file_.write(bytes) != bytes.size())
+        writeFailed_ = true;
 }
 
-void RealTimeLog::flush()
+bool RealTimeLog::flush()
 {
-    if (file_.isOpen())
-        file_.flush();
+    if (!file_.isOpen())
+        return true;
+    const bool ok = file_.flush() && !writeFailed_;
+    if (ok)
+        rowsLogged += unflushedRows_;
+    unflushedRows_ = 0;
+    writeFailed_ = false;
+    return ok;
 }
 
 }  // namespace kelvix::monitor

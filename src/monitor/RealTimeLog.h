@@ -1,7 +1,9 @@
 #pragma once
 // The real-time log file: one CSV row per completed sample point, "Connection Lost!" rows
-// while the link is down. Rows are written through to the file at the end of every cycle
-// (flush), so a program that is closed or killed loses no row it has counted.
+// while the link is down, a "Samples Lost!" row where samples had to be skipped with the link
+// up. Rows are written through to the file at the end of every cycle (flush), and a data row
+// counts only once the flush that took it to the system succeeded, so the counter never
+// shows a row that did not reach the file.
 
 #include "monitor/SampleCache.h"
 #include "params/NumberFormat.h"
@@ -20,16 +22,21 @@ public:
     explicit RealTimeLog(QLocale locale);
     ~RealTimeLog();
 
-    // Creates (or overwrites) the file and writes the header; false when it cannot be created.
+    // Creates (or overwrites) the file and writes the header; false when it cannot be created
+    // or the header cannot be written (errorText() says why).
     bool open(const QString& path);
     void close();
     bool isOpen() const { return file_.isOpen(); }
 
-    // One data row of a complete point / one connection-lost row at `nowMs`.
+    // One data row of a complete point / one connection-lost row at `nowMs` / one row that
+    // marks skipped samples, at `timeMs` or the time of the last row if that is later.
     void writePoint(const CachePoint& point);
     void writeConnectionLost(qint64 nowMs);
-    // Hands the rows written so far to the system.
-    void flush();
+    void writeSamplesLost(qint64 timeMs);
+    // Hands the rows written so far to the system and counts the data rows among them; false
+    // when a write or the hand-over failed (nothing of it is counted; errorText() says why).
+    bool flush();
+    QString errorText() const { return file_.errorString(); }
 
     bool formulaPending = false;
     int rowsLogged = 0;
@@ -37,6 +44,7 @@ public:
     // The texts of one row (without the line end), for tests.
     QString pointRow(const CachePoint& point) const;
     QString connectionLostRow(qint64 nowMs) const;
+    QString samplesLostRow(qint64 timeMs) const;
 
 private:
     QString formulaField() const { return formulaPending ? kFormula : QString(); }
@@ -44,6 +52,9 @@ private:
 
     params::NumberFormat format_;  // values in the general format, regional decimal separator
     QFile file_;
+    int unflushedRows_ = 0;     // data rows written since the last flush
+    bool writeFailed_ = false;  // a write since the last flush failed
+    qint64 lastRowMs_ = 0;      // time of the last row written
 };
 
 // "yyyy-MM-dd HH:mm:ss;fff" of a time in ms since the epoch, local time.

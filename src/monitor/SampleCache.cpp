@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -40,6 +41,7 @@ void SampleCache::clear()
     referenceTimeMs_ = 0;
     timeStep_ = 0;
     timeOffset_ = 0;
+    lastStampMs_ = 0;
     timesStarted_ = false;
     timedPos_ = writePos_ = csvPos = pointCount_ = 0;
     wrapped_ = false;
@@ -100,20 +102,37 @@ void SampleCache::add(int signal, std::int32_t id, float value)
     }
 }
 
+void SampleCache::stamp(CachePoint& p, qint64 timeMs)
+{
+    lastStampMs_ = std::max(timeMs, lastStampMs_);
+    p.timeMs = lastStampMs_;
+    p.hasTime = true;
+}
+
+void SampleCache::stampBackFrom(qint64 nowMs, double timeStep, int from, int n)
+{
+    referenceTimeMs_ = nowMs;
+    timeOffset_ = 0;
+    timeStep_ = timeStep;
+    for (int k = 0; k < n; ++k)
+        stamp((*points_)[static_cast<std::size_t>(wrap(from + k))],
+              referenceTimeMs_ - toMs(static_cast<double>(n - 1 - k) * timeStep_));
+    timedPos_ = wrap(from + n);
+}
+
 void SampleCache::fillFirstDateTime(qint64 nowMs, double timeStep)
 {
     if (timesStarted_ || writePos_ == 0)
         return;
-    referenceTimeMs_ = nowMs;
-    timeOffset_ = 0;
-    timeStep_ = timeStep;
-    for (int i = 0; i < writePos_; ++i) {
-        CachePoint& p = (*points_)[static_cast<std::size_t>(i)];
-        p.timeMs = referenceTimeMs_ - toMs(static_cast<double>(writePos_ - 1 - i) * timeStep_);
-        p.hasTime = true;
-    }
-    timedPos_ = writePos_;
+    stampBackFrom(nowMs, timeStep, 0, writePos_);
     timesStarted_ = true;
+}
+
+void SampleCache::reseedDateTime(qint64 nowMs, double timeStep)
+{
+    if (!timesStarted_)
+        return;
+    stampBackFrom(nowMs, timeStep, timedPos_, wrap(writePos_ - timedPos_));
 }
 
 std::optional<double> SampleCache::assignDateTime(qint64 nowMs)
@@ -125,12 +144,10 @@ std::optional<double> SampleCache::assignDateTime(qint64 nowMs)
         return std::nullopt;
     const double predicted = timeOffset_ + n * timeStep_;  // seconds after referenceTime
     const double error = static_cast<double>(nowMs - referenceTimeMs_) / 1000.0 - predicted;
-    timeStep_ += (error / n) * kPeriodCorrection;
+    timeStep_ = std::max(timeStep_ + (error / n) * kPeriodCorrection, kMinTimeStep);
     for (int k = 0; k < n; ++k) {
-        CachePoint& p = (*points_)[static_cast<std::size_t>(wrap(timedPos_ + k))];
         timeOffset_ += timeStep_;
-        p.timeMs = referenceTimeMs_ + toMs(timeOffset_);
-        p.hasTime = true;
+        stamp((*points_)[static_cast<std::size_t>(wrap(timedPos_ + k))], referenceTimeMs_ + toMs(timeOffset_));
     }
     timedPos_ = wrap(timedPos_ + n);
     return 1.0 / timeStep_;

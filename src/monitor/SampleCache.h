@@ -30,15 +30,14 @@ struct CachePoint {
     std::array<float, kSignals> value{};
     std::array<bool, kSignals> hasValue{};
 
-    bool complete() const
+    bool allValues() const
     {
-        if (!hasTime)
-            return false;
         for (bool v : hasValue)
             if (!v)
                 return false;
         return true;
     }
+    bool complete() const { return hasTime && allValues(); }
 };
 
 enum class SlotLookup : std::uint8_t {
@@ -64,6 +63,14 @@ public:
     // estimate towards the PC clock and stamps them. Returns the new rate (1 / period) when it
     // stamped, nothing otherwise.
     std::optional<double> assignDateTime(qint64 nowMs);
+    // Starts the stamping anew from `nowMs` with the period `timeStep` (the sample rate
+    // changed, or samples were skipped): the points not yet stamped get times stepping back
+    // from now, as the first stamps do, and later points follow on from now. Does nothing
+    // before stamping has begun.
+    void reseedDateTime(qint64 nowMs, double timeStep);
+    // Stamps never go backwards: every stamp is at least the one before it, and the period
+    // estimate stays above this floor whatever the corrections do.
+    static constexpr double kMinTimeStep = 1e-4;
 
     // Finds the newest complete point and updates pointCount / newestEnd.
     void findNewestFullySetPos();
@@ -86,12 +93,18 @@ public:
     bool timesStarted() const { return timesStarted_; }
     double timeStep() const { return timeStep_; }
     qint64 referenceTime() const { return referenceTimeMs_; }
+    qint64 lastStamp() const { return lastStampMs_; }
     double timeOffset() const { return timeOffset_; }
 
     // Position of the real-time log in the ring.
     int csvPos = 0;
 
 private:
+    void stamp(CachePoint& p, qint64 timeMs);
+    // Stamps the `n` slots from `from` with times stepping back from `nowMs` (the last one is
+    // `nowMs`) and makes `nowMs` the reference of the stamps that follow.
+    void stampBackFrom(qint64 nowMs, double timeStep, int from, int n);
+
     SlotLookup lookup_;
     std::unique_ptr<std::array<CachePoint, kCacheSlots>> points_;
     std::unique_ptr<std::array<std::int16_t, kSampleIndices>> slotOfId_;  // -1: not held
@@ -100,6 +113,7 @@ private:
     qint64 referenceTimeMs_ = 0;
     double timeStep_ = 0;
     double timeOffset_ = 0;
+    qint64 lastStampMs_ = 0;  // the latest stamp given since the clearing
     int pointCount_ = 0;
     int writePos_ = 0;
     bool wrapped_ = false;

@@ -146,17 +146,20 @@ TEST(HeadlessRealTimeLog, WritesConsecutiveSamplesIntoTheFileGivenOnTheCommandLi
     }
 }
 
-TEST(HeadlessRealTimeLog, AFileThatCannotBeCreatedEndsTheProgramAtOnce)
+// A file that cannot be created, and one that takes nothing (a full device).
+TEST(HeadlessRealTimeLog, AFileThatCannotBeCreatedOrWrittenEndsTheProgramAtOnce)
 {
     QTemporaryDir dir;
-    QProcess kelvix;
-    kelvix.start(kBinDir + "/kelvix",
-                 {"--headless", "/IP", "192.0.2.1", "--realtime-log", dir.filePath("no/such/folder/rt.csv")});
-    ASSERT_TRUE(kelvix.waitForFinished(kGiveUpMs));
-    EXPECT_EQ(kelvix.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(kelvix.exitCode(), 2);
-    EXPECT_TRUE(kelvix.readAllStandardError().contains("cannot write the real-time log"));
-    EXPECT_TRUE(kelvix.readAllStandardOutput().contains("File is not writable."));
+    for (const QString& path : {dir.filePath("no/such/folder/rt.csv"), QStringLiteral("/dev/full")}) {
+        SCOPED_TRACE(path.toStdString());
+        QProcess kelvix;
+        kelvix.start(kBinDir + "/kelvix", {"--headless", "/IP", "192.0.2.1", "--realtime-log", path});
+        ASSERT_TRUE(kelvix.waitForFinished(kGiveUpMs));
+        EXPECT_EQ(kelvix.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(kelvix.exitCode(), 2);
+        EXPECT_TRUE(kelvix.readAllStandardError().contains("cannot write the real-time log " + path.toUtf8() + ": "));
+        EXPECT_TRUE(kelvix.readAllStandardOutput().contains("File is not writable."));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, HeadlessProcess, ::testing::Values(SIGTERM, SIGINT),

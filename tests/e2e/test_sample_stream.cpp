@@ -1,7 +1,8 @@
 // The device sample buffer end to end: the program against the simulated controller at 90 Hz
 // with the counter pattern (signal k of sample i reads i + k/10). Every sample that reaches the
 // cache and the real-time log must be there exactly once, in order, across the wrap of the
-// device's 16-bit index; after a link loss the log shows "Connection Lost!" rows and resumes.
+// device's 16-bit index; after a link loss the log shows "Connection Lost!" rows and resumes;
+// after a stretch of mangled sample answers it goes on with the link up.
 //
 // KELVIX_SOAK_SECONDS lengthens the run (the default keeps the suite short).
 
@@ -12,6 +13,7 @@
 #include <QFile>
 
 #include <QTemporaryDir>
+#include <cmath>
 #include <cstdio>
 
 namespace kelvix::test {
@@ -21,7 +23,8 @@ using namespace std::chrono_literals;
 
 struct Row {
     qint64 timeMs = 0;
-    std::int64_t id = -1;  // -1: "Connection Lost!"
+    std::int64_t id = -1;  // -1: "Connection Lost!" or "Samples Lost!"
+    bool skipped = false;  // "Samples Lost!"
     std::array<double, 6> values{};
 };
 
@@ -38,7 +41,8 @@ std::vector<Row> readRows(const QString& path)
         Row r;
         const QDateTime t = QDateTime::fromString(fields.value(0), "yyyy-MM-dd HH:mm:ss");
         r.timeMs = t.toMSecsSinceEpoch() + fields.value(1).toInt();
-        if (fields.value(3) != "Connection Lost!") {
+        r.skipped = fields.value(3) == "Samples Lost!";
+        if (fields.value(3) != "Connection Lost!" && !r.skipped) {
             r.id = fields.value(3).toLongLong();
             for (int s = 0; s < 6; ++s)
                 r.values[static_cast<std::size_t>(s)] = fields.value(4 + s).toDouble();
@@ -46,6 +50,18 @@ std::vector<Row> readRows(const QString& path)
         rows.push_back(r);
     }
     return rows;
+}
+
+// Every value of a data row is its sample's value of the counter pattern.
+::testing::AssertionResult carriesItsPattern(const Row& r)
+{
+    for (int s = 0; s < 6; ++s) {
+        const double expected = monitor::testing::patternValue(static_cast<std::uint32_t>(r.id), s + 1);
+        if (std::abs(r.values[static_cast<std::size_t>(s)] - expected) > 0.01)
+            return ::testing::AssertionFailure() << "sample " << r.id << " signal " << s + 1 << ": "
+                                                 << r.values[static_cast<std::size_t>(s)] << ", not " << expected;
+    }
+    return ::testing::AssertionSuccess();
 }
 
 int soakSeconds()
@@ -65,22 +81,30 @@ void runFor(KelvixRig& rig, std::chrono::milliseconds duration)
     }
 }
 
-TEST(SampleStream, NinetyHertzWithoutLossOrDoublesAcrossTheIndexWrapAndALinkLoss)
+// The simulator records at 90 Hz with the counter pattern; the program connects and logs to
+// `path` (the dialog answers with it).
+void startNinetyHertzLog(KelvixRig& rig, monitor::testing::ScriptedDialogs& dialogs, const QString& path)
 {
-    KelvixRig rig;
     rig.device.setSampleCounterPattern(true);
-    rig.device.setSampleWritePosition(65536 - 300);  // the 16-bit index wraps after a few seconds
     ASSERT_TRUE(rig.device.forceValue(sim::par::kControlSpeed, 1, 1));
-    monitor::testing::ScriptedDialogs dialogs;
     rig.window.setDialogHost(&dialogs);
     rig.start({"/IP", "@tcp"});
     ASSERT_TRUE(rig.cycleUntil([&] { return rig.connected(); }));
     ASSERT_TRUE(rig.cycleUntil([&] { return rig.window["label_PAR_TCTRL_CYCLE1"].text() == "80Hz/90Hz"; }));
-
-    QTemporaryDir dir;
-    dialogs.path = dir.filePath("realtime.csv");
+    dialogs.path = path;
     rig.kelvix->samples().DSO_CsvStartLogging();
     ASSERT_TRUE(rig.kelvix->samples().log().isOpen());
+}
+
+TEST(SampleStream, NinetyHertzWithoutLossOrDoublesAcrossTheIndexWrapAndALinkLoss)
+{
+    KelvixRig rig;
+    rig.device.setSampleWritePosition(65536 - 300);  // the 16-bit index wraps after a few seconds
+    monitor::testing::ScriptedDialogs dialogs;
+    QTemporaryDir dir;
+    startNinetyHertzLog(rig, dialogs, dir.filePath("realtime.csv"));
+    if (HasFatalFailure())
+        return;
 
     const auto first = std::chrono::seconds(soakSeconds());
     runFor(rig, first);
@@ -120,10 +144,7 @@ TEST(SampleStream, NinetyHertzWithoutLossOrDoublesAcrossTheIndexWrapAndALinkLoss
             continue;
         }
         ++dataRows;
-        for (int s = 0; s < 6; ++s)
-            ASSERT_NEAR(r.values[static_cast<std::size_t>(s)],
-                        monitor::testing::patternValue(static_cast<std::uint32_t>(r.id), s + 1), 0.01)
-                << r.id;
+        ASSERT_TRUE(carriesItsPattern(r));
         if (previous) {
             ASSERT_EQ(r.id, (previous->id + 1) % 65536) << "lost or doubled sample after " << previous->id;
             spacing.push_back(static_cast<double>(r.timeMs - previous->timeMs));
@@ -153,6 +174,53 @@ TEST(SampleStream, NinetyHertzWithoutLossOrDoublesAcrossTheIndexWrapAndALinkLoss
         "sample stream: %d data rows, %d connection-lost rows, %d stretches, mean stamp step %.3f ms, "
         "rate shown %.3f Hz\n",
         dataRows, lostRows, stretches, sum / static_cast<double>(spacing.size()), rate);
+    rig.kelvix->samples().DSO_CsvStopLogging();
+}
+
+// Sample answers mangled for a while (cut short, one character, non-hex, overlong, each with a
+// right CRC): the link stays up, the log goes on in order with every value right, and rows of
+// samples recorded after the stretch follow.
+TEST(SampleStream, MangledSampleAnswersLeaveTheLinkUpAndTheLogGoesOn)
+{
+    KelvixRig rig;
+    monitor::testing::ScriptedDialogs dialogs;
+    QTemporaryDir dir;
+    startNinetyHertzLog(rig, dialogs, dir.filePath("realtime.csv"));
+    if (HasFatalFailure())
+        return;
+    runFor(rig, 2s);
+
+    rig.device.mangleSampleAnswers(30, 11);
+    runFor(rig, 6s);
+    rig.device.mangleSampleAnswers(0);
+    const int rowsAtEnd = rig.kelvix->samples().log().rowsLogged;
+    runFor(rig, 4s);
+
+    EXPECT_TRUE(rig.connected());
+    EXPECT_GT(rig.kelvix->samples().discardedAnswers(), 0);
+    const std::vector<Row> rows = readRows(*dialogs.path);
+    int dataRows = 0;
+    const Row* previous = nullptr;
+    bool gapMarked = false;
+    for (const Row& r : rows) {
+        ASSERT_TRUE(r.id >= 0 || r.skipped) << "no connection lost";
+        if (previous) {
+            ASSERT_GE(r.timeMs, previous->timeMs);
+        }
+        if (r.skipped) {
+            gapMarked = true;
+            continue;
+        }
+        ++dataRows;
+        ASSERT_TRUE(carriesItsPattern(r));
+        if (previous && previous->id >= 0 && !gapMarked) {
+            ASSERT_EQ(r.id, (previous->id + 1) % 65536) << "lost or doubled sample after " << previous->id;
+        }
+        previous = &r;
+        gapMarked = false;
+    }
+    EXPECT_EQ(dataRows, rig.kelvix->samples().log().rowsLogged);
+    EXPECT_GT(dataRows, rowsAtEnd + 90 * 2) << "rows of the samples after the stretch";
     rig.kelvix->samples().DSO_CsvStopLogging();
 }
 

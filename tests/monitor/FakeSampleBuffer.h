@@ -3,13 +3,14 @@
 // signal k (1..6) of sample index i reads i + k/10, so a lost, doubled or misplaced value
 // shows. Reads answer at most 50 values with "more" while more are waiting; positions wrap
 // at 65536. A failure plan makes the n-th next request fail (and drops the link, as the link
-// does on a failed control query).
+// does on a failed control query); a tamper hook may rewrite or spoil any answer.
 
 #include "link/LinkState.h"
 #include "monitor/SampleBuffer.h"
 #include "ui/model/Dialogs.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -30,31 +31,40 @@ public:
     // The request after `requests` more succeed fails.
     void failAfter(int requests) { failIn_ = requests; }
 
-    std::optional<std::uint16_t> writePosition() override
+    PointerRead writePosition() override
     {
         ++pointerQueries;
         if (failing())
-            return std::nullopt;
-        return writePos();
+            return {};
+        PointerRead r{ReadStatus::Ok, writePos()};
+        if (tamperPointer)
+            tamperPointer(r);
+        return r;
     }
 
-    std::optional<SampleChunk> read(int signal, std::uint16_t start) override
+    ChunkRead read(int signal, std::uint16_t start) override
     {
         ++dataReads;
         if (failing())
-            return std::nullopt;
-        SampleChunk c;
+            return {};
+        ChunkRead r{ReadStatus::Ok, {}};
+        SampleChunk& c = r.chunk;
         const std::uint32_t waiting = (writePos() - start + 65536u) % 65536u;
         c.count = std::min<std::uint32_t>(waiting, 50);
         for (std::size_t k = 0; k < c.count; ++k)
             c.values[k] = patternValue(static_cast<std::uint32_t>((start + k) % 65536), signal);
         c.nextPosition = static_cast<std::uint16_t>((start + c.count) % 65536);
         c.more = waiting > 50;
-        return c;
+        if (tamper)
+            tamper(signal, start, r);
+        return r;
     }
 
     int pointerQueries = 0;
     int dataReads = 0;
+    // Called with every answer before it is returned.
+    std::function<void(int signal, std::uint16_t start, ChunkRead&)> tamper;
+    std::function<void(PointerRead&)> tamperPointer;
 
 private:
     bool failing()

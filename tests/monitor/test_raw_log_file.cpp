@@ -1,7 +1,8 @@
 // The raw log file of "Log System": its name, the fallback to the user's data folder, the
-// header and the per-cycle lines.
+// header and the per-cycle lines, and writes that fail.
 
 #include "FakeSampleBuffer.h"
+#include "FileSizeLimit.h"
 #include "app/MainWindowLayout.h"
 #include "monitor/RawLogFile.h"
 
@@ -10,6 +11,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -112,6 +114,39 @@ TEST_F(RawLog, NoWritablePlaceIsReported)
     EXPECT_FALSE(log.isOpen());
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].icon, ui::Icon::Error);
+    EXPECT_EQ(window["label_log_file"].text(), "N/A");
+}
+
+// A line that cannot be written (the disk is full) stops the file like "Stop Logging" and the
+// status line says why; a file that cannot even take its header does not start.
+TEST_F(RawLog, AFailedWriteStopsTheFileAndSaysWhy)
+{
+    auto log = make(programDir.filePath("kelvix"));
+    log->open_new_file();
+    const QString path = programDir.filePath("kelvix_20240102134510.txt");
+    window["label_MoniTempObj1_ADC"].setText("4194304");
+    window["label_MoniTempObj2_ADC"].setText("4194305");
+    log->Debug_WriteMonitorDataToFile();
+    const QByteArray before = contents(path);
+    {
+        testing::FileSizeLimit full(static_cast<rlim_t>(before.size() + 10));
+        log->Debug_WriteMonitorDataToFile();
+    }
+    EXPECT_FALSE(log->isOpen());
+    const QString status = window["label_status"].text();
+    EXPECT_TRUE(status.startsWith("Log file stopped: " + path + ": ")) << status.toStdString();
+    const qint64 sizeAfterFailure = QFileInfo(path).size();
+    log->Debug_WriteMonitorDataToFile();
+    EXPECT_EQ(QFileInfo(path).size(), sizeAfterFailure) << "nothing written once stopped";
+    EXPECT_TRUE(dialogs.boxes.empty());
+
+    ASSERT_TRUE(QFile::link("/dev/full", programDir.filePath("full_20240102134510.txt")));
+    auto full = make(programDir.filePath("full"));
+    full->open_new_file();
+    EXPECT_FALSE(full->isOpen());
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_TRUE(dialogs.boxes[0].text.startsWith("The log file cannot be written: "))
+        << dialogs.boxes[0].text.toStdString();
     EXPECT_EQ(window["label_log_file"].text(), "N/A");
 }
 

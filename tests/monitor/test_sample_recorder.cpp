@@ -1,8 +1,12 @@
 // The sample cache service of the main cycle against a sample buffer in memory: the fetch
 // states, consecutive samples across wraps of the device index and of the ring, failures, link
-// losses, and the real-time log file.
+// losses, answers that contradict themselves or earlier ones, the bound on the reads of one
+// cycle, time stamps across a change of the control rate, and the real-time log file.
 
 #include "FakeSampleBuffer.h"
+#include "FileSizeLimit.h"
+#include "app/FakeTimerPlatform.h"
+#include "app/MainCycle.h"
 #include "app/MainWindowLayout.h"
 #include "monitor/SampleRecorder.h"
 
@@ -10,8 +14,11 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <random>
 
@@ -22,10 +29,13 @@ using testing::FakeSampleBuffer;
 using testing::patternValue;
 using testing::ScriptedDialogs;
 
+constexpr std::int64_t kConnectionLost = -1;
+constexpr std::int64_t kSamplesLost = -2;
+
 struct LogRow {
     QString time;
     QString formula;
-    std::int64_t id = -1;  // -1: a "Connection Lost!" row
+    std::int64_t id = kConnectionLost;  // or kSamplesLost
     std::array<double, kSignals> values{};
 };
 
@@ -45,7 +55,10 @@ std::vector<LogRow> readLog(const QString& path, QString* header = nullptr)
         LogRow r;
         r.time = fields.value(0) + ";" + fields.value(1);
         r.formula = fields.value(2);
-        if (fields.value(3) != "Connection Lost!") {
+        if (fields.value(3) == "Samples Lost!") {
+            r.id = kSamplesLost;
+            EXPECT_EQ(fields.size(), 4);
+        } else if (fields.value(3) != "Connection Lost!") {
             EXPECT_EQ(fields.size(), 4 + kSignals) << lines[k].toStdString();
             r.id = fields.value(3).toLongLong();
             for (int s = 0; s < kSignals; ++s)
@@ -58,9 +71,9 @@ std::vector<LogRow> readLog(const QString& path, QString* header = nullptr)
     return rows;
 }
 
-class Recorder : public ::testing::Test {
-protected:
-    explicit Recorder(std::uint32_t deviceStart = 0) : device(link, deviceStart)
+// A recorder against the fake device, with a clock of its own.
+struct Rig {
+    explicit Rig(std::uint32_t deviceStart = 0) : device(link, deviceStart)
     {
         app::buildMainWindow(window);
         window.setDialogHost(&dialogs);
@@ -115,10 +128,37 @@ protected:
     QTemporaryDir dir;
 };
 
-class RecorderNearIndexWrap : public Recorder {
+class Recorder : public ::testing::Test, public Rig {};
+
+class RecorderNearIndexWrap : public ::testing::Test, public Rig {
 protected:
-    RecorderNearIndexWrap() : Recorder(65536 - 300) {}
+    RecorderNearIndexWrap() : Rig(65536 - 300) {}
 };
+
+// A tamper hook that makes every answer of `signal` unusable.
+std::function<void(int, std::uint16_t, ChunkRead&)> spoilSignal(int spoilt)
+{
+    return [spoilt](int signal, std::uint16_t, ChunkRead& r) {
+        if (signal == spoilt)
+            r.status = ReadStatus::Malformed;
+    };
+}
+
+// Data rows only; the ids must run on by one, every value must be its sample's.
+void expectConsecutiveRows(const std::vector<LogRow>& rows, const char* what)
+{
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const LogRow& r = rows[k];
+        ASSERT_GE(r.id, 0) << what << " row " << k;
+        if (k > 0) {
+            ASSERT_EQ(r.id, (rows[k - 1].id + 1) % 65536) << what << " row " << k;
+        }
+        for (int s = 0; s < kSignals; ++s)
+            ASSERT_NEAR(r.values[static_cast<std::size_t>(s)], patternValue(static_cast<std::uint32_t>(r.id), s + 1),
+                        1e-2)
+                << what << " row " << k;
+    }
+}
 
 TEST_F(RecorderNearIndexWrap, FirstCycleOnlyReadsThePointerThenPointsCountUp)
 {
@@ -304,6 +344,253 @@ TEST_F(Recorder, StartLoggingButtonsAndDialog)
     EXPECT_FALSE(stop.enabled());
 }
 
+// Answers of signal 3 spoiled for five cycles in ways that would put values under the wrong
+// samples or leave samples unread; the link stays up, every such answer is discarded, and the
+// log goes on without a lost, doubled or misplaced row once the answers are sound again.
+TEST(RecorderAnswers, InconsistentAnswersAreDiscardedAndTheLogGoesOnWithoutLoss)
+{
+    const struct {
+        const char* name;
+        std::function<void(std::uint16_t start, ChunkRead&)> spoil;
+    } cases[] = {
+        {"malformed", [](std::uint16_t, ChunkRead& r) { r.status = ReadStatus::Malformed; }},
+        {"next position behind the start",
+         [](std::uint16_t start, ChunkRead& r) { r.chunk.nextPosition = static_cast<std::uint16_t>(start - 20000); }},
+        {"next position beyond start + count",
+         [](std::uint16_t start, ChunkRead& r) {
+             r.chunk.nextPosition = static_cast<std::uint16_t>(start + r.chunk.count + 5000);
+         }},
+        {"next position short of start + count",
+         [](std::uint16_t start, ChunkRead& r) {
+             r.chunk.nextPosition = static_cast<std::uint16_t>(start + r.chunk.count - 7);
+         }},
+        {"count short of the next position", [](std::uint16_t, ChunkRead& r) { r.chunk.count -= 10; }},
+    };
+    // One case: its fatal failures end that case only.
+    const auto check = [](const char* name, const std::function<void(std::uint16_t, ChunkRead&)>& spoil) {
+        SCOPED_TRACE(name);
+        Rig rig;
+        rig.cycle();
+        const QString path = rig.startLogging();
+        std::uint64_t total = 0;
+        for (int k = 0; k < 2; ++k, total += 40)
+            rig.cycle(40);
+        rig.device.tamper = [&](int signal, std::uint16_t start, ChunkRead& r) {
+            if (signal == 3)
+                spoil(start, r);
+        };
+        for (int k = 0; k < 5; ++k, total += 40)
+            rig.cycle(40);
+        EXPECT_TRUE(rig.link.serviceComOk);
+        EXPECT_EQ(rig.recorder->fetchState(), 1);
+        EXPECT_EQ(rig.recorder->discardedAnswers(), 5);
+        rig.device.tamper = nullptr;
+        for (int k = 0; k < 5; ++k, total += 40)
+            rig.cycle(40);
+        EXPECT_EQ(rig.recorder->resyncs(), 0);
+        rig.recorder->DSO_CsvStopLogging();
+        const std::vector<LogRow> rows = readLog(path);
+        ASSERT_EQ(rows.size(), total);
+        EXPECT_EQ(rows.front().id, 0);
+        expectConsecutiveRows(rows, name);
+        rig.expectCacheConsecutive(static_cast<int>(total));
+    };
+    for (const auto& c : cases)
+        check(c.name, c.spoil);
+}
+
+// After a discarded answer the next cycle asks where the device is. A write position behind
+// samples the device has already delivered contradicts them: it is not believed (the reader
+// would fetch old samples again), and reading goes on from where it was.
+TEST_F(Recorder, AWritePositionBehindDeliveredSamplesIsNotBelieved)
+{
+    cycle();
+    const QString path = startLogging();
+    cycle(40);
+    device.tamper = spoilSignal(2);
+    cycle(40);
+    device.tamper = nullptr;
+    const int pointersBefore = device.pointerQueries;
+    device.tamperPointer = [](PointerRead& r) { r.position = static_cast<std::uint16_t>(r.position - 60); };
+    cycle(40);
+    EXPECT_EQ(device.pointerQueries, pointersBefore + 1);
+    EXPECT_EQ(recorder->discardedAnswers(), 2);
+    device.tamperPointer = nullptr;
+    cycle(40);
+    cycle(40);
+    EXPECT_EQ(recorder->resyncs(), 0);
+    recorder->DSO_CsvStopLogging();
+    const std::vector<LogRow> rows = readLog(path);
+    ASSERT_EQ(rows.size(), 200u);
+    expectConsecutiveRows(rows, "log");
+}
+
+// A signal whose answers stay unusable falls behind; once it is more than the bound behind the
+// device, all six jump to the device's position. The points the lagging signal never filled are
+// skipped with one "Samples Lost!" row, and the log goes on in order after it.
+TEST_F(Recorder, ASignalThatStaysBehindIsGivenUpWithAMarkedGap)
+{
+    cycle();
+    const QString path = startLogging();
+    cycle(90);
+    device.tamper = spoilSignal(4);
+    int cycles = 0;
+    while (recorder->resyncs() == 0 && cycles < 100) {
+        cycle(90);
+        ++cycles;
+    }
+    ASSERT_EQ(recorder->resyncs(), 1);
+    EXPECT_GE(cycles * 90, static_cast<int>(SampleRecorder::kMaxBacklog));
+    device.tamper = nullptr;
+    for (int k = 0; k < 10; ++k)
+        cycle(90);
+    EXPECT_TRUE(link.serviceComOk);
+    recorder->DSO_CsvStopLogging();
+    const std::vector<LogRow> rows = readLog(path);
+    const auto gap = std::find_if(rows.begin(), rows.end(), [](const LogRow& r) { return r.id == kSamplesLost; });
+    ASSERT_NE(gap, rows.end());
+    const std::vector<LogRow> before(rows.begin(), gap);
+    const std::vector<LogRow> after(gap + 1, rows.end());
+    ASSERT_EQ(before.size(), 90u);
+    expectConsecutiveRows(before, "before the gap");
+    ASSERT_GE(after.size(), 9u * 90u);
+    expectConsecutiveRows(after, "after the gap");
+    EXPECT_GT(after.front().id, before.back().id + 1);
+    EXPECT_GE(gap->time, before.back().time);
+    EXPECT_LE(gap->time, after.front().time);
+    EXPECT_TRUE(
+        std::is_sorted(rows.begin(), rows.end(), [](const LogRow& a, const LogRow& b) { return a.time < b.time; }));
+}
+
+// A device that always says "more" (here: the full 50 values every time, with each read taking
+// two seconds) cannot hold the main cycle: one cycle reads each signal at most a bounded number
+// of times, and "Write Config" clicked meanwhile reaches the device in the next cycle.
+TEST(RecorderCatchUp, ADeviceThatAlwaysSaysMoreCannotHoldTheCycle)
+{
+    Rig rig;
+    int readsAtWrite = -1;
+    struct Steps : app::CycleSteps {
+        Rig& rig;
+        int& readsAtWrite;
+        Steps(Rig& r, int& w) : rig(r), readsAtWrite(w) {}
+        void DSO_Run() override { rig.recorder->DSO_Run(); }
+        void PAR_Config(params::WalkMode mode) override
+        {
+            if (mode == params::WalkMode::Write)
+                readsAtWrite = rig.device.dataReads;
+        }
+    } steps(rig, readsAtWrite);
+    app::ActionFlags flags;
+    test::FakeTimerPlatform platform;
+    app::MainCycle mainCycle(rig.window, rig.link, flags, steps, platform, "tupsa");
+
+    constexpr int kSafetyStop = 5000;  // keeps a reader without a bound from running forever
+    // Every answer the full 50 values and "more", each read taking `ms` of the clock.
+    const auto alwaysMore = [&rig](qint64 ms) {
+        return [&rig, ms](int signal, std::uint16_t start, ChunkRead& r) {
+            rig.nowMs += ms;
+            if (rig.device.dataReads > kSafetyStop)
+                return;
+            r.chunk.count = 50;
+            for (std::size_t k = 0; k < 50; ++k)
+                r.chunk.values[k] = patternValue(static_cast<std::uint32_t>((start + k) % 65536), signal);
+            r.chunk.nextPosition = static_cast<std::uint16_t>(start + 50);
+            r.chunk.more = true;
+        };
+    };
+    rig.device.tamper = alwaysMore(2000);
+    mainCycle.CommunicationManagement();  // the write position
+    const int readsBefore = rig.device.dataReads;
+    mainCycle.CommunicationManagement();  // the first reads: every signal says "more"
+    const int readsOfOneCycle = rig.device.dataReads - readsBefore;
+    EXPECT_GE(readsOfOneCycle, kSignals);
+    EXPECT_LE(readsOfOneCycle, kSignals * SampleRecorder::kMaxReadRounds);
+    // Two seconds a read: the time budget ends the reads after the first round.
+    EXPECT_EQ(readsOfOneCycle, kSignals);
+
+    mainCycle.click("button_WriteConfig");
+    mainCycle.CommunicationManagement();
+    EXPECT_EQ(readsAtWrite, readsBefore + readsOfOneCycle) << "the write runs first in the next cycle";
+
+    // Without a time budget (reads that take no time) the rounds bound the cycle.
+    rig.device.tamper = alwaysMore(0);
+    const int readsBeforeFast = rig.device.dataReads;
+    mainCycle.CommunicationManagement();
+    EXPECT_EQ(rig.device.dataReads - readsBeforeFast, kSignals * SampleRecorder::kMaxReadRounds);
+    EXPECT_TRUE(rig.link.serviceComOk);
+}
+
+// After a change of the control rate the stamps go on from the clock at the new period; they
+// never run backwards and stay near the clock.
+TEST(RecorderTimeBase, StampsNeverGoBackwardsWhenTheControlRateChanges)
+{
+    const struct {
+        const char* from;
+        int fromPerSecond;
+        const char* to;
+        int toPerSecond;
+    } cases[] = {
+        {"10Hz", 10, "80Hz/90Hz", 90},
+        {"80Hz/90Hz", 90, "10Hz", 10},
+        {"1Hz", 1, "80Hz/90Hz", 90},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+        Rig rig;
+        rig.el("label_PAR_TCTRL_CYCLE1").setText(c.from);
+        rig.cycle();
+        const QString path = rig.startLogging();
+        // Cycles of 100 ms; a rate below 10 per second records every few cycles.
+        auto run = [&](int perSecond, int seconds) {
+            for (int k = 0; k < seconds * 10; ++k)
+                rig.cycle(perSecond >= 10 ? static_cast<std::uint32_t>(perSecond / 10) : (k % 10 == 0 ? 1 : 0));
+        };
+        run(c.fromPerSecond, 60);
+        rig.el("label_PAR_TCTRL_CYCLE1").setText(c.to);
+        run(c.toPerSecond, 60);
+        rig.recorder->DSO_CsvStopLogging();
+        const std::vector<LogRow> rows = readLog(path);
+        ASSERT_GT(rows.size(), 60u * static_cast<unsigned>(c.toPerSecond) / 2);
+        for (std::size_t k = 1; k < rows.size(); ++k)
+            ASSERT_GE(rows[k].time, rows[k - 1].time) << "row " << k;
+        std::vector<const CachePoint*> points;
+        ASSERT_GT(rig.recorder->DSO_GetNewestData(points, 1), 0);
+        EXPECT_NEAR(static_cast<double>(points.back()->timeMs), static_cast<double>(rig.nowMs), 1000.0);
+    }
+}
+
+// A write that fails (the disk is full) stops the log, says why in the status line, and the
+// counter holds only rows that reached the file.
+TEST_F(Recorder, AFailedLogWriteStopsTheLogAndCountsNothingUnwritten)
+{
+    cycle();
+    const QString path = startLogging();
+    cycle(40);
+    ASSERT_EQ(recorder->log().rowsLogged, 40);
+    {
+        testing::FileSizeLimit full(static_cast<rlim_t>(QFileInfo(path).size() + 100));
+        cycle(40);
+    }
+    EXPECT_FALSE(recorder->log().isOpen());
+    EXPECT_TRUE(el("button_DSO_StartLogging").enabled());
+    EXPECT_FALSE(el("button_DSO_StopLogging").enabled());
+    EXPECT_TRUE(el("label_status").text().startsWith("Real time log stopped: "))
+        << el("label_status").text().toStdString();
+    EXPECT_EQ(recorder->log().rowsLogged, 40);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const qsizetype completeRows = f.readAll().count("\r\n") - 1;
+    EXPECT_GE(completeRows, recorder->log().rowsLogged);
+    cycle(40);  // stopped: nothing more is written
+    EXPECT_EQ(QFileInfo(path).size(), f.size());
+
+    // A file that takes nothing at all (a full device) does not start.
+    EXPECT_FALSE(recorder->startLogging("/dev/full"));
+    ASSERT_FALSE(dialogs.boxes.empty());
+    EXPECT_EQ(dialogs.boxes.back().text, "File is not writable.");
+    EXPECT_FALSE(recorder->log().isOpen());
+}
+
 TEST(RealTimeLogRows, RowTextsAndNumberFormat)
 {
     RealTimeLog german(QLocale(QLocale::German, QLocale::Germany));
@@ -319,6 +606,7 @@ TEST(RealTimeLogRows, RowTextsAndNumberFormat)
     p.value = {1.0e7f, 1.0e-5f, -2.5e-6f, 0.0f, 12345678.0f, 0.001f};
     EXPECT_EQ(german.pointRow(p), "2024-03-05 14:07:09;045;;65535;1E+07;1E-05;-2,5E-06;0;1,234568E+07;0,001");
     EXPECT_EQ(german.connectionLostRow(p.timeMs), "2024-03-05 14:07:09;045;;Connection Lost!");
+    EXPECT_EQ(german.samplesLostRow(p.timeMs), "2024-03-05 14:07:09;045;;Samples Lost!");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@ of fault the check exists for is caught and counted where it happens."""
 import os
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
@@ -23,13 +24,22 @@ def lost(ms):
     return "2026-01-02 12:%02d:%02d;%03d;;Connection Lost!" % (ms // 60000, ms // 1000 % 60, ms % 1000)
 
 
-def check(rows):
+def skipped(ms):
+    return "2026-01-02 12:%02d:%02d;%03d;;Samples Lost!" % (ms // 60000, ms // 1000 % 60, ms % 1000)
+
+
+def epoch(ms):
+    """Seconds since the epoch of the local time `ms` after 2026-01-02 12:00:00."""
+    return time.mktime(time.strptime("2026-01-02 12:00:00", "%Y-%m-%d %H:%M:%S")) + ms / 1000
+
+
+def check(rows, resume_after=()):
     with tempfile.NamedTemporaryFile("w", suffix=".csv", delete=False, newline="") as f:
         f.write(HEADER + "\r\n")
         for r in rows:
             f.write(r + "\r\n")
     try:
-        return soak.check_realtime_log(f.name)
+        return soak.check_realtime_log(f.name, resume_after)
     finally:
         os.unlink(f.name)
 
@@ -69,6 +79,22 @@ class RealTimeLogCheck(unittest.TestCase):
         self.assertEqual(r["duplicates"], 1)
         r = check([data(0, 7), data(100, 8), lost(200), data(300, 5)])
         self.assertEqual(r["reordered"], 1)
+
+    def test_skipped_samples_mark_a_gap_and_the_log_must_resume(self):
+        rows = [data(100 * k, 10 + k) for k in range(3)] + [skipped(300)]
+        rows += [data(5000 + 100 * k, 500 + k) for k in range(3)]
+        r = check(rows, [epoch(250), epoch(4000)])
+        self.assertEqual((r["rows"], r["gaps"], r["skipped_rows"], r["lost_rows"]), (6, 1, 1, 0))
+        for kind in self.KINDS + ("not_resumed",):
+            self.assertEqual(r[kind], 0, kind)
+        # No row after a fault's end, or the first one too late.
+        self.assertEqual(check(rows, [epoch(6000)])["not_resumed"], 1)
+        late = rows[:4] + [data(400 + int(1000 * soak.RESUME_BOUND_S), 500)]
+        self.assertEqual(check(late, [epoch(300)])["not_resumed"], 1)
+
+    def test_a_value_that_is_not_a_number_is_bad(self):
+        r = check([data(0, 7), data(100, 8, ["8.1", "nan", "8.3", "8.4", "8.5", "8.6"])])
+        self.assertEqual(r["bad_values"], 1)
 
     def test_a_row_that_is_no_row(self):
         r = check([data(0, 7), "garbage", data(100, 8)])

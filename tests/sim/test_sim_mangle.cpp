@@ -206,3 +206,31 @@ TEST(AnswerMangler, KindsThatCannotChangeAPayloadGiveWay)
         EXPECT_EQ(payload.find_first_of("!\r#%"), std::string::npos) << "no frame character inside";
     }
 }
+
+TEST_F(MangledAnswers, SampleAnswersAloneCanBeMangled)
+{
+    const auto normal = normalAnswers();
+    const std::string pointer = "?RSCC560100";
+    const std::string data = "?RSCC5601010000000A";
+    const std::string normalPointer = client.ask(pointer, t0);
+    const std::string normalData = client.ask(data, t0);
+    SimControl control(device);
+    EXPECT_EQ(control.execute("mangle-samples 100 5"), "ok");
+    EXPECT_EQ(device.faults().mangleSamplesPercent, 100);
+    EXPECT_EQ(device.faults().mangleSamplesSeed, 5u);
+    EXPECT_EQ(device.faults().manglePercent, 0);
+    for (int i = 0; i < 20; ++i) {
+        for (const auto& q : kQueries)
+            EXPECT_EQ(client.send(q, t0).decoded.at(0).payload, normal.at(q)) << q;
+        const auto ex = client.send(pointer, t0);
+        EXPECT_NE(ex.decoded.at(0).payload, normalPointer);
+        EXPECT_NE(ex.reply.note.find("sample answer mangled"), std::string::npos) << ex.reply.note;
+        EXPECT_NE(client.ask(data, t0), normalData);
+    }
+    EXPECT_EQ(control.execute("mangle-samples 0"), "ok");
+    EXPECT_EQ(client.ask(pointer, t0), normalPointer);
+    EXPECT_EQ(client.ask(data, t0), normalData);
+    for (const char* bad : {"mangle-samples", "mangle-samples 101", "mangle-samples 5 1 2"})
+        EXPECT_EQ(control.execute(bad).rfind("error", 0), 0u) << bad;
+    EXPECT_NE(SimControl::help().find("mangle-samples PERCENT [SEED]"), std::string_view::npos);
+}
