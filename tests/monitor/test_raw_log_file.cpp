@@ -2,7 +2,7 @@
 // header and the per-cycle lines, and writes that fail.
 
 #include "FakeSampleBuffer.h"
-#include "FileSizeLimit.h"
+#include "support/FileSizeLimit.h"
 #include "app/MainWindowLayout.h"
 #include "monitor/RawLogFile.h"
 
@@ -129,7 +129,7 @@ TEST_F(RawLog, AFailedWriteStopsTheFileAndSaysWhy)
     log->Debug_WriteMonitorDataToFile();
     const QByteArray before = contents(path);
     {
-        testing::FileSizeLimit full(static_cast<rlim_t>(before.size() + 10));
+        kelvix::test::FileSizeLimit full(static_cast<rlim_t>(before.size() + 10));
         log->Debug_WriteMonitorDataToFile();
     }
     EXPECT_FALSE(log->isOpen());

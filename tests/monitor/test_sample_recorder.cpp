@@ -4,7 +4,7 @@
 // cycle, time stamps across a change of the control rate, and the real-time log file.
 
 #include "FakeSampleBuffer.h"
-#include "FileSizeLimit.h"
+#include "support/FileSizeLimit.h"
 #include "app/FakeTimerPlatform.h"
 #include "app/MainCycle.h"
 #include "app/MainWindowLayout.h"
@@ -568,7 +568,7 @@ TEST_F(Recorder, AFailedLogWriteStopsTheLogAndCountsNothingUnwritten)
     cycle(40);
     ASSERT_EQ(recorder->log().rowsLogged, 40);
     {
-        testing::FileSizeLimit full(static_cast<rlim_t>(QFileInfo(path).size() + 100));
+        kelvix::test::FileSizeLimit full(static_cast<rlim_t>(QFileInfo(path).size() + 100));
         cycle(40);
     }
     EXPECT_FALSE(recorder->log().isOpen());
