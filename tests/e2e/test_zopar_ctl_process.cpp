@@ -1,6 +1,8 @@
 // kelvixctl zopar line / verify as a process: the worked lines, the value kinds, a file with
 // bad lines, and usage errors.
 
+#include "support/FifoWithRescue.h"
+
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -88,6 +90,12 @@ TEST(ZoparCtl, VerifyNamesEveryBadLineAndFailsIfThereIsOne)
     r = ctl(QStringList{"verify"} + kFirmware + QStringList{dir.filePath("missing.zopar")});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains("cannot read"));
+    // A pipe nobody writes to is refused at once rather than waited on.
+    const kelvix::test::FifoWithRescue fifo(QStringLiteral("dump.zopar"));
+    ASSERT_TRUE(fifo.created());
+    r = ctl(QStringList{"verify"} + kFirmware + QStringList{fifo.path()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("This is not a regular file")) << r.err.toStdString();
 }
 
 TEST(ZoparCtl, UsageErrorsExitWithTwo)
