@@ -7,6 +7,7 @@
 #include "support/IntelHex.h"
 
 #include "BootControl.h"
+#include "ParameterIds.h"
 
 #include <QFileInfo>
 
