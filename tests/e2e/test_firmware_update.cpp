@@ -358,7 +358,9 @@ TEST_F(FirmwareUpdate, OnlyRegularFilesAreOpened)
 
 TEST_F(FirmwareUpdate, AnEmptyFileIsJudgedByTheDeviceAndAMissingFileIsNotSentAtAll)
 {
+    const int intervalBefore = rig.kelvix->mainCycle().timer_com().interval();
     ASSERT_TRUE(update(files.write("empty.hex", "")));
+    EXPECT_EQ(rig.kelvix->mainCycle().timer_com().interval(), intervalBefore);
     EXPECT_TRUE(framesSeen().empty());
     EXPECT_EQ(lastBoxText(),
               "Firmware Update Error:\nCRC error detected in the downloaded file.\nPlease 'Reset TEC' and try "
@@ -366,7 +368,6 @@ TEST_F(FirmwareUpdate, AnEmptyFileIsJudgedByTheDeviceAndAMissingFileIsNotSentAtA
     EXPECT_EQ(rig.window["progressBar_Bootloader"].maximum(), 0);
 
     rig.clearSeen();
-    const int intervalBefore = rig.kelvix->mainCycle().timer_com().interval();
     ASSERT_TRUE(update(files.path("missing.hex").toStdString()));
     EXPECT_EQ(lastBoxText(), "Firmware Update Error\nCannot open the chosen file.");
     EXPECT_EQ(errorText(), "Firmware Update Error\nCannot open the chosen file.");
