@@ -92,7 +92,7 @@ void BM_FirmwareDownload(benchmark::State& st, Channel channel)
     app::buildBootLoaderGroup(window, "groupBox_BootLoader");
     ui::PeriodicTimer timer;
     bool requested = false;
-    maintenance::FirmwareUpdate update(window, *rig.link, timer, requested, [] { return 1; }, {});
+    maintenance::FirmwareUpdate update(window, *rig.link, timer, requested, {});
     update.startRemote(file.path);  // no message boxes
 
     // Bytes on the line while downloading: counted on the TCP connection; the frames over the

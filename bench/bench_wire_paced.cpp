@@ -184,7 +184,7 @@ void BM_WireFirmwareDownload(benchmark::State& st)
     app::buildBootLoaderGroup(window, "groupBox_BootLoader");
     ui::PeriodicTimer timer;
     bool requested = false;
-    maintenance::FirmwareUpdate update(window, *paced.rig.link, timer, requested, [] { return 1; }, {});
+    maintenance::FirmwareUpdate update(window, *paced.rig.link, timer, requested, {});
     update.startRemote(path);  // no message boxes
 
     WireTally tally(*paced.server);

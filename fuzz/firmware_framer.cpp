@@ -2,10 +2,13 @@
 // first input byte can ask for a long fixed prefix, so the reader's 64 KiB buffer ends inside
 // the fuzzed text; the text is written to a scratch file and read from there.
 //
-// Invariants: the reader returns the file byte for byte and counts its line feeds; no frame's
-// record text exceeds its limit; the frames together hold every byte of the file except the
-// line ends (no line feed at all); the completed lines counted are the line feeds with more
-// of the file behind them; packing ends.
+// Invariants: the reader returns the file byte for byte and counts its line feeds; the file
+// check refuses a file exactly when a line (without its LF or CR LF ending, or the lone CR
+// that may end the last line) holds a byte outside printable ASCII or a frame character, and
+// names that line and column; no frame's record text exceeds its limit; the frames together
+// hold every byte of the file except the line ends (no line feed at all); a file the check
+// passes yields record text of printable ASCII without frame characters only; the completed
+// lines counted are the line feeds with more of the file behind them; packing ends.
 
 #include "FuzzCheck.h"
 
@@ -17,6 +20,8 @@
 #include <algorithm>
 #include <fstream>
 #include <string>
+#include <string_view>
+#include <utility>
 
 using namespace kelvix;
 using kelvix::fuzz::require;
@@ -43,6 +48,33 @@ std::string withoutLineEnds(std::string_view text)
     while (!out.empty() && out.back() == '\r')
         out.pop_back();
     return out;
+}
+
+bool sendable(unsigned char c)
+{
+    return c >= 0x20 && c <= 0x7E && c != '#' && c != '%' && c != '!';
+}
+
+// The first line (1-based) and column that the check must name, or {0, 0}: the file cut at
+// its line feeds, one CR dropped from the end of each line, every byte left must be sendable.
+std::pair<std::uint32_t, std::uint32_t> firstUnsendable(std::string_view text)
+{
+    std::uint32_t line = 1;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t lf = text.find('\n', start);
+        std::string_view body = text.substr(start, lf == std::string_view::npos ? std::string_view::npos : lf - start);
+        if (!body.empty() && body.back() == '\r')
+            body.remove_suffix(1);
+        for (std::size_t k = 0; k < body.size(); ++k)
+            if (!sendable(static_cast<unsigned char>(body[k])))
+                return {line, static_cast<std::uint32_t>(k + 1)};
+        if (lf == std::string_view::npos)
+            break;
+        start = lf + 1;
+        ++line;
+    }
+    return {0, 0};
 }
 
 }  // namespace
@@ -78,6 +110,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto lineFeeds = static_cast<std::uint32_t>(std::ranges::count(content, '\n'));
     require(source.countLineFeeds() == lineFeeds, "the reader counts every line feed");
     source.fseek(0);
+    const maintenance::FirmwareFileCheck check = source.check();
+    require(check.lineFeeds() == lineFeeds, "the check counts every line feed");
+    const auto [badLine, badColumn] = firstUnsendable(content);
+    require(check.badLine() == badLine, "the check names the first line that cannot be sent");
+    require(check.badColumn() == badColumn, "the check names the column of the first byte that cannot be sent");
+    require(check.ok() == check.problem().isEmpty(), "a refused file has its message");
+    source.fseek(0);
 
     maintenance::FirmwareFramer framer(source);
     std::string packed;
@@ -87,6 +126,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const maintenance::FirmwareFramer::Frame frame = framer.next();
         require(frame.text.size() <= maintenance::kMaxRecordText, "a frame's record text fits its limit");
         require(frame.completedLines <= maintenance::kLinesPerFrame, "a frame holds at most ten lines");
+        if (check.ok())
+            require(std::ranges::all_of(frame.text, [](char c) { return sendable(static_cast<unsigned char>(c)); }),
+                    "a file the check passes sends nothing that could end or start a frame");
         packed += frame.text;
         completed += frame.completedLines;
         require(++frames <= content.size() + 1, "packing ends");

@@ -3,9 +3,11 @@
 
 While it runs, a seeded fault driver injects random faults through the simulator's control
 port (silence, dropped or corrupted replies, stale sequence numbers, error answers, delays,
-device restarts, closed TCP connections, mangled sample-buffer answers), a remote client keeps staging, writing and reading
-back parameters over the remote protocol, and Kelvix writes its real-time log. At the end the
-outcome is checked and a summary printed; the exit status is 0 only when every check passed.
+device restarts, closed TCP connections, mangled sample-buffer answers) and now and then
+starts a firmware update with a file the program must refuse before sending anything, a remote
+client keeps staging, writing and reading back parameters over the remote protocol, and Kelvix
+writes its real-time log. At the end the outcome is checked and a summary printed; the exit
+status is 0 only when every check passed.
 
 Standard library only. Usually started through scripts/soak.sh.
 """
@@ -247,7 +249,7 @@ class Fault:
 # The kinds a soak injects by default, with their weights; "merge" and "split" (replies doubled
 # or preceded by a stale copy, replies in pieces) can be chosen with --kinds.
 DEFAULT_KINDS = {"drop": 3, "silence": 2, "delay": 2, "corrupt": 3, "stale": 3, "error": 3, "reset": 2,
-                 "reset-tec": 1, "close": 2}
+                 "reset-tec": 1, "close": 2, "bad-firmware": 1}
 EXTRA_KINDS = {"merge": 2, "split": 2}
 # Sample-buffer answers mangled for a while (the link stays up): the real-time log must go on
 # after it, in order, with any skipped samples marked.
@@ -276,6 +278,8 @@ def draw_fault(rng, kinds):
         return Fault(kind, ["reset"])  # the device restarts of its own
     if kind == "reset-tec":
         return Fault(kind, [], remote=["Reset TEC"])  # the program resets the device
+    if kind == "bad-firmware":
+        return Fault(kind, [])  # the remote client starts an update with a file that must be refused
     if kind == "merge":
         return Fault(kind, ["merge %d%s" % (rng.randint(1, 3), rng.choice(["", " before"]))])
     if kind == "split":
@@ -284,6 +288,80 @@ def draw_fault(rng, kinds):
         return Fault(kind, ["mangle-samples %d %d" % (rng.randint(5, 60), rng.randint(1, 100000))],
                      rng.uniform(5, 20), ["mangle-samples 0"])
     return Fault(kind, ["close"])
+
+
+# ---------------------------------------------------------------------------------------------
+# Firmware files that must be refused before anything reaches the device
+
+
+GOOD_RECORD = b":10000000000102030405060708090A0B0C0D0E0F78"
+# Lines that cannot be sent as record text: a CR inside the line carrying a whole service frame
+# (it would set CH1's target temperature to 100 degrees), a control byte, a NUL, a frame
+# character, a byte above ASCII.
+BAD_LINES = [
+    (b"X\r%000001PS000200140142C80000F50A\rX", "a carriage return inside the line"),
+    (b":1000\x01000", "the byte 0x01"),
+    (b":10\x00000", "the byte 0x00"),
+    (b":10000000#0102", "the frame character '#'"),
+    (b":1000\xe4000", "the byte 0xE4"),
+]
+
+
+def bad_firmware_file(rng):
+    """Content of a firmware file with one line that cannot be sent, the number of that line
+    and the words the refusal must use for it."""
+    good = rng.randint(0, 40)
+    line, what = rng.choice(BAD_LINES)
+    ending = rng.choice([b"\r\n", b"\n"])
+    content = b"".join(GOOD_RECORD + ending for _ in range(good)) + line + ending + b":00000001FF" + ending
+    return content, good + 1, what
+
+
+def requests_per_second(control, seconds=3.0):
+    """The device requests the program makes per second (its main cycle's pace)."""
+    def handled():
+        return int(control.command("status").split(" requests ")[1].split()[0])
+    first = handled()
+    time.sleep(seconds)
+    return (handled() - first) / seconds
+
+
+def check_bad_firmware(soak, fault):
+    """Starts an update with a file that must be refused and checks the outcome: the status says
+    Error naming the line, the bootloader saw nothing, no parameter of the device changed, and
+    the main cycle keeps its pace. Returns (ok, text)."""
+    content, line, what = bad_firmware_file(soak.rng_faults)
+    path = os.path.join(soak.workdir, "bad-firmware.hex")
+    with open(path, "wb") as f:
+        f.write(content)
+    boot_before = soak.control.command("boot-status")
+    values_before = {(p.ident, p.instance): soak.control.raw_value(p.ident, p.instance) for p in PARAMS}
+    pace_before = requests_per_second(soak.control)
+    started = soak.remote.ask("Bootloader|Start|%s" % path)
+    status = soak.remote.ask("Bootloader|Get Status")[0]
+    deadline = time.monotonic() + 30
+    while not status.startswith("Error|") and time.monotonic() < deadline:
+        time.sleep(0.2)
+        status = soak.remote.ask("Bootloader|Get Status")[0]
+    pace_after = requests_per_second(soak.control)
+    boot_after = soak.control.command("boot-status")
+    changed = [p.name for p in PARAMS
+               if soak.control.raw_value(p.ident, p.instance) != values_before[(p.ident, p.instance)]]
+    wanted = "Line %d of the chosen file holds %s" % (line, what)
+    problems = []
+    if started != ["OK"]:
+        problems.append("start answered %r" % started)
+    if not status.startswith("Error|") or wanted not in status or "nothing was sent" not in status:
+        problems.append("status %r, wanted an error with %r" % (status, wanted))
+    if boot_after != boot_before:
+        problems.append("the bootloader saw the update: %r -> %r" % (boot_before, boot_after))
+    if changed:
+        problems.append("device values changed: %s" % ", ".join(changed))
+    # A cycle spinning at 1 ms or stuck at 2000 ms is far outside this band.
+    if not (pace_before / 3 <= pace_after <= pace_before * 3 + 5):
+        problems.append("main cycle pace %.1f requests/s before, %.1f after" % (pace_before, pace_after))
+    text = "line %d (%s): %s" % (line, what, "; ".join(problems) if problems else "refused, nothing sent")
+    return not problems, text
 
 
 # ---------------------------------------------------------------------------------------------
@@ -331,6 +409,7 @@ class Soak:
         self.next_rss = self.start
         self.next_fault = self.start + WARM_UP_S + self._gap()
         self.problems = []
+        self.firmware_checks = []   # (ok, text) of every bad-firmware fault
 
     def _gap(self):
         return self.rng_faults.expovariate(1.0 / self.args.fault_interval)
@@ -364,6 +443,10 @@ class Soak:
             self.control.command(c)
         for c in fault.remote:
             self.remote.ask(c)
+        if fault.kind == "bad-firmware":
+            ok, text = check_bad_firmware(self, fault)
+            self.firmware_checks.append((ok, text))
+            self.log("%s firmware %s" % ("check " if ok else "FAILED", text))
         fault.started = time.monotonic()
         self.faults.append(fault)
         self.log("inject %-8s %s%s" % (fault.kind, " ; ".join(fault.commands + fault.remote),
@@ -695,6 +778,12 @@ def report(soak, kelvix, rt_log, kelvix_log, gone):
                    "%d writes: %d confirmed, %d reported failed, %d wrong, %d unverified"
                    % (len(soak.writes), counts.get("confirmed", 0), counts.get("reported-failed", 0),
                       counts.get("WRONG", 0), counts.get("unverified", 0))))
+
+    if soak.firmware_checks:
+        failed = [text for ok, text in soak.firmware_checks if not ok]
+        checks.append(("bad firmware files refused, nothing sent", not failed,
+                       "%d starts, %d wrong%s" % (len(soak.firmware_checks), len(failed),
+                                                  ": " + " | ".join(failed[:3]) if failed else "")))
 
     mangled = [f.ended_wall for f in soak.faults if f.kind == "mangle-samples" and f.ended_wall is not None]
     log = check_realtime_log(rt_log, mangled)

@@ -4,13 +4,13 @@
 #include "CtlCommand.h"
 
 #include "link/FrameText.h"
+#include "link/RegularFile.h"
 #include "params/SettingsDump.h"
 
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <string>
@@ -135,23 +135,17 @@ int verify(Args args, Streams& io)
     if (p.positional.size() != 1)
         return usage(io, "verify needs one FILE");
     const std::string path(p.positional[0]);
-    std::string text;
-    try {
-        std::ifstream file(path, std::ios::binary);
-        if (!file) {
-            io.err << "kelvixctl zopar: cannot read " << path << '\n';
-            return kExitFailed;
-        }
-        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        if (file.bad()) {
-            io.err << "kelvixctl zopar: cannot read " << path << '\n';
-            return kExitFailed;
-        }
-    } catch (const std::exception& e) {
-        // The stream library reports some read failures (a folder, an I/O error) by throwing.
-        io.err << "kelvixctl zopar: cannot read " << path << " (" << e.what() << ")\n";
+    QFile file;
+    if (const auto refusal = link::openRegularFile(file, QFile::decodeName(path.c_str()))) {
+        io.err << "kelvixctl zopar: cannot read " << path << " (" << refusal->text.toStdString() << ")\n";
         return kExitFailed;
     }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        io.err << "kelvixctl zopar: cannot read " << path << '\n';
+        return kExitFailed;
+    }
+    const std::string text = bytes.toStdString();
     int bad = 0;
     std::size_t number = 0;
     std::size_t pos = 0;

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <memory>
 
+#include <signal.h>
 #include <unistd.h>
 
 namespace kelvix::app {
@@ -58,14 +59,49 @@ std::optional<QString> HeadlessConsole::fileDialog(const ui::FileDialogRequest& 
 namespace {
 
 int signalPipe[2] = {-1, -1};
+volatile std::sig_atomic_t stopSignalFd = -1;
+volatile std::sig_atomic_t stopGraceSeconds = 0;
+volatile std::sig_atomic_t stopRequested = 0;
 
-void onSignal(int)
+// Everything here is async-signal-safe: write, alarm and _exit.
+void onStopSignal(int)
 {
+    if (stopRequested) {
+        // A second stop signal: the user insists, so the program ends now.
+        ::_exit(kStopDeadlineExitCode);
+    }
+    stopRequested = 1;
+    ::alarm(static_cast<unsigned>(stopGraceSeconds));
     const char c = 1;
-    [[maybe_unused]] const auto n = ::write(signalPipe[1], &c, 1);
+    [[maybe_unused]] const auto n = ::write(stopSignalFd, &c, 1);
+}
+
+void onStopDeadline(int)
+{
+    static const char message[] = "kelvix: the shut-down did not finish in time; ending without it\n";
+    [[maybe_unused]] const auto n = ::write(STDERR_FILENO, message, sizeof message - 1);
+    ::_exit(kStopDeadlineExitCode);
 }
 
 }  // namespace
+
+void installStopSignals(int notifyFd, unsigned graceSeconds)
+{
+    stopSignalFd = notifyFd;
+    stopGraceSeconds = static_cast<std::sig_atomic_t>(graceSeconds == 0 ? 1 : graceSeconds);
+    stopRequested = 0;
+    constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    for (const int stopSignal : kStopSignals)
+        sigaddset(&action.sa_mask, stopSignal);  // one handler at a time: the second one sees the first
+    action.sa_flags = SA_RESTART;
+    action.sa_handler = onStopSignal;
+    for (const int stopSignal : kStopSignals)
+        ::sigaction(stopSignal, &action, nullptr);
+    action.sa_handler = onStopDeadline;
+    ::sigaction(SIGALRM, &action, nullptr);
+}
 
 std::optional<QString> takeOptionValue(QStringList& args, const QString& option)
 {
@@ -86,8 +122,7 @@ int runHeadless(int argc, char** argv)
     QCoreApplication app(argc, argv);
     if (::pipe(signalPipe) != 0)
         return 1;
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
+    installStopSignals(signalPipe[1], kStopGraceSeconds);
     QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
 

@@ -31,7 +31,18 @@ private:
 // option is absent; an option at the end without a value is removed and ignored).
 std::optional<QString> takeOptionValue(QStringList& args, const QString& option);
 
-// The whole headless program: returns the exit code once SIGINT or SIGTERM arrived.
+// How long the shut-down sequence may take after a stop signal, and the exit code of a program
+// that had to end without finishing it (the engine was stuck, or a second signal came).
+inline constexpr unsigned kStopGraceSeconds = 5;
+inline constexpr int kStopDeadlineExitCode = 3;
+
+// SIGINT, SIGTERM and SIGHUP each write one byte to `notifyFd` (the program's cue to shut down).
+// The first of them also arms a deadline: a process still running `graceSeconds` later, or one
+// that receives a second stop signal, ends at once with kStopDeadlineExitCode, whatever its
+// threads are doing.
+void installStopSignals(int notifyFd, unsigned graceSeconds);
+
+// The whole headless program: returns the exit code once SIGINT, SIGTERM or SIGHUP arrived.
 int runHeadless(int argc, char** argv);
 
 }  // namespace kelvix::app

@@ -54,13 +54,12 @@ Kelvix::Kelvix(ui::WindowModel& window, KelvixSettings settings, KelvixPlatform 
       monitorLogger_(
           window, [this] { PAR_Config(params::WalkMode::Logger); }, locale_),
       rawLog_(window),
-      firmware_(
-          window, link_, mainCycle_.timer_com(), flags_.button_Bootloader, [this] { return link_.retryWaitMs(); },
-          maintenance::FirmwareUpdateSettings{
-              .programDirectory = settings.programDirectory.isEmpty() ? QCoreApplication::applicationDirPath()
-                                                                      : settings.programDirectory,
-              .developerDirectory = settings.firmwareDeveloperDirectory,
-          }),
+      firmware_(window, link_, mainCycle_.timer_com(), flags_.button_Bootloader,
+                maintenance::FirmwareUpdateSettings{
+                    .programDirectory = settings.programDirectory.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                                            : settings.programDirectory,
+                    .developerDirectory = settings.firmwareDeveloperDirectory,
+                }),
       remoteEngine_(window, flags_, state_, link_, binding_,
                     {.configFiles = &configFiles_,
                      .samples = &samples_,

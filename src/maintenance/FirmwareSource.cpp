@@ -1,5 +1,7 @@
 #include "maintenance/FirmwareSource.h"
 
+#include "link/FrameCodec.h"
+
 #include <sys/file.h>
 
 #include <algorithm>
@@ -17,15 +19,70 @@ FirmwareSource::~FirmwareSource()
     fclose();
 }
 
+void FirmwareFileCheck::fail(unsigned char c, std::uint32_t column)
+{
+    if (badLine_ != 0)
+        return;  // the first fault is the one reported
+    badLine_ = line_;
+    badByte_ = c;
+    badColumn_ = column;
+}
+
+void FirmwareFileCheck::add(unsigned char c)
+{
+    if (pendingCr_) {
+        pendingCr_ = false;
+        if (c != '\n')
+            fail('\r', column_);  // a CR that does not end the line
+    }
+    if (c == '\n') {
+        ++lineFeeds_;
+        ++line_;
+        column_ = 0;
+        return;
+    }
+    ++column_;
+    if (c == '\r') {
+        pendingCr_ = true;
+        return;
+    }
+    if (c < 0x20 || c > 0x7E || c == link::kControlFrame || c == link::kServiceFrame || c == link::kReplyFrame)
+        fail(c, column_);
+}
+
+void FirmwareFileCheck::finish()
+{
+    pendingCr_ = false;  // a CR alone may end the last line
+}
+
+QString FirmwareFileCheck::problem() const
+{
+    if (ok())
+        return {};
+    QString what;
+    if (badByte_ == '\r')
+        what = QStringLiteral("a carriage return inside the line");
+    else if (badByte_ == link::kControlFrame || badByte_ == link::kServiceFrame || badByte_ == link::kReplyFrame)
+        what = QStringLiteral("the frame character '%1'").arg(QLatin1Char(static_cast<char>(badByte_)));
+    else
+        what = QStringLiteral("the byte 0x%1, which is not printable ASCII")
+                   .arg(QString::number(badByte_, 16).rightJustified(2, QLatin1Char('0')).toUpper());
+    // One arg() call: the text put in may itself hold a '%'.
+    return QStringLiteral("Line %1 of the chosen file holds %2 (column %3): it is no firmware file, nothing was sent.")
+        .arg(QString::number(badLine_), what, QString::number(badColumn_));
+}
+
 bool FirmwareSource::fopen(const QString& path)
 {
     fclose();
-    file_.setFileName(path);
-    if (path.isEmpty() || !file_.open(QIODevice::ReadOnly))
+    refusal_ = link::openRegularFile(file_, path, kMaxFirmwareFileSize);
+    if (refusal_)
         return false;
     // Nobody else may hold the file while it is being sent (a lock that another program honours).
     if (::flock(file_.handle(), LOCK_EX | LOCK_NB) != 0) {
         file_.close();
+        refusal_ = link::FileRefusal{link::FileRefusal::Kind::Unreadable,
+                                     QStringLiteral("The file is in use by another program: %1").arg(path)};
         return false;
     }
     size_ = file_.size();
@@ -76,6 +133,15 @@ std::uint32_t FirmwareSource::countLineFeeds()
     for (int c = fgetc(); c >= 0; c = fgetc())
         count += c == '\n';
     return count;
+}
+
+FirmwareFileCheck FirmwareSource::check()
+{
+    FirmwareFileCheck result;
+    for (int c = fgetc(); c >= 0; c = fgetc())
+        result.add(static_cast<unsigned char>(c));
+    result.finish();
+    return result;
 }
 
 FirmwareFramer::Piece FirmwareFramer::readPiece()

@@ -85,13 +85,11 @@ std::optional<QString> bootloaderErrorMessage(std::uint32_t flags)
 }
 
 FirmwareUpdate::FirmwareUpdate(ui::WindowModel& window, link::Link& link, ui::PeriodicTimer& timer_com,
-                               bool& updateRequested, std::function<int()> timeToWaitForUsb,
-                               FirmwareUpdateSettings settings)
+                               bool& updateRequested, FirmwareUpdateSettings settings)
     : window_(window),
       link_(link),
       timer_com_(timer_com),
       gbButton_Bootloader(updateRequested),
-      timeToWaitForUsb_(std::move(timeToWaitForUsb)),
       settings_(std::move(settings)),
       path_(window["textBox_BootloaderPath"]),
       update_(window["button_UpdateDevice"]),
@@ -163,6 +161,12 @@ void FirmwareUpdate::startRemote(const QString& path)
 {
     path_.setText(path);
     gbBootloaderShowMessageBoxes = false;
+    if (!gbButton_Bootloader) {
+        // An update that runs already keeps its progress; a new one reads Running at 0 %
+        // until it has ended, also while the link is down and no step has run yet.
+        progress_.setValue(0);
+        BootloaderRimoTcpStatus = BootloaderRimoTcpStatuses::Running;
+    }
     gbButton_Bootloader = true;
 }
 
@@ -245,11 +249,22 @@ bool FirmwareUpdate::pollFor(std::uint32_t bit, const char* comError)
 
 void FirmwareUpdate::openStep()
 {
+    normalInterval_ = timer_com_.interval();
     if (!source_.fopen(path_.text())) {
-        BootloaderErrorGeneral(QStringLiteral("Cannot open the chosen file."));
+        QString text = QStringLiteral("Cannot open the chosen file.");
+        const std::optional<link::FileRefusal>& refusal = source_.refusal();
+        if (refusal && refusal->kind != link::FileRefusal::Kind::Missing)
+            text += QLatin1Char('\n') + refusal->text;
+        BootloaderErrorGeneral(text);
         return;
     }
-    const std::uint32_t lines = source_.countLineFeeds();
+    // The whole file is checked before the device hears of the update.
+    const FirmwareFileCheck check = source_.check();
+    if (!check.ok()) {
+        BootloaderErrorGeneral(check.problem());
+        return;
+    }
+    const std::uint32_t lines = check.lineFeeds();
     source_.fseek(0);
     framer_.reset();
     // The bar counts lines; a file with more than INT_MAX line feeds cannot exist below the 4 GB we read.
@@ -295,6 +310,7 @@ void FirmwareUpdate::downloadStep()
 
 void FirmwareUpdate::succeed()
 {
+    restoreInterval();
     gbButton_Bootloader = false;
     progress_.setValue(progress_.maximum());
     progress_.setMarquee(false);
@@ -303,6 +319,13 @@ void FirmwareUpdate::succeed()
     label_.setText(QStringLiteral("Rebooting..."));
     BootloaderRimoTcpStatus = BootloaderRimoTcpStatuses::Successful;
     state_ = 0;
+}
+
+void FirmwareUpdate::restoreInterval()
+{
+    // With the link down, its failure handling has set the interval of the reconnection.
+    if (normalInterval_ >= 0 && link_.state().linkOpen)
+        timer_com_.setInterval(normalInterval_);
 }
 
 std::optional<std::uint32_t> FirmwareUpdate::BootloaderControl(std::uint32_t CMD)
@@ -346,7 +369,7 @@ void FirmwareUpdate::showError(const QString& text)
 
 void FirmwareUpdate::BootloaderErrorSetState()
 {
-    timer_com_.setInterval(timeToWaitForUsb_ ? timeToWaitForUsb_() : 2000);
+    restoreInterval();
     gbButton_Bootloader = false;
     progress_.setValue(0);
     progress_.setMarquee(false);

@@ -8,8 +8,8 @@
 //            Update pressed (gbButton_Bootloader)
 //                 |
 //                 v
-//   +-------> [0 open] --file cannot be opened--> error (stays 0)
-//   |             | file opened, line feeds counted (progress maximum, marquee, Running)
+//   +-------> [0 open] --file cannot be opened, or a line cannot be sent--> error (stays 0)
+//   |             | file opened and checked, line feeds counted (progress maximum, marquee, Running)
 //   |             v
 //   |       [1 activate]        "?BC" 1 ------------------------- failed --> error, 0
 //   |             v
@@ -24,7 +24,9 @@
 //   +-------------+
 //
 // Every error clears gbButton_Bootloader, so the procedure ends in state 0; a new "Update"
-// starts again by opening the file. The remote command set (started later by a remote
+// starts again by opening the file. However the update ends, the main cycle goes back to the
+// interval it had when the update started (the download runs it at 1 ms); only when the link
+// has dropped is the interval left to the link's failure handling. The remote command set (started later by a remote
 // client) reads the outcome through remoteStatus(), remoteErrorText() and progressPercent(),
 // and starts an update with startRemote(), which switches the message boxes off for good.
 
@@ -65,10 +67,9 @@ struct FirmwareUpdateSettings {
 
 class FirmwareUpdate {
 public:
-    // `updateRequested` is gbButton_Bootloader (set by "Update" and the remote start);
-    // `timeToWaitForUsb` gives the communication timer's interval after an error.
+    // `updateRequested` is gbButton_Bootloader (set by "Update" and the remote start).
     FirmwareUpdate(ui::WindowModel& window, link::Link& link, ui::PeriodicTimer& timer_com, bool& updateRequested,
-                   std::function<int()> timeToWaitForUsb, FirmwareUpdateSettings settings);
+                   FirmwareUpdateSettings settings);
 
     // Start-up: fills in a default firmware path.
     void BootloaderPresetHexFile();
@@ -80,7 +81,8 @@ public:
 
     // --- the remote command set ---
     // Writes the path, switches the message boxes off (for the rest of the run) and requests
-    // the update; the next main cycle starts it.
+    // the update; the next main cycle starts it. The status reads Running at 0 % from here on,
+    // so a client never takes the outcome of an earlier update for this one.
     void startRemote(const QString& path);
     BootloaderRimoTcpStatuses remoteStatus() const { return BootloaderRimoTcpStatus; }
     // The full text of the last error (as its message box shows it); kept when a new update starts.
@@ -110,12 +112,12 @@ private:
     void downloadStep();
     void succeed();
     void showError(const QString& text);
+    void restoreInterval();
 
     ui::WindowModel& window_;
     link::Link& link_;
     ui::PeriodicTimer& timer_com_;
     bool& gbButton_Bootloader;
-    std::function<int()> timeToWaitForUsb_;
     FirmwareUpdateSettings settings_;
 
     ui::Element& path_;
@@ -128,6 +130,7 @@ private:
     QString BootloaderRimoTcpErrorText;
     QString dialogInitialDirectory_;
     int state_ = 0;
+    int normalInterval_ = -1;  // the cycle's interval when the update started (-1: none yet)
     FirmwareSource source_;
     FirmwareFramer framer_{source_};
     std::string transmit_;  // one "?BS" payload: command, length field, record text

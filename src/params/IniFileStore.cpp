@@ -1,5 +1,6 @@
 #include "params/IniFileStore.h"
 
+#include "link/RegularFile.h"
 #include "params/FileSave.h"
 
 #include <QFile>
@@ -54,9 +55,9 @@ bool IniFileStore::open(const QString& path, Purpose purpose)
                         .arg(info.size())
                         .arg(kIniMaxFileSize)
                         .arg(path));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("The file cannot be read: %1 (%2)").arg(path, file.errorString()));
+    QFile file;
+    if (const auto refusal = link::openRegularFile(file, path))
+        return fail(refusal->text);
     const QByteArray bytes = file.read(kIniMaxFileSize + 1);
     if (file.error() != QFileDevice::NoError)
         return fail(QStringLiteral("The file cannot be read: %1 (%2)").arg(path, file.errorString()));

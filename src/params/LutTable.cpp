@@ -1,5 +1,7 @@
 #include "params/LutTable.h"
 
+#include "link/RegularFile.h"
+
 #include <QFile>
 #include <QIODevice>
 
@@ -237,9 +239,9 @@ CompileError LUT_EnummerateAndSave(RecordMemory& memory, std::uint32_t& nrOfReco
 
 LoadResult LutTable::loadFile(const QString& path, const QLocale& locale)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return failure(LoadResult::Outcome::ReadError, file.errorString(), kInfoReadError);
+    QFile file;
+    if (const auto refusal = link::openRegularFile(file, path))
+        return failure(LoadResult::Outcome::ReadError, refusal->text, kInfoReadError);
     return load(file, locale);
 }
 

@@ -3,9 +3,11 @@
 // device coming back with its new firmware version.
 
 #include "KelvixRig.h"
+#include "support/FifoWithRescue.h"
 #include "support/IntelHex.h"
 
 #include "BootControl.h"
+#include "ParameterIds.h"
 
 #include <QFileInfo>
 
@@ -40,8 +42,11 @@ protected:
     {
         rig.window.setDialogHost(&dialogs);
         rig.window.subscribe([this](const ui::Change& c) {
-            if (c.prop == ui::Prop::Text && c.element->name() == QLatin1String("label_BootloaderStatus"))
+            if (c.prop == ui::Prop::Text && c.element->name() == QLatin1String("label_BootloaderStatus")) {
                 steps.push_back(c.value.toString());
+                if (c.value.toString() == QLatin1String("Rebooting..."))
+                    intervalAtReboot = rig.kelvix->mainCycle().timer_com().interval();
+            }
         });
         rig.device.setResetSilence(300ms);
         rig.device.withBootloader([](sim::Bootloader& b) { b.setClearTime(100ms); });
@@ -90,12 +95,14 @@ protected:
     RecordingDialogs dialogs;
     TempFiles files;
     QStringList steps;
+    int intervalAtReboot = -1;  // the cycle's interval when the label turned to "Rebooting..."
 };
 
 TEST_F(FirmwareUpdate, AMultiThousandLineFileEndsWithRebootingAndTheDeviceReturnsWithTheNewVersion)
 {
     const std::string path = files.write("Firmware.hex", intelHexFile(4000, "\r\n"));
     EXPECT_FALSE(rig.window["button_UpdateDevice"].enabled());
+    const int intervalBefore = rig.kelvix->mainCycle().timer_com().interval();
     ASSERT_TRUE(update(path));
 
     EXPECT_EQ(fw().remoteStatus(), BootloaderRimoTcpStatuses::Successful);
@@ -125,6 +132,7 @@ TEST_F(FirmwareUpdate, AMultiThousandLineFileEndsWithRebootingAndTheDeviceReturn
         EXPECT_LE(f.size(), 3u + 8 + maintenance::kMaxRecordText);
     EXPECT_EQ(frames.front().substr(0, 11), "?BS000001AE");  // ten records of 43 characters
     EXPECT_EQ(report().boots, 1);                            // the device took the boot command
+    EXPECT_EQ(intervalAtReboot, intervalBefore);             // the 1 ms of the download ended with it
 
     // The device restarts with the new firmware and the program reconnects to it.
     ASSERT_TRUE(rig.cycleUntil([&] { return rig.connected() && rig.window["label_uc_Version"].text() == "5.02"; }))
@@ -167,6 +175,7 @@ TEST_F(FirmwareUpdate, EachErrorBitOfTheDeviceYieldsItsMessageAndEndsTheUpdate)
          "CRC error detected in the downloaded file.\nPlease 'Reset TEC' and try again."},
     };
     const std::string path = files.write("f.hex", intelHexFile(30));
+    const int intervalBefore = rig.kelvix->mainCycle().timer_com().interval();
     for (const Case& c : cases) {
         resetTec();
         ASSERT_EQ(boot(c.command), "ok") << c.command;
@@ -183,7 +192,8 @@ TEST_F(FirmwareUpdate, EachErrorBitOfTheDeviceYieldsItsMessageAndEndsTheUpdate)
         EXPECT_EQ(fw().step(), 0);
         EXPECT_EQ(rig.window["progressBar_Bootloader"].value(), 0);
         EXPECT_TRUE(rig.connected()) << c.command << ": error bits do not drop the link";
-        EXPECT_EQ(rig.kelvix->mainCycle().timer_com().interval(), 1);  // the error state's wait (no USB delay)
+        // The cycle is back at its interval from before the update, not stuck at 1 ms or 2000 ms.
+        EXPECT_EQ(rig.kelvix->mainCycle().timer_com().interval(), intervalBefore) << c.command;
         EXPECT_FALSE(rig.device.resetting());
     }
 }
@@ -243,14 +253,6 @@ TEST_F(FirmwareUpdate, BadInputReachesTheDevicesVerdictWithNoFrameOverTheLimit)
     const std::string unspecified = "Firmware Update Error:\nUnspecified error\nFlags: 0xB";
     std::string badChecksum = intelHexFile(300);
     badChecksum.insert(badChecksum.find('\n', 5000) + 1, hexRecord(0x40, 0, {9, 8, 7}, true) + "\r\n");
-    std::string binary = intelHexFile(300);
-    for (int k = 0; k < 256; ++k) {
-        const char b = static_cast<char>(k);
-        if (b != '\r' && b != '\n' && b != '#' && b != '%' && b != '!')  // bytes that cannot end or start a frame
-            binary[7000 + static_cast<std::size_t>(k)] = b;
-    }
-    std::string nul = intelHexFile(300);
-    nul.replace(3000, 40, std::string(40, '\0'));
     std::string longLine = intelHexFile(300);
     longLine.insert(longLine.find('\n', 2000) + 1, std::string(5000, 'A') + "\r\n");
     std::string noEnd = intelHexFile(300);
@@ -263,8 +265,6 @@ TEST_F(FirmwareUpdate, BadInputReachesTheDevicesVerdictWithNoFrameOverTheLimit)
     };
     const Case cases[] = {
         {"bad record checksum", badChecksum, crc},
-        {"binary bytes", binary, unspecified},
-        {"NUL bytes", nul, unspecified},
         {"5000-character line", longLine, unspecified},
         {"no end record", noEnd, crc},
     };
@@ -279,44 +279,108 @@ TEST_F(FirmwareUpdate, BadInputReachesTheDevicesVerdictWithNoFrameOverTheLimit)
     }
 }
 
-TEST_F(FirmwareUpdate, FiftyMegabytesStreamUntilTheDeviceRefusesThem)
+TEST_F(FirmwareUpdate, AFileNearTheSizeLimitStreamsUntilTheDeviceRefusesItAndALargerOneIsNotRead)
 {
-    // 1.2 million records, about 54 MB: a block of 10,000 written 120 times.
+    // About 16 MB of records: blocks of 10,000 written while the next one stays within the limit.
     std::string block = intelHexFile(10000, "\r\n");
     block.resize(block.size() - endRecord().size() - 2);
+    const std::string tail = endRecord() + "\r\n";
     const std::string path = files.write("huge.hex", "");
+    int blocks = 0;
     {
         std::ofstream out(path, std::ios::binary);
-        for (int k = 0; k < 120; ++k)
+        while (static_cast<std::int64_t>((blocks + 1) * block.size() + tail.size()) <=
+               maintenance::kMaxFirmwareFileSize) {
             out << block;
-        out << endRecord() << "\r\n";
+            ++blocks;
+        }
+        out << tail;
     }
-    ASSERT_GT(QFileInfo(QString::fromStdString(path)).size(), 50 * 1000 * 1000);
+    ASSERT_GT(QFileInfo(QString::fromStdString(path)).size(), 15 * 1000 * 1000);
     ASSERT_TRUE(update(path, 600s));
     // The simulated update memory holds 1 MiB of data: the device stops the download there.
     EXPECT_EQ(lastBoxText(), "Firmware Update Error:\nUnspecified error\nFlags: 0xB");
     EXPECT_EQ(rig.window["progressBar_Bootloader"].value(), 0);
-    EXPECT_EQ(rig.window["progressBar_Bootloader"].maximum(), 1200001);
+    EXPECT_EQ(rig.window["progressBar_Bootloader"].maximum(), blocks * 10000 + 1);
     EXPECT_GT(report().dataBytes, 1u << 20);
     EXPECT_LE(report().longestText, maintenance::kMaxRecordText);
     EXPECT_TRUE(rig.connected());
+
+    // One byte more than the limit (a sparse file: its size is all that is looked at).
+    resetTec();
+    rig.clearSeen();
+    const std::string large = files.write("large.hex", "");
+    ASSERT_TRUE(QFile::resize(QString::fromStdString(large), maintenance::kMaxFirmwareFileSize + 1));
+    ASSERT_TRUE(update(large));
+    EXPECT_EQ(lastBoxText().rfind("Firmware Update Error\nCannot open the chosen file.\nThe file is too large (", 0),
+              0u)
+        << lastBoxText();
+    EXPECT_EQ(rig.countSeen("?B"), 0);
 }
 
-TEST_F(FirmwareUpdate, FramesThatBreakTheLineEndInATimeoutAndTheLinkComesBack)
+TEST_F(FirmwareUpdate, AFileWithALineThatCannotBeSentIsRefusedBeforeTheDeviceHearsOfIt)
 {
-    // A carriage return or a frame start inside a line is forwarded as it is; the device
-    // cannot take such a frame, so the request times out.
-    std::string content = intelHexFile(50);
-    content[500] = '#';
-    ASSERT_TRUE(update(files.write("broken.hex", content)));
-    EXPECT_EQ(lastBoxText(), "Firmware Update Error\nCommunication Timeout during downloading the hex file.");
-    EXPECT_EQ(fw().remoteStatus(), BootloaderRimoTcpStatuses::Error);
-    EXPECT_TRUE(rig.cycleUntil([&] { return rig.connected(); }));
+    // A line that carries a complete service frame behind a CR: sent as record text it would
+    // set CH1's target object temperature to 100 degrees.
+    const std::string injection = "X\r%000001PS000200140142C80000F50A\rX\n";
+    std::string binary = intelHexFile(300);
+    binary[7000] = '\x80';
+    std::string nul = intelHexFile(300);
+    nul.replace(3000, 40, std::string(40, '\0'));
+    std::string frameStart = intelHexFile(50);
+    frameStart[500] = '#';
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"CR inside the line before a frame", injection,
+         "Line 1 of the chosen file holds a carriage return inside the line (column 2)"},
+        {"CR CR LF", intelHexFile(20, "\r\r\n"), "Line 1 of the chosen file holds a carriage return inside the line"},
+        {"byte above ASCII", binary, "Line 156 of the chosen file holds the byte 0x80, which is not printable ASCII"},
+        {"NUL bytes", nul, "Line 67 of the chosen file holds the byte 0x00, which is not printable ASCII"},
+        {"control frame character", frameStart, "Line 12 of the chosen file holds the frame character '#'"},
+        {"tab", ":1000\t0000\r\n", "Line 1 of the chosen file holds the byte 0x09"},
+    };
+    const std::optional<sim::Parameter> targetBefore = rig.device.parameter(sim::par::kTargetTemperature, 1);
+    ASSERT_TRUE(targetBefore.has_value());
+    const int intervalBefore = rig.kelvix->mainCycle().timer_com().interval();
+    for (const Case& c : cases) {
+        rig.clearSeen();
+        dialogs.boxes.clear();
+        ASSERT_TRUE(update(files.write("bad.hex", c.content))) << c.name;
+        EXPECT_EQ(lastBoxText().rfind("Firmware Update Error\n" + c.message, 0), 0u) << c.name << ": " << lastBoxText();
+        EXPECT_NE(lastBoxText().find("nothing was sent"), std::string::npos) << c.name;
+        EXPECT_EQ(fw().remoteStatus(), BootloaderRimoTcpStatuses::Error) << c.name;
+        EXPECT_EQ(rig.countSeen("?B"), 0) << c.name << ": the device heard nothing of the update";
+        EXPECT_EQ(rig.countSeen("PS"), 0) << c.name;
+        EXPECT_EQ(rig.kelvix->mainCycle().timer_com().interval(), intervalBefore) << c.name;
+        EXPECT_TRUE(rig.connected()) << c.name;
+    }
+    EXPECT_EQ(rig.device.parameter(sim::par::kTargetTemperature, 1)->value, targetBefore->value);
+}
+
+TEST_F(FirmwareUpdate, OnlyRegularFilesAreOpened)
+{
+    FifoWithRescue fifo;
+    ASSERT_TRUE(fifo.created());
+    const int intervalBefore = rig.kelvix->mainCycle().timer_com().interval();
+    for (const QString& path : {fifo.path(), files.root(), QStringLiteral("/dev/null")}) {
+        rig.clearSeen();
+        ASSERT_TRUE(update(path.toStdString())) << path.toStdString();
+        EXPECT_EQ(lastBoxText(), "Firmware Update Error\nCannot open the chosen file.\nThis is not a regular file: " +
+                                     path.toStdString());
+        EXPECT_EQ(rig.countSeen("?B"), 0) << path.toStdString();
+        EXPECT_EQ(rig.kelvix->mainCycle().timer_com().interval(), intervalBefore) << path.toStdString();
+    }
 }
 
 TEST_F(FirmwareUpdate, AnEmptyFileIsJudgedByTheDeviceAndAMissingFileIsNotSentAtAll)
 {
+    const int intervalBefore = rig.kelvix->mainCycle().timer_com().interval();
     ASSERT_TRUE(update(files.write("empty.hex", "")));
+    EXPECT_EQ(rig.kelvix->mainCycle().timer_com().interval(), intervalBefore);
     EXPECT_TRUE(framesSeen().empty());
     EXPECT_EQ(lastBoxText(),
               "Firmware Update Error:\nCRC error detected in the downloaded file.\nPlease 'Reset TEC' and try "
@@ -328,6 +392,21 @@ TEST_F(FirmwareUpdate, AnEmptyFileIsJudgedByTheDeviceAndAMissingFileIsNotSentAtA
     EXPECT_EQ(lastBoxText(), "Firmware Update Error\nCannot open the chosen file.");
     EXPECT_EQ(errorText(), "Firmware Update Error\nCannot open the chosen file.");
     EXPECT_EQ(rig.countSeen("?BC"), 0);
+    // The failed start leaves the cycle at its interval (it does not spin at 1 ms).
+    EXPECT_EQ(rig.kelvix->mainCycle().timer_com().interval(), intervalBefore);
+}
+
+TEST_F(FirmwareUpdate, ARemoteStartReadsRunningAtZeroPercentAtOnce)
+{
+    ASSERT_TRUE(update(files.write("good.hex", intelHexFile(40))));
+    ASSERT_EQ(fw().remoteStatus(), BootloaderRimoTcpStatuses::Successful);
+    ASSERT_EQ(fw().progressPercent(), 100);
+    // Before the next cycle (and so also with the link down) the last outcome is gone.
+    fw().startRemote(files.path("missing.hex"));
+    EXPECT_EQ(fw().remoteStatus(), BootloaderRimoTcpStatuses::Running);
+    EXPECT_EQ(fw().progressPercent(), 0);
+    ASSERT_TRUE(rig.cycleUntil([&] { return !updateRunning(); }));
+    EXPECT_EQ(fw().remoteStatus(), BootloaderRimoTcpStatuses::Error);
 }
 
 TEST_F(FirmwareUpdate, ARemoteStartShowsNoMessageBoxesFromThenOn)

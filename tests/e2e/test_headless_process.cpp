@@ -1,6 +1,6 @@
 // kelvix --headless as a process against kelvix-sim on a pseudo-terminal: it reports what the
-// window would show on standard output, reaches "Connected", and stops cleanly on SIGTERM
-// and SIGINT; with --realtime-log it writes the real-time log from the start.
+// window would show on standard output, reaches "Connected", and stops cleanly on SIGTERM,
+// SIGINT and SIGHUP; with --realtime-log it writes the real-time log from the start.
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -162,7 +162,8 @@ TEST(HeadlessRealTimeLog, AFileThatCannotBeCreatedOrWrittenEndsTheProgramAtOnce)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, HeadlessProcess, ::testing::Values(SIGTERM, SIGINT),
-                         [](const auto& info) { return info.param == SIGTERM ? "SIGTERM" : "SIGINT"; });
+INSTANTIATE_TEST_SUITE_P(Signals, HeadlessProcess, ::testing::Values(SIGTERM, SIGINT, SIGHUP), [](const auto& info) {
+    return info.param == SIGTERM ? "SIGTERM" : info.param == SIGINT ? "SIGINT" : "SIGHUP";
+});
 
 }  // namespace

@@ -1,11 +1,17 @@
 // A test-stand session as processes: kelvix-sim on a loopback address of its own, kelvix
 // --headless serving the remote protocol, and kelvixctl remote as the client.
 
+#include "support/FifoWithRescue.h"
+
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 #include <unistd.h>
 
@@ -98,6 +104,40 @@ TEST_F(RemoteProcess, StageWriteResetAndReconnect)
     const QStringList polls = poll("Is Connected", "OK");
     EXPECT_EQ(polls.front(), "Reset is pending");
     EXPECT_EQ(polls.last(), "OK") << polls.join(" | ").toStdString();
+}
+
+TEST_F(RemoteProcess, FirmwareFilesThatAreNoRegularFileOrCannotBeSentAreRefusedAndTheProgramStillStops)
+{
+    // A pipe nobody writes to: refused at once, the program goes on serving.
+    kelvix::test::FifoWithRescue fifo;
+    ASSERT_TRUE(fifo.created());
+    EXPECT_EQ(remote({"Bootloader|Start|" + fifo.path()}), QStringList{"OK"});
+    QStringList seen =
+        poll("Bootloader|Get Status",
+             "Error|0|Firmware Update Error. Cannot open the chosen file.. This is not a regular file: " + fifo.path());
+    EXPECT_TRUE(seen.last().startsWith("Error|")) << seen.join(" | ").toStdString();
+    EXPECT_TRUE(seen.last().contains("This is not a regular file")) << seen.last().toStdString();
+
+    // A line that hides a frame that would set CH1's target temperature to 100 degrees.
+    QTemporaryDir dir;
+    const QString injection = dir.filePath("injection.hex");
+    {
+        QFile f(injection);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("X\r%000001PS000200140142C80000F50A\rX\n");
+    }
+    EXPECT_EQ(remote({"Bootloader|Start|" + injection}), QStringList{"OK"});
+    seen = poll("Bootloader|Get Status",
+                "Error|0|Firmware Update Error. Line 1 of the chosen file holds a carriage return inside the line "
+                "(column 2): it is no firmware file, nothing was sent.");
+    EXPECT_TRUE(seen.last().contains("Line 1 of the chosen file")) << seen.join(" | ").toStdString();
+    EXPECT_EQ(remote({"Is Connected"}), QStringList{"OK"});  // refused without touching the link
+
+    ::kill(static_cast<pid_t>(kelvix.processId()), SIGTERM);
+    ASSERT_TRUE(kelvix.waitForFinished(kGiveUpMs));
+    EXPECT_EQ(kelvix.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(kelvix.exitCode(), 0);
+    EXPECT_TRUE(kelvix.readAllStandardOutput().contains("stopped"));
 }
 
 TEST(RemoteClientProcess, ConnectionFailureIsExitCodeOne)

@@ -1,6 +1,8 @@
 // kelvixctl zopar line / verify as a process: the worked lines, the value kinds, a file with
 // bad lines, inputs that cannot be read, and usage errors.
 
+#include "support/FifoWithRescue.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -118,6 +120,12 @@ TEST(ZoparCtl, InputThatCannotBeReadIsNamedAndExitsWithOne)
         EXPECT_TRUE(r.err.contains("cannot read " + input.toUtf8())) << r.err.toStdString();
         EXPECT_EQ(r.out, "");
     }
+    // A pipe nobody writes to is refused at once rather than waited on.
+    const kelvix::test::FifoWithRescue fifo(QStringLiteral("dump.zopar"));
+    ASSERT_TRUE(fifo.created());
+    const CtlRun r = ctl(QStringList{"verify"} + kFirmware + QStringList{fifo.path()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("This is not a regular file")) << r.err.toStdString();
 }
 
 TEST(ZoparCtl, UsageErrorsExitWithTwo)

@@ -4,7 +4,10 @@
 
 #include "maintenance/FirmwareSource.h"
 #include "maintenance/FirmwareUpdate.h"
+#include "support/FifoWithRescue.h"
 #include "support/IntelHex.h"
+
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -165,6 +168,113 @@ TEST(FirmwareSource, OpenFailsForMissingFilesAndWhileLockedElsewhere)
     EXPECT_EQ(source.fgetc(), '\n');
     EXPECT_TRUE(source.IsEndOfFile());
     EXPECT_EQ(source.fgetc(), -1);
+}
+
+TEST(FirmwareFileCheck, OnlyPrintableLinesWithoutFrameCharactersPass)
+{
+    struct Case {
+        const char* name;
+        std::string content;
+        std::uint32_t badLine;  // 0: the file passes
+        unsigned char badByte;
+        std::uint32_t badColumn;
+        std::uint32_t lineFeeds;
+    };
+    const Case cases[] = {
+        {"CR LF records", test::intelHexFile(3, "\r\n"), 0, 0, 0, 4},
+        {"LF records", test::intelHexFile(3, "\n"), 0, 0, 0, 4},
+        {"blank lines and spaces", "AB CD\n\n\r\nEF\n", 0, 0, 0, 4},
+        {"last line without ending", "AB\nCD", 0, 0, 0, 1},
+        {"last line ended by a CR alone", "AB\nCD\r", 0, 0, 0, 1},
+        {"every printable character but the frame starts",
+         [] {
+             std::string all;
+             for (char c = 0x20; c <= 0x7E; ++c)
+                 if (c != '#' && c != '%' && c != '!')
+                     all.push_back(c);
+             return all + "\r\n";
+         }(),
+         0, 0, 0, 1},
+        {"empty file", "", 0, 0, 0, 0},
+        {"CR inside a line hides a frame", "X\r%000001PS000200140142C80000F50A\rX\n", 1, '\r', 2, 1},
+        {"CR CR LF", "AB\nCD\r\r\n", 2, '\r', 3, 2},
+        {"LF CR: the CR starts the next line", "AB\n\rCD\n", 2, '\r', 1, 2},
+        {"two CRs at the very end", "AB\r\r", 1, '\r', 3, 0},
+        {"service frame start", "AB\nC%D\n", 2, '%', 2, 2},
+        {"control frame start", "#AB\n", 1, '#', 1, 1},
+        {"answer frame start", "AB\nCD\nEF!\n", 3, '!', 3, 3},
+        {"NUL", std::string("AB\0C\n", 5), 1, 0x00, 3, 1},
+        {"tab", "A\tB\n", 1, '\t', 2, 1},
+        {"DEL", "AB\x7F\n", 1, 0x7F, 3, 1},
+        {"byte above ASCII", "\n\n\xC3\xA4\n", 3, 0xC3, 1, 3},
+        {"the first fault is the one named", "A\x01\nB#\n", 1, 0x01, 2, 2},
+    };
+    for (const Case& c : cases) {
+        FirmwareFileCheck check;
+        for (char b : c.content)
+            check.add(static_cast<unsigned char>(b));
+        check.finish();
+        EXPECT_EQ(check.ok(), c.badLine == 0) << c.name;
+        EXPECT_EQ(check.badLine(), c.badLine) << c.name;
+        EXPECT_EQ(check.lineFeeds(), c.lineFeeds) << c.name;
+        if (c.badLine == 0) {
+            EXPECT_TRUE(check.problem().isEmpty()) << c.name;
+            continue;
+        }
+        EXPECT_EQ(check.badByte(), c.badByte) << c.name;
+        EXPECT_EQ(check.badColumn(), c.badColumn) << c.name;
+        EXPECT_TRUE(check.problem().startsWith(QStringLiteral("Line %1 of the chosen file holds ").arg(c.badLine)))
+            << c.name << ": " << check.problem().toStdString();
+    }
+    // The whole message, for each kind of fault (a '%' in it must survive the formatting).
+    const std::pair<std::string, const char*> messages[] = {
+        {"AB%\n", "the frame character '%' (column 3)"},
+        {"A\rB", "a carriage return inside the line (column 2)"},
+        {"\n\nA\x1B", "the byte 0x1B, which is not printable ASCII (column 2)"},
+    };
+    for (const auto& [content, says] : messages) {
+        FirmwareFileCheck check;
+        for (char b : content)
+            check.add(static_cast<unsigned char>(b));
+        check.finish();
+        const std::uint32_t line = check.badLine();
+        EXPECT_EQ(check.problem().toStdString(), "Line " + std::to_string(line) + " of the chosen file holds " + says +
+                                                     ": it is no firmware file, nothing was sent.");
+    }
+}
+
+TEST(FirmwareSource, OnlyRegularFilesWithinTheSizeLimitOpen)
+{
+    TempFiles files;
+    test::FifoWithRescue fifo;
+    ASSERT_TRUE(fifo.created());
+    const QString atLimit = QString::fromStdString(files.write("limit.hex", ""));
+    ASSERT_TRUE(QFile::resize(atLimit, kMaxFirmwareFileSize));
+    const QString overLimit = QString::fromStdString(files.write("over.hex", ""));
+    ASSERT_TRUE(QFile::resize(overLimit, kMaxFirmwareFileSize + 1));
+    using Kind = link::FileRefusal::Kind;
+    struct Case {
+        QString path;
+        std::optional<Kind> refusal;
+    };
+    const Case cases[] = {
+        {atLimit, std::nullopt},
+        {overLimit, Kind::TooLarge},
+        {fifo.path(), Kind::NotRegular},
+        {files.root(), Kind::NotRegular},
+        {QStringLiteral("/dev/null"), Kind::NotRegular},
+        {files.path("missing.hex"), Kind::Missing},
+        {QString(), Kind::Missing},
+    };
+    for (const Case& c : cases) {
+        FirmwareSource source;
+        EXPECT_EQ(source.fopen(c.path), !c.refusal) << c.path.toStdString();
+        EXPECT_EQ(source.isOpen(), !c.refusal) << c.path.toStdString();
+        ASSERT_EQ(source.refusal().has_value(), c.refusal.has_value()) << c.path.toStdString();
+        if (c.refusal) {
+            EXPECT_EQ(source.refusal()->kind, *c.refusal) << c.path.toStdString();
+        }
+    }
 }
 
 TEST(BootloaderErrors, TheFirstSetBitInTheDefinedOrderSelectsTheMessage)

@@ -4,6 +4,7 @@
 
 #include "params/AnswerDecoders.h"
 #include "params/LutTable.h"
+#include "support/FifoWithRescue.h"
 
 #include <QTemporaryDir>
 
@@ -380,6 +381,20 @@ TEST(LutFile, FromDiskAndMissingFile)
     EXPECT_EQ(missing.outcome, LoadResult::Outcome::ReadError);
     EXPECT_FALSE(missing.message.isEmpty());
     EXPECT_EQ(missing.info, QStringLiteral("CSV File read Error!"));
+}
+
+TEST(LutFile, APipeOrADirectoryIsRefusedWithoutWaitingForAWriter)
+{
+    test::FifoWithRescue fifo(QStringLiteral("table.csv"));
+    ASSERT_TRUE(fifo.created());
+    QTemporaryDir dir;
+    for (const QString& path : {fifo.path(), dir.path()}) {
+        LutTable t;
+        const LoadResult refused = t.loadFile(path, kEnglish);
+        EXPECT_EQ(refused.outcome, LoadResult::Outcome::ReadError) << path.toStdString();
+        EXPECT_EQ(refused.message, QStringLiteral("This is not a regular file: ") + path);
+        EXPECT_EQ(refused.info, QStringLiteral("CSV File read Error!"));
+    }
 }
 
 TEST(LutRecords, PagesAreSlicesOfTheMemory)
