@@ -2,9 +2,9 @@
 // header and the per-cycle lines, and writes that fail.
 
 #include "FakeSampleBuffer.h"
-#include "support/FileSizeLimit.h"
 #include "app/MainWindowLayout.h"
 #include "monitor/RawLogFile.h"
+#include "support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 // cycle, time stamps across a change of the control rate, and the real-time log file.
 
 #include "FakeSampleBuffer.h"
-#include "support/FileSizeLimit.h"
 #include "app/FakeTimerPlatform.h"
 #include "app/MainCycle.h"
 #include "app/MainWindowLayout.h"
 #include "monitor/SampleRecorder.h"
+#include "support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
