@@ -78,8 +78,18 @@ Ended signalChild(std::initializer_list<int> toSend, unsigned graceSeconds)
     return {};  // still running after 30 s: it would never have ended
 }
 
+// ThreadSanitizer holds a signal back until the thread next enters an intercepted call, and its
+// forked child of a threaded test program cannot end reliably; the headless process tests cover
+// the signals there.
+#ifdef KELVIX_TSAN
+#define SKIP_UNDER_TSAN() GTEST_SKIP() << "signals in a forked child are not delivered reliably under ThreadSanitizer"
+#else
+#define SKIP_UNDER_TSAN() (void)0
+#endif
+
 TEST(StopSignals, EachStopSignalCuesTheShutDownAndEndsAStuckProgram)
 {
+    SKIP_UNDER_TSAN();
     for (const int s : {SIGINT, SIGTERM, SIGHUP}) {
         const Ended e = signalChild({s}, 1);
         EXPECT_TRUE(e.exited) << "signal " << s << " left the child running or killed it (signal " << e.signal << ")";
@@ -89,6 +99,7 @@ TEST(StopSignals, EachStopSignalCuesTheShutDownAndEndsAStuckProgram)
 
 TEST(StopSignals, ASecondSignalEndsTheProgramAtOnce)
 {
+    SKIP_UNDER_TSAN();
     // The deadline lies beyond the wait here: only the second signal can end the child.
     const Ended e = signalChild({SIGTERM, SIGINT}, 600);
     EXPECT_TRUE(e.exited) << "signal " << e.signal;
