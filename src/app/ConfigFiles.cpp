@@ -35,8 +35,8 @@ ConfigFiles::ConfigFiles(ui::WindowModel& window, params::BindingEngine& binding
     : window_(window),
       binding_(binding),
       link_(link),
-      version_(window["label_uc_Version"]),
-      build_(window["label_uc_BuildNumber"]),
+      version_(params::ParameterModel::seqOf("label_uc_Version")),
+      build_(params::ParameterModel::seqOf("label_uc_BuildNumber")),
       sendBox_(window["textBox_Send_zopar_FileString"])
 {
 }
@@ -140,14 +140,14 @@ params::DumpFirmware ConfigFiles::shownFirmware()
     params::DumpFirmware firmware;
     const QLocale& locale = binding_.numberFormat().locale();
     bool ok = true;
-    const auto version = binding_.numberFormat().parseDouble(version_.text());
+    const auto version = binding_.numberFormat().parseDouble(binding_.model()[version_].device.text);
     const double hundredths = version ? std::nearbyint(*version * 100.0) : -1.0;  // halves to even
     if (hundredths >= 0.0 && hundredths <= 4294967295.0)
         firmware.version = static_cast<std::uint32_t>(hundredths);
     else
         ok = false;
     bool buildOk = false;
-    const uint build = locale.toUInt(build_.text().trimmed(), &buildOk);
+    const uint build = locale.toUInt(binding_.model()[build_].device.text.trimmed(), &buildOk);
     if (buildOk)
         firmware.build = build;
     else

@@ -4,7 +4,7 @@
 // one dump line to the device. The buttons go through the file dialogs of the window model;
 // the remote protocol calls the path entry points, which show nothing and report the outcome.
 
-#include "params/BindingEngine.h"
+#include "binding/BindingEngine.h"
 #include "params/SettingsDump.h"
 #include "ui/model/WindowModel.h"
 
@@ -61,8 +61,9 @@ private:
     ui::WindowModel& window_;
     params::BindingEngine& binding_;
     link::Link& link_;
-    ui::Element& version_;
-    ui::Element& build_;
+    // The firmware version and build number rows, as shown.
+    const int version_;
+    const int build_;
     ui::Element& sendBox_;
     QString ini_path_;
     QString zoparData_;

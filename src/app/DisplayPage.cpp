@@ -1,7 +1,7 @@
 #include "app/DisplayPage.h"
 
 #include "app/MainCycle.h"
-#include "params/CataloguePages.h"
+#include "binding/CataloguePages.h"
 #include "params/CatalogueRow.h"
 
 namespace kelvix::app {

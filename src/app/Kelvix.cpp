@@ -13,6 +13,8 @@ Kelvix::Kelvix(ui::WindowModel& window, KelvixSettings settings, KelvixPlatform 
     : window_(window),
       timerPlatform_(platform.timer ? std::move(platform.timer) : std::make_unique<LinuxTimerPlatform>()),
       trace_(window),
+      locale_(platform.locale.value_or(QLocale())),
+      parameters_(params::NumberFormat(locale_)),
       mainCycle_(window, state_, flags_, *this, *timerPlatform_, settings.accessCode),
       linkDisplay_(window, mainCycle_.timer_com(), [this](const QString& t) { trace_.DebugMsg(t); }),
       link_(state_, linkDisplay_, std::move(platform.bridge), std::move(platform.link)),
@@ -29,17 +31,16 @@ Kelvix::Kelvix(ui::WindowModel& window, KelvixSettings settings, KelvixPlatform 
               .UpdateUniqueId = [this] { specialFunctions_.UpdateUniqueId(); },
               .SetAddressFeature = [this] { specialFunctions_.SetAddressFeature(); },
           }),
-      locale_(platform.locale.value_or(QLocale())),
       binding_(
-          window, commands_, state_, [this] { link_.CommError(); }, [this](const QString& t) { trace_.DebugMsg(t); },
-          locale_),
-      status_(window, commands_, state_, locale_),
+          window, parameters_, commands_, state_, [this] { link_.CommError(); },
+          [this](const QString& t) { trace_.DebugMsg(t); }),
+      status_(window, parameters_, commands_, state_, locale_),
       lutDevice_(link_),
-      lut_(window, lutDevice_, flags_, locale_),
+      lut_(window, parameters_, lutDevice_, flags_, locale_),
       serviceValues_(link_),
-      measurementDefaults_(window, serviceValues_, locale_, [this](const QString& t) { trace_.DebugMsg(t); }),
-      specialFunctions_(window, commands_, serviceValues_, flags_),
-      autoTuning_(window, serviceValues_, flags_, locale_,
+      measurementDefaults_(window, parameters_, serviceValues_, locale_, [this](const QString& t) { trace_.DebugMsg(t); }),
+      specialFunctions_(window, parameters_, commands_, serviceValues_, flags_),
+      autoTuning_(window, parameters_, serviceValues_, flags_, locale_,
                   {.readConfig = [this] { flags_.button_ReadConfig_Clicked = true; },
                    .writeConfig =
                        [this] {
@@ -48,12 +49,12 @@ Kelvix::Kelvix(ui::WindowModel& window, KelvixSettings settings, KelvixPlatform 
                        }}),
       sampleBuffer_(link_),
       samples_(
-          window, sampleBuffer_, state_, [this](const QString& t) { trace_.DebugMsg(t); }, locale_),
+          window, parameters_, sampleBuffer_, state_, [this](const QString& t) { trace_.DebugMsg(t); }, locale_),
       fastChart_(
           window, samples_, [this](const QString& t) { trace_.DebugMsg(t); }, locale_),
       monitorLogger_(
           window, [this] { PAR_Config(params::WalkMode::Logger); }, locale_),
-      rawLog_(window),
+      rawLog_(window, parameters_),
       firmware_(window, link_, mainCycle_.timer_com(), flags_.button_Bootloader,
                 maintenance::FirmwareUpdateSettings{
                     .programDirectory = settings.programDirectory.isEmpty() ? QCoreApplication::applicationDirPath()
@@ -77,7 +78,7 @@ Kelvix::Kelvix(ui::WindowModel& window, KelvixSettings settings, KelvixPlatform 
           [this](const QString& t) { trace_.DebugMsg(t); }),
       configFiles_(window, binding_, link_),
       genericTool_(window, link_, binding_.numberFormat()),
-      chart_(window, state_, locale_)
+      chart_(window, parameters_, state_, locale_)
 {
     for (auto& [element, run] : chart_.changeHandlers())
         mainCycle_.registerChange(element, std::move(run));
@@ -92,6 +93,7 @@ Kelvix::Kelvix(ui::WindowModel& window, KelvixSettings settings, KelvixPlatform 
     mainCycle_.registerClick("button_ExpertTempLoadDefault",
                              [this] { measurementDefaults_.ExpTempLoadDefault_CopySettings(); });
     mainCycle_.registerClick(QStringLiteral("button_LUT_LoadCSVFile"), [this] { lut_.LUT_OpenCSVFile(); });
+    mainCycle_.registerClick(QStringLiteral("button_DiscardNewValues"), [this] { parameters_.discardStaged(); });
     registerSampleAndLoggerInput();
     mainCycle_.registerClick("button_LoadHex", [this] { firmware_.LoadHexFile(); });
     mainCycle_.registerClick("button_ImportConfig", [this] { configFiles_.ImportIniConfig(); });

@@ -28,7 +28,8 @@
 #include "monitor/SampleBuffer.h"
 #include "monitor/SampleRecorder.h"
 #include "monitor/TrendChart.h"
-#include "params/BindingEngine.h"
+#include "binding/BindingEngine.h"
+#include "params/ParameterModel.h"
 #include "params/DeviceCommands.h"
 #include "remote/KelvixRemoteEngine.h"
 #include "remote/RemoteCommands.h"
@@ -73,6 +74,7 @@ public:
     ConnectionSettings& connectionSettings() { return settings_; }
     params::DeviceCommands& commands() { return commands_; }
     params::BindingEngine& binding() { return binding_; }
+    params::ParameterModel& parameters() { return parameters_; }
     ActionFlags& flags() { return flags_; }
     DebugTrace& trace() { return trace_; }
     maintenance::LookupTable& lookupTable() { return lut_; }
@@ -131,13 +133,15 @@ private:
     link::LinkState state_;
     ActionFlags flags_;
     DebugTrace trace_;
+    QLocale locale_;
+    // The device's side of every catalogue row; the binding walk fills it, the window mirrors it.
+    params::ParameterModel parameters_;
     MainCycle mainCycle_;
     LinkFailureDisplay linkDisplay_;
     link::Link link_;
     ConnectionSettings settings_;
     params::DeviceCommands commands_;
     ConnectionManager connection_;
-    QLocale locale_;
     params::BindingEngine binding_;
     monitor::DeviceStatusDisplay status_;
     maintenance::LinkLutDevice lutDevice_;

@@ -8,7 +8,7 @@
 
 #include "app/ChartTabLayout.h"
 #include "app/DisplayPage.h"
-#include "params/CataloguePages.h"
+#include "binding/CataloguePages.h"
 
 namespace kelvix::app {
 
@@ -65,7 +65,10 @@ void addTabControl(WindowModel& m, const QString& name, const QString& parent, c
 
 void addBottomControls(WindowModel& m)
 {
-    m.add(Kind::Label, "label_status", "Form1").at(3, 652, 734, 22);
+    m.add(Kind::Label, "label_status", "Form1").at(3, 652, 522, 22);
+    // How many "New" values would change the device, and the way to drop them all.
+    m.add(Kind::Label, "label_NewValuesPending", "Form1").at(528, 652, 120, 22);
+    m.add(Kind::Button, "button_DiscardNewValues", "Form1", "Discard New").at(650, 650, 86, 24).setEnabled(false);
     m.add(Kind::Button, "button_ImportConfig", "Form1", "Import Config").at(740, 650, 88, 24);
     m.add(Kind::Button, "button_ReadConfig", "Form1", "Read Config").at(830, 650, 88, 24).setEnabled(false);
 

@@ -1,6 +1,6 @@
 #include "app/TuningLayout.h"
 
-#include "params/CataloguePages.h"
+#include "binding/CataloguePages.h"
 
 #include <algorithm>
 

@@ -11,6 +11,11 @@ namespace kelvix::maintenance {
 
 namespace {
 
+int row(const QString& elementName)
+{
+    return params::ParameterModel::seqOf(elementName.toStdString());
+}
+
 QString n(const char* pattern, int channel)
 {
     return QString::fromLatin1(pattern).arg(channel);
@@ -49,9 +54,10 @@ int autoTuneProgress(float percent)
     return static_cast<int>(t);
 }
 
-AutoTuning::AutoTuning(ui::WindowModel& window, params::ServiceValues& values, app::ActionFlags& flags, QLocale locale,
+AutoTuning::AutoTuning(ui::WindowModel& window, params::ParameterModel& parameters, params::ServiceValues& values, app::ActionFlags& flags, QLocale locale,
                        Hooks hooks)
     : window_(window),
+      parameters_(parameters),
       values_(values),
       flags_(flags),
       format_(std::move(locale)),
@@ -80,17 +86,17 @@ AutoTuning::AutoTuning(ui::WindowModel& window, params::ServiceValues& values, a
       }}
 {
     for (int ch = 1; ch <= 2; ++ch) {
-        outputEnable_[static_cast<std::size_t>(ch - 1)] = &window[n("label_PAR_TEC_EN%1", ch)];
-        inputSelection_[static_cast<std::size_t>(ch - 1)] = &window[n("label_PAR_TEC%1_MODE", ch)];
+        outputEnable_[static_cast<std::size_t>(ch - 1)] = row(n("label_PAR_TEC_EN%1", ch));
+        inputSelection_[static_cast<std::size_t>(ch - 1)] = row(n("label_PAR_TEC%1_MODE", ch));
     }
     for (int ch = 1; ch <= 2; ++ch) {
         CopyTargets& t = targets_[static_cast<std::size_t>(ch - 1)];
-        t.kp = &window[n("textBox_PAR_TEMP%1_REGUL_KP", ch)];
-        t.ti = &window[n("textBox_PAR_TEMP%1_REGUL_TI", ch)];
-        t.td = &window[n("textBox_PAR_TEMP%1_REGUL_TD", ch)];
-        t.rampSpeed = &window[n("textBox_PAR_TEMP%1_NOM_RAMP_S2", ch)];
-        t.proximityWidth = &window[n("textBox_PAR_TEMP%1_NOM_RAMP_T", ch)];
-        t.dPartDamping = &window[n("textBox_PAR_TEMP%1_REGUL_D_PT1", ch)];
+        t.kp = row(n("textBox_PAR_TEMP%1_REGUL_KP", ch));
+        t.ti = row(n("textBox_PAR_TEMP%1_REGUL_TI", ch));
+        t.td = row(n("textBox_PAR_TEMP%1_REGUL_TD", ch));
+        t.rampSpeed = row(n("textBox_PAR_TEMP%1_NOM_RAMP_S2", ch));
+        t.proximityWidth = row(n("textBox_PAR_TEMP%1_NOM_RAMP_T", ch));
+        t.dPartDamping = row(n("textBox_PAR_TEMP%1_REGUL_D_PT1", ch));
     }
 }
 
@@ -144,9 +150,10 @@ void AutoTuning::showHint(int channel)
 {
     hint_.setText(QString());
     const auto k = static_cast<std::size_t>(channel - 1);
-    if (outputEnable_[k]->text() == QLatin1String("Static OFF"))
+    // The device's settings as last read (entry texts of the two drop-down rows).
+    if (parameters_[outputEnable_[k]].device.text == QLatin1String("Static OFF"))
         hint_.setText(QStringLiteral("Please set 'Output Enable' to 'Static ON'"));
-    if (inputSelection_[k]->text() != QLatin1String("Temperature Controller"))
+    if (parameters_[inputSelection_[k]].device.text != QLatin1String("Temperature Controller"))
         hint_.setText(QStringLiteral("Please set 'Output Stage Control Input Selection' to 'Temperature Controller'"));
 }
 
@@ -155,7 +162,7 @@ void AutoTuning::copyValues(int channel)
     const auto inst = static_cast<std::uint32_t>(channel);
     const CopyTargets& t = targets_[static_cast<std::size_t>(channel - 1)];
     // Which source goes into which text box; no source: the text "0".
-    std::vector<std::pair<ui::Element*, std::optional<std::uint32_t>>> plan;
+    std::vector<std::pair<int, std::optional<std::uint32_t>>> plan;
     if (useSlowPi_.checked())
         plan = {{t.kp, tune::kSlowKp}, {t.ti, tune::kSlowTi}, {t.td, std::nullopt}};
     else
@@ -170,7 +177,7 @@ void AutoTuning::copyValues(int channel)
     // Every source is read before anything is staged: a value that could not be read must not
     // reach the controller as a stand-in, so one failed read copies nothing and writes nothing.
     std::vector<QString> texts;
-    for (const auto& [box, source] : plan) {
+    for (const auto& [target, source] : plan) {
         if (!source) {
             texts.push_back(QStringLiteral("0"));
             continue;
@@ -186,7 +193,7 @@ void AutoTuning::copyValues(int channel)
         texts.push_back(format_.general(std::bit_cast<float>(*raw), params::Width::Single));
     }
     for (std::size_t k = 0; k < plan.size(); ++k)
-        plan[k].first->setText(texts[k]);
+        parameters_.stage(plan[k].first, texts[k]);
     if (hooks_.writeConfig)
         hooks_.writeConfig();
 }

@@ -15,6 +15,7 @@
 #include "app/ActionFlags.h"
 #include "params/NumberFormat.h"
 #include "params/ServiceValues.h"
+#include "params/ParameterModel.h"
 #include "ui/model/WindowModel.h"
 
 #include <array>
@@ -54,7 +55,7 @@ public:
         std::function<void()> writeConfig;  // the "Write Config" click (with its address check)
     };
 
-    AutoTuning(ui::WindowModel& window, params::ServiceValues& values, app::ActionFlags& flags, QLocale locale,
+    AutoTuning(ui::WindowModel& window, params::ParameterModel& parameters, params::ServiceValues& values, app::ActionFlags& flags, QLocale locale,
                Hooks hooks);
 
     void AutoTune_Run();
@@ -77,6 +78,7 @@ private:
     void copyValues(int channel);
 
     ui::WindowModel& window_;
+    params::ParameterModel& parameters_;
     params::ServiceValues& values_;
     app::ActionFlags& flags_;
     params::NumberFormat format_;
@@ -92,13 +94,13 @@ private:
     ui::Element& useDamping_;
     ui::Element& useRamp_;
     std::array<Shown, 12> shown_;
-    // The channel's controller fields on "Temperature Control" that the copy fills.
+    // The channel's controller rows on "Temperature Control" whose new values the copy stages.
     struct CopyTargets {
-        ui::Element *kp, *ti, *td, *rampSpeed, *proximityWidth, *dPartDamping;
+        int kp, ti, td, rampSpeed, proximityWidth, dPartDamping;
     };
     std::array<CopyTargets, 2> targets_{};
-    std::array<ui::Element*, 2> outputEnable_{};    // displayed "Output Enable" per channel
-    std::array<ui::Element*, 2> inputSelection_{};  // displayed "Output Stage Control Input Selection"
+    std::array<int, 2> outputEnable_{};    // displayed "Output Enable" per channel
+    std::array<int, 2> inputSelection_{};  // displayed "Output Stage Control Input Selection"
 };
 
 }  // namespace kelvix::maintenance

@@ -1,5 +1,8 @@
 #include "maintenance/LookupTable.h"
 
+#include <stdexcept>
+#include <string>
+
 #include "params/CatalogueRow.h"
 
 namespace kelvix::maintenance {
@@ -12,14 +15,14 @@ constexpr std::int32_t kStatusExecuting = 4;
 // Record 0 is line 2 of the file (line 1 is the title).
 constexpr std::int32_t kFirstRecordLine = 2;
 
-// The value label bound to a parameter of a channel.
-ui::Element& boundLabel(ui::WindowModel& window, std::uint32_t id, int instance)
+// The catalogue row of a parameter of a channel.
+int rowOf(std::uint32_t id, int instance)
 {
     for (const params::CatalogueRow& row : params::catalogue()) {
         if (row.identifier == id && row.instance == instance)
-            return window[QString::fromUtf8(row.valueLabel.data(), static_cast<qsizetype>(row.valueLabel.size()))];
+            return row.seq;
     }
-    return window[QStringLiteral("label_PAR_%1_%2").arg(id).arg(instance)];  // throws: no such row
+    throw std::logic_error("lookup table: no catalogue row for parameter " + std::to_string(id));
 }
 
 }  // namespace
@@ -49,13 +52,15 @@ LookupTable::Channel LookupTable::channel(int instance)
         .repetitions = window_["textBox_LUT" + n + "_NrOfRep"],
         .hint = window_["label_LUT_Hint" + n],
         .status = window_["label_LUT" + n + "_Status"],
-        .outputEnable = boundLabel(window_, kOutputEnableId, instance),
-        .controlInput = boundLabel(window_, kControlInputId, instance),
+        .outputEnable = rowOf(kOutputEnableId, instance),
+        .controlInput = rowOf(kControlInputId, instance),
     };
 }
 
-LookupTable::LookupTable(ui::WindowModel& window, LutDevice& device, app::ActionFlags& flags, const QLocale& locale)
+LookupTable::LookupTable(ui::WindowModel& window, const params::ParameterModel& parameters, LutDevice& device,
+                         app::ActionFlags& flags, const QLocale& locale)
     : window_(window),
+      parameters_(parameters),
       device_(device),
       flags_(flags),
       locale_(locale),
@@ -109,9 +114,9 @@ void LookupTable::LUT_Run()
 void LookupTable::LUT_StatusCH(const Channel& ch)
 {
     QString hint;
-    if (ch.outputEnable.text() != QLatin1String("Live OFF/ON"))
+    if (parameters_[ch.outputEnable].device.text != QLatin1String("Live OFF/ON"))
         hint = QStringLiteral("Please set 'Output Enable' to 'Live OFF/ON'");
-    if (ch.controlInput.text() != QLatin1String("Temperature Controller"))
+    if (parameters_[ch.controlInput].device.text != QLatin1String("Temperature Controller"))
         hint = QStringLiteral("Please set 'Output Stage Control Input Selection' to 'Temperature Controller'");
     ch.hint.setText(hint);
 

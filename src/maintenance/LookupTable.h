@@ -7,6 +7,7 @@
 #include "maintenance/LutDevice.h"
 #include "maintenance/LutDownload.h"
 #include "params/LutTable.h"
+#include "params/ParameterModel.h"
 #include "ui/model/WindowModel.h"
 
 #include <QLocale>
@@ -20,7 +21,8 @@ QString lutStatusText(std::int32_t status, std::int32_t recordIndex);
 
 class LookupTable {
 public:
-    LookupTable(ui::WindowModel& window, LutDevice& device, app::ActionFlags& flags, const QLocale& locale);
+    LookupTable(ui::WindowModel& window, const params::ParameterModel& parameters, LutDevice& device,
+                app::ActionFlags& flags, const QLocale& locale);
 
     // "Load CSV File": file dialog, load, messages.
     void LUT_OpenCSVFile();
@@ -41,8 +43,8 @@ private:
         ui::Element& repetitions;
         ui::Element& hint;
         ui::Element& status;
-        ui::Element& outputEnable;  // displayed actual value of "Output Enable"
-        ui::Element& controlInput;  // displayed actual value of "Output Stage Control Input Selection"
+        int outputEnable;  // catalogue row of "Output Enable"
+        int controlInput;  // catalogue row of "Output Stage Control Input Selection"
     };
     Channel channel(int instance);
     void LUT_StatusCH(const Channel& ch);
@@ -50,6 +52,7 @@ private:
     void LUT_ErrorMsg(const QString& msg);
 
     ui::WindowModel& window_;
+    const params::ParameterModel& parameters_;
     LutDevice& device_;
     app::ActionFlags& flags_;
     QLocale locale_;

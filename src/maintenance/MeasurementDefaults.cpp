@@ -1,6 +1,6 @@
 #include "maintenance/MeasurementDefaults.h"
 
-#include "params/CataloguePages.h"
+#include "binding/CataloguePages.h"
 #include "params/CatalogueRow.h"
 
 namespace kelvix::maintenance {
@@ -48,22 +48,6 @@ QString n(const char* pattern, int channel)
     return QString::fromLatin1(pattern).arg(channel);
 }
 
-// Gives the CH1 list the entries (after the empty entry) and CH2 the same list.
-void fill(ui::Element& ch1, ui::Element& ch2, std::span<const params::DropDownEntry> entries)
-{
-    for (ui::Element* e : {&ch1, &ch2}) {
-        e->setEnabled(true);
-        e->clearItems();
-    }
-    if (!entries.empty()) {
-        QStringList items{QString()};
-        for (const params::DropDownEntry& entry : entries)
-            items << QString::fromUtf8(entry.text.data(), static_cast<qsizetype>(entry.text.size()));
-        ch1.setItems(items);
-    }
-    ch2.setItems(ch1.items());  // CH2 offers what CH1 offers
-}
-
 params::MeasurementChip chipOf(const AdcVariant& v)
 {
     if (v.isAds1247A3V || v.isAds1247A5V)
@@ -107,16 +91,19 @@ std::span<const ExpTempDefaults> defaultsFor(const AdcVariant& variant)
     return {};
 }
 
-MeasurementDefaults::MeasurementDefaults(ui::WindowModel& window, params::ServiceValues& values, QLocale locale,
+MeasurementDefaults::MeasurementDefaults(ui::WindowModel& window, params::ParameterModel& parameters,
+                                         params::ServiceValues& values, QLocale locale,
                                          std::function<void(const QString&)> DebugMsg)
-    : values_(values),
+    : window_(window),
+      parameters_(parameters),
+      values_(values),
       format_(std::move(locale)),
       DebugMsg_(std::move(DebugMsg)),
       group_(*params::findCatalogueGroup(window, "tabPage_TempMeas", "Hardware depending Default Settings")),
       list_(window["comboBox_ExpertTempLoadDefault"])
 {
     for (int ch = 1; ch <= 2; ++ch) {
-        const auto e = [&](const char* p) { return &window[n(p, ch)]; };
+        const auto e = [&](const char* p) { return params::ParameterModel::seqOf(n(p, ch).toStdString()); };
         fields_[static_cast<std::size_t>(ch - 1)] = Fields{
             .pgaGain = e("comboBox_TempMeasCh%1PGAGain"),
             .pgaBypass = e("comboBox_PAR_TOBJ_PGA_BYPASS%1"),
@@ -151,14 +138,29 @@ void MeasurementDefaults::ExpObjectRCurrent_Run()
     ExpObjectIOUT2_FillDropdown();
 }
 
+void MeasurementDefaults::fill(int ch1, int ch2, std::span<const params::DropDownEntry> entries)
+{
+    QStringList items;
+    if (!entries.empty()) {
+        items << QString();
+        for (const params::DropDownEntry& entry : entries)
+            items << QString::fromUtf8(entry.text.data(), static_cast<qsizetype>(entry.text.size()));
+    }
+    for (int seq : {ch1, ch2}) {
+        const std::string_view input = params::rowBySeq(seq)->input;
+        window_[QString::fromUtf8(input.data(), static_cast<qsizetype>(input.size()))].setEnabled(true);
+        parameters_.setEntries(seq, items);
+    }
+}
+
 void MeasurementDefaults::ExpObjectRCurrent_FillDropdown()
 {
-    fill(*fields_[0].currentSource, *fields_[1].currentSource, params::currentSourceEntries(chipOf(variant_)));
+    fill(fields_[0].currentSource, fields_[1].currentSource, params::currentSourceEntries(chipOf(variant_)));
 }
 
 void MeasurementDefaults::ExpObjectIOUT2_FillDropdown()
 {
-    fill(*fields_[0].currentSource2Out, *fields_[1].currentSource2Out,
+    fill(fields_[0].currentSource2Out, fields_[1].currentSource2Out,
          params::currentSource2OutEntries(chipOf(variant_)));
 }
 
@@ -186,21 +188,22 @@ void MeasurementDefaults::ExpTempLoadDefault_CopySettings()
 void MeasurementDefaults::copyTo(int ch, const ExpTempDefaults& d)
 {
     const Fields& f = fields_[static_cast<std::size_t>(ch - 1)];
-    const auto select = [](ui::Element* e, std::int32_t v) { e->setSelectedIndex(v + 1); };
+    const auto select = [this](int seq, std::int32_t v) { static_cast<void>(parameters_.stageEntry(seq, v + 1)); };
+    const auto stage = [this](int seq, const QString& text) { parameters_.stage(seq, text); };
     select(f.pgaGain, d.pgaGain);
     select(f.pgaBypass, d.pgaBypass);
     select(f.currentSource, d.currentSource);
-    f.rs->setText(QString::number(d.rs));
-    f.objectOffset->setText(QStringLiteral("0"));
-    f.objectGain->setText(QStringLiteral("1"));
-    f.rp->setText(QString::number(d.rp));
+    stage(f.rs, QString::number(d.rs));
+    stage(f.objectOffset, QStringLiteral("0"));
+    stage(f.objectGain, QStringLiteral("1"));
+    stage(f.rp, QString::number(d.rp));
     select(f.currentSource2Out, d.currentSource2Out);
     select(f.measurementType, d.measurementType);
     select(f.sensorType, d.sensorType);
-    f.sinkRv->setText(QStringLiteral("5600"));
-    f.sinkVps->setText(variant_.isSinkVps3Vef ? QStringLiteral("3") : format_.general(3.3, params::Width::Double));
-    f.sinkOffset->setText(QStringLiteral("0"));
-    f.sinkGain->setText(QStringLiteral("1"));
+    stage(f.sinkRv, QStringLiteral("5600"));
+    stage(f.sinkVps, variant_.isSinkVps3Vef ? QStringLiteral("3") : format_.general(3.3, params::Width::Double));
+    stage(f.sinkOffset, QStringLiteral("0"));
+    stage(f.sinkGain, QStringLiteral("1"));
 }
 
 }  // namespace kelvix::maintenance

@@ -15,6 +15,7 @@
 
 #include "params/NumberFormat.h"
 #include "params/ServiceValues.h"
+#include "params/ParameterModel.h"
 #include "ui/model/WindowModel.h"
 
 #include <array>
@@ -55,7 +56,8 @@ std::span<const ExpTempDefaults> defaultsFor(const AdcVariant& variant);
 
 class MeasurementDefaults {
 public:
-    MeasurementDefaults(ui::WindowModel& window, params::ServiceValues& values, QLocale locale,
+    MeasurementDefaults(ui::WindowModel& window, params::ParameterModel& parameters, params::ServiceValues& values,
+                        QLocale locale,
                         std::function<void(const QString&)> DebugMsg);
 
     void ExpObjectRCurrent_Run();
@@ -69,6 +71,11 @@ private:
     void ExpObjectIOUT2_FillDropdown();
     void copyTo(int channel, const ExpTempDefaults& d);
 
+    // Fills the two channels' lists of one drop-down (CH2 offers what CH1 offers) and enables them.
+    void fill(int ch1, int ch2, std::span<const params::DropDownEntry> entries);
+
+    ui::WindowModel& window_;
+    params::ParameterModel& parameters_;
     params::ServiceValues& values_;
     params::NumberFormat format_;
     std::function<void(const QString&)> DebugMsg_;
@@ -77,10 +84,10 @@ private:
 
     ui::Element& group_;
     ui::Element& list_;
-    // The measurement fields of one channel that "Load Settings" fills.
+    // The measurement rows of one channel whose new values "Load Settings" stages.
     struct Fields {
-        ui::Element *pgaGain, *pgaBypass, *currentSource, *rs, *objectOffset, *objectGain, *rp;
-        ui::Element *currentSource2Out, *measurementType, *sensorType, *sinkRv, *sinkVps, *sinkOffset, *sinkGain;
+        int pgaGain, pgaBypass, currentSource, rs, objectOffset, objectGain, rp;
+        int currentSource2Out, measurementType, sensorType, sinkRv, sinkVps, sinkOffset, sinkGain;
     };
     std::array<Fields, 2> fields_{};
 };

@@ -4,6 +4,11 @@ namespace kelvix::maintenance {
 
 namespace {
 
+int row(const QString& elementName)
+{
+    return params::ParameterModel::seqOf(elementName.toStdString());
+}
+
 QString n(const char* pattern, int index)
 {
     return QString::fromLatin1(pattern).arg(index);
@@ -68,23 +73,29 @@ AddressCheck checkAddressFields(const QString& deviceType, const QString& serial
     return {AddressRequest{*type, *serial, static_cast<std::uint8_t>(*opt), static_cast<std::uint8_t>(*address)}, {}};
 }
 
-SpecialFunctions::SpecialFunctions(ui::WindowModel& window, params::ParameterAccess& params,
-                                   params::ServiceValues& values, app::ActionFlags& flags)
+SpecialFunctions::SpecialFunctions(ui::WindowModel& window, const params::ParameterModel& parameters,
+                                   params::ParameterAccess& params, params::ServiceValues& values,
+                                   app::ActionFlags& flags)
     : window_(window),
+      parameters_(parameters),
       params_(params),
       values_(values),
       flags_(flags),
       resetButton_(window["button_Reset"]),
       uniqueIdLabel_(window["label_UniqueId"]),
-      inputState_(window["label_PAR_PBC_RES_InputState"])
+      inputState_(params::ParameterModel::seqOf("label_PAR_PBC_RES_InputState"))
 {
     for (int ch = 1; ch <= 2; ++ch) {
         channels_[static_cast<std::size_t>(ch - 1)] = Channel{
-            &window[n("label_PAR_TOBJ_SENS_TYPE%1", ch)], &window[n("label_ObjectSensorType%1", ch)],
-            &window[n("label_SinkSensorType%1", ch)],     &window[n("label_PAR_OBJ%1_TEMPERATURE", ch)],
-            &window[n("label_PAR_TEC%1_Act_I", ch)],      &window[n("label_PAR_TEC%1_Act_U", ch)],
-            &window[n("label_Bar_ObjectTemp%1", ch)],     &window[n("label_Bar_ActCurrent%1", ch)],
-            &window[n("label_Bar_ActVoltage%1", ch)],
+            .sensorTypeSource = row(n("label_PAR_TOBJ_SENS_TYPE%1", ch)),
+            .sensorTypeCopy = &window[n("label_ObjectSensorType%1", ch)],
+            .sinkSensorType = &window[n("label_SinkSensorType%1", ch)],
+            .objectTemperature = row(n("label_PAR_OBJ%1_TEMPERATURE", ch)),
+            .actualCurrent = row(n("label_PAR_TEC%1_Act_I", ch)),
+            .actualVoltage = row(n("label_PAR_TEC%1_Act_U", ch)),
+            .stripTemperature = &window[n("label_Bar_ObjectTemp%1", ch)],
+            .stripCurrent = &window[n("label_Bar_ActCurrent%1", ch)],
+            .stripVoltage = &window[n("label_Bar_ActVoltage%1", ch)],
         };
     }
     for (int k = 1; k <= 8; ++k)
@@ -94,16 +105,21 @@ SpecialFunctions::SpecialFunctions(ui::WindowModel& window, params::ParameterAcc
                         &window["button_SetAddress_Set"]};
 }
 
+const QString& SpecialFunctions::shown(int seq) const
+{
+    return parameters_[seq].device.text;
+}
+
 void SpecialFunctions::ServiceSpecialFunctions()
 {
     for (Channel& c : channels_) {
-        c.sensorTypeCopy->setText(c.sensorTypeSource->text());
+        c.sensorTypeCopy->setText(shown(c.sensorTypeSource));
         c.sinkSensorType->setText(QStringLiteral("NTC"));
     }
     for (Channel& c : channels_) {
-        c.stripTemperature->setText(c.objectTemperature->text() + QStringLiteral(" °C"));
-        c.stripCurrent->setText(c.actualCurrent->text() + QStringLiteral(" A"));
-        c.stripVoltage->setText(c.actualVoltage->text() + QStringLiteral(" V"));
+        c.stripTemperature->setText(shown(c.objectTemperature) + QStringLiteral(" °C"));
+        c.stripCurrent->setText(shown(c.actualCurrent) + QStringLiteral(" A"));
+        c.stripVoltage->setText(shown(c.actualVoltage) + QStringLiteral(" V"));
     }
     for (std::uint32_t inst = 1; inst <= 2; ++inst) {
         // A failed read has dropped the link and counts as "not stable".
@@ -155,7 +171,7 @@ void SpecialFunctions::SetAddressFeature()
 
 void SpecialFunctions::ServiceCom_UpdatePbcResxPins()
 {
-    const auto states = gpioInputStates(inputState_.text());
+    const auto states = gpioInputStates(shown(inputState_));
     if (!states)
         return;  // neither "?" nor a number: the labels keep what they show
     for (std::size_t k = 0; k < gpioInputs_.size(); ++k)

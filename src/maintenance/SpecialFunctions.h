@@ -11,6 +11,7 @@
 #include "app/ActionFlags.h"
 #include "params/ParameterAccess.h"
 #include "params/ServiceValues.h"
+#include "params/ParameterModel.h"
 #include "ui/model/WindowModel.h"
 
 #include <array>
@@ -43,7 +44,7 @@ AddressCheck checkAddressFields(const QString& deviceType, const QString& serial
 
 class SpecialFunctions {
 public:
-    SpecialFunctions(ui::WindowModel& window, params::ParameterAccess& params, params::ServiceValues& values,
+    SpecialFunctions(ui::WindowModel& window, const params::ParameterModel& parameters, params::ParameterAccess& params, params::ServiceValues& values,
                      app::ActionFlags& flags);
 
     void ServiceSpecialFunctions();
@@ -59,25 +60,29 @@ public:
 
 private:
     struct Channel {
-        ui::Element* sensorTypeSource;
+        int sensorTypeSource;  // catalogue rows are ints, window elements pointers
         ui::Element* sensorTypeCopy;
         ui::Element* sinkSensorType;
-        ui::Element* objectTemperature;
-        ui::Element* actualCurrent;
-        ui::Element* actualVoltage;
+        int objectTemperature;
+        int actualCurrent;
+        int actualVoltage;
         ui::Element* stripTemperature;
         ui::Element* stripCurrent;
         ui::Element* stripVoltage;
     };
 
+    // A device value as shown (the text of a catalogue row).
+    const QString& shown(int seq) const;
+
     ui::WindowModel& window_;
+    const params::ParameterModel& parameters_;
     params::ParameterAccess& params_;
     params::ServiceValues& values_;
     app::ActionFlags& flags_;
     std::array<Channel, 2> channels_;
     ui::Element& resetButton_;
     ui::Element& uniqueIdLabel_;
-    ui::Element& inputState_;
+    const int inputState_;
     std::array<ui::Element*, 8> gpioInputs_;
     std::array<ui::Element*, 5> addressControls_;
     QString uniqueId_ = QStringLiteral("NA");

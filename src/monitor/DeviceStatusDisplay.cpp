@@ -32,17 +32,18 @@ StateLook stateLookOf(int stateCode)
     }
 }
 
-DeviceStatusDisplay::DeviceStatusDisplay(ui::WindowModel& window, params::ParameterAccess& device,
-                                         const link::LinkState& link, QLocale locale)
-    : device_(device),
+DeviceStatusDisplay::DeviceStatusDisplay(ui::WindowModel& window, const params::ParameterModel& parameters,
+                                         params::ParameterAccess& device, const link::LinkState& link, QLocale locale)
+    : parameters_(parameters),
+      device_(device),
       link_(link),
       format_(std::move(locale)),
       state_(required(window, "label_DriverStatus")),
-      current1_(required(window, "label_PAR_TEC1_Act_I")),
-      voltage1_(required(window, "label_PAR_TEC1_Act_U")),
+      current1_(params::ParameterModel::seqOf("label_PAR_TEC1_Act_I")),
+      voltage1_(params::ParameterModel::seqOf("label_PAR_TEC1_Act_U")),
       power1_(required(window, "label_MonitorCH1ActualOutputPower")),
-      current2_(required(window, "label_PAR_TEC2_Act_I")),
-      voltage2_(required(window, "label_PAR_TEC2_Act_U")),
+      current2_(params::ParameterModel::seqOf("label_PAR_TEC2_Act_I")),
+      voltage2_(params::ParameterModel::seqOf("label_PAR_TEC2_Act_U")),
       power2_(required(window, "label_MonitorCH2ActualOutputPower"))
 {
 }
@@ -68,10 +69,10 @@ void DeviceStatusDisplay::CalculateMonitorCHxActualOutputPower()
     showPower(current2_, voltage2_, power2_);
 }
 
-void DeviceStatusDisplay::showPower(const ui::Element& current, const ui::Element& voltage, ui::Element& power)
+void DeviceStatusDisplay::showPower(int current, int voltage, ui::Element& power)
 {
-    const auto i = format_.parseDouble(current.text());
-    const auto u = format_.parseDouble(voltage.text());
+    const std::optional<double>& i = parameters_[current].device.number;
+    const std::optional<double>& u = parameters_[voltage].device.number;
     power.setText(i && u ? format_.decimals(*u * *i, 1) : QStringLiteral("NA"));
 }
 

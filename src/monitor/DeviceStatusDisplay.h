@@ -3,6 +3,7 @@
 // background) and the actual output power of both channels. Both run once per main cycle.
 
 #include "link/LinkState.h"
+#include "params/ParameterModel.h"
 #include "params/NumberFormat.h"
 #include "params/ParameterAccess.h"
 #include "ui/model/WindowModel.h"
@@ -21,7 +22,8 @@ StateLook stateLookOf(int stateCode);
 
 class DeviceStatusDisplay {
 public:
-    DeviceStatusDisplay(ui::WindowModel& window, params::ParameterAccess& device, const link::LinkState& link,
+    DeviceStatusDisplay(ui::WindowModel& window, const params::ParameterModel& parameters,
+                        params::ParameterAccess& device, const link::LinkState& link,
                         QLocale locale = QLocale::system());
 
     // Queries the state while the service or bootloader link is up; shows nothing on Gray
@@ -32,17 +34,19 @@ public:
     void CalculateMonitorCHxActualOutputPower();
 
 private:
-    void showPower(const ui::Element& current, const ui::Element& voltage, ui::Element& power);
+    // Output power from the device's current and voltage of one channel (catalogue rows).
+    void showPower(int current, int voltage, ui::Element& power);
 
+    const params::ParameterModel& parameters_;
     params::ParameterAccess& device_;
     const link::LinkState& link_;
     params::NumberFormat format_;
     ui::Element& state_;
-    ui::Element& current1_;
-    ui::Element& voltage1_;
+    const int current1_;
+    const int voltage1_;
     ui::Element& power1_;
-    ui::Element& current2_;
-    ui::Element& voltage2_;
+    const int current2_;
+    const int voltage2_;
     ui::Element& power2_;
 };
 

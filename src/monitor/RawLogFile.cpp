@@ -22,15 +22,16 @@ bool openForAppend(QFile& file, const QString& path)
 
 }  // namespace
 
-RawLogFile::RawLogFile(ui::WindowModel& window, QString programPath, QString dataFolder, ClockFn utcNow)
+RawLogFile::RawLogFile(ui::WindowModel& window, const params::ParameterModel& parameters, QString programPath, QString dataFolder, ClockFn utcNow)
     : window_(window),
       programPath_(std::move(programPath)),
       dataFolder_(std::move(dataFolder)),
       utcNow_(utcNow ? std::move(utcNow) : ClockFn([] { return QDateTime::currentDateTimeUtc(); })),
       label_(window["label_log_file"]),
       status_(window["label_status"]),
-      adc1_(window["label_MoniTempObj1_ADC"]),
-      adc2_(window["label_MoniTempObj2_ADC"])
+      parameters_(parameters),
+      adc1_(params::ParameterModel::seqOf("label_MoniTempObj1_ADC")),
+      adc2_(params::ParameterModel::seqOf("label_MoniTempObj2_ADC"))
 {
 }
 
@@ -109,9 +110,9 @@ void RawLogFile::Debug_WriteMonitorDataToFile()
     const quint64 ms = ((static_cast<quint64>(t.hour()) * 60 + t.minute()) * 60 + t.second()) * 1000 + t.msec();
     QByteArray line = QByteArray::number(ms);
     line += ' ';
-    line += adc1_.text().left(kMaxValueChars).toLatin1();
+    line += parameters_[adc1_].device.text.left(kMaxValueChars).toLatin1();
     line += ' ';
-    line += adc2_.text().left(kMaxValueChars).toLatin1();
+    line += parameters_[adc2_].device.text.left(kMaxValueChars).toLatin1();
     line += "\r\n";
     if (!writeThrough(line)) {
         // Stopped like "Stop Logging", and said where the user looks while it runs.

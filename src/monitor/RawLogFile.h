@@ -6,6 +6,7 @@
 // handed to the system at once; a line that cannot be written stops the file and the status
 // line says why.
 
+#include "params/ParameterModel.h"
 #include "ui/model/WindowModel.h"
 
 #include <QDateTime>
@@ -22,7 +23,7 @@ public:
     // `programPath`: the running program's full path (default: the application's file path);
     // `dataFolder`: where the file goes when the program's folder is not writable (default:
     // the user's application data folder).
-    RawLogFile(ui::WindowModel& window, QString programPath = {}, QString dataFolder = {}, ClockFn utcNow = {});
+    RawLogFile(ui::WindowModel& window, const params::ParameterModel& parameters, QString programPath = {}, QString dataFolder = {}, ClockFn utcNow = {});
     ~RawLogFile();
 
     void open_new_file();
@@ -50,8 +51,10 @@ private:
     QString name_;
     ui::Element& label_;
     ui::Element& status_;
-    const ui::Element& adc1_;
-    const ui::Element& adc2_;
+    // The object temperature converters' values as shown (catalogue rows).
+    const params::ParameterModel& parameters_;
+    const int adc1_;
+    const int adc2_;
 };
 
 }  // namespace kelvix::monitor

@@ -23,7 +23,7 @@ std::uint32_t backlog(std::uint16_t position, std::uint16_t writePosition)
 
 }  // namespace
 
-SampleRecorder::SampleRecorder(ui::WindowModel& window, SampleBufferAccess& device, const link::LinkState& link,
+SampleRecorder::SampleRecorder(ui::WindowModel& window, const params::ParameterModel& parameters, SampleBufferAccess& device, const link::LinkState& link,
                                DebugMsgFn DebugMsg, QLocale locale, ClockFn now)
     : window_(window),
       device_(device),
@@ -38,8 +38,9 @@ SampleRecorder::SampleRecorder(ui::WindowModel& window, SampleBufferAccess& devi
       startLogging_(window["button_DSO_StartLogging"]),
       stopLogging_(window["button_DSO_StopLogging"]),
       status_(window["label_status"]),
-      controlSpeed_(window["label_PAR_TCTRL_CYCLE1"]),
-      deviceType_(window["label_Mon_PAR_DEVICE_TYPE"])
+      parameters_(parameters),
+      controlSpeed_(params::ParameterModel::seqOf("label_PAR_TCTRL_CYCLE1")),
+      deviceType_(params::ParameterModel::seqOf("label_Mon_PAR_DEVICE_TYPE"))
 {
 }
 
@@ -187,7 +188,7 @@ void SampleRecorder::resync(std::uint16_t writePosition)
     // start again from now.
     readPos_.fill(writePosition);
     abandonLeft_ = wrapSlot(cache_.writePos() - cache_.csvPos);
-    const double step = sampleTimeStep(controlSpeed_.text(), deviceType_.text());
+    const double step = sampleTimeStep(parameters_[controlSpeed_].device.text, parameters_[deviceType_].device.text);
     cache_.reseedDateTime(now_(), step > 0 ? step : cache_.timeStep());
     ++resyncs_;
     debug(QStringLiteral("DSO samples skipped up to %1").arg(writePosition));
@@ -196,7 +197,7 @@ void SampleRecorder::resync(std::uint16_t writePosition)
 void SampleRecorder::stampTimes()
 {
     const qint64 now = now_();
-    const double step = sampleTimeStep(controlSpeed_.text(), deviceType_.text());
+    const double step = sampleTimeStep(parameters_[controlSpeed_].device.text, parameters_[deviceType_].device.text);
     if (!cache_.timesStarted()) {
         cache_.fillFirstDateTime(now, step);
         seededStep_ = step;

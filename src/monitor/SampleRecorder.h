@@ -14,6 +14,7 @@
 // points left unfinished are skipped by the log with a "Samples Lost!" row.
 
 #include "link/LinkState.h"
+#include "params/ParameterModel.h"
 #include "monitor/RealTimeLog.h"
 #include "monitor/SampleBuffer.h"
 #include "monitor/SampleCache.h"
@@ -43,7 +44,7 @@ public:
 
     // The window must hold the fast chart's "Points in cache", the rate label, the logger's
     // buttons and counter, CH1 "Control Speed*" and the device type field.
-    SampleRecorder(ui::WindowModel& window, SampleBufferAccess& device, const link::LinkState& link,
+    SampleRecorder(ui::WindowModel& window, const params::ParameterModel& parameters, SampleBufferAccess& device, const link::LinkState& link,
                    DebugMsgFn DebugMsg, QLocale locale = QLocale::system(), ClockFn now = {});
 
     // Once per main cycle, whatever the link state.
@@ -106,8 +107,10 @@ private:
     ui::Element& startLogging_;
     ui::Element& stopLogging_;
     ui::Element& status_;
-    const ui::Element& controlSpeed_;
-    const ui::Element& deviceType_;
+    // The device's control cycle and type (catalogue rows), which set the time between samples.
+    const params::ParameterModel& parameters_;
+    const int controlSpeed_;
+    const int deviceType_;
 };
 
 }  // namespace kelvix::monitor

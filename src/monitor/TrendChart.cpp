@@ -30,8 +30,10 @@ float LimitTempRange(float value)
     return std::clamp(value, -273.0f, 1000.0f);
 }
 
-TrendChart::TrendChart(ui::WindowModel& window, const link::LinkState& link, QLocale locale, Clock clock)
-    : link_(link),
+TrendChart::TrendChart(ui::WindowModel& window, const params::ParameterModel& parameters, const link::LinkState& link,
+                       QLocale locale, Clock clock)
+    : parameters_(parameters),
+      link_(link),
       format_(std::move(locale)),
       clock_(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); })),
       chart_(window["chart1"]),
@@ -40,7 +42,7 @@ TrendChart::TrendChart(ui::WindowModel& window, const link::LinkState& link, QLo
       autoScroll_(window["checkBox_Chart_Temp_AutoScroll"])
 {
     for (int s = 0; s < kTrendSeriesCount; ++s)
-        fields_[s] = &window[QString::fromLatin1(kSources[s].field)];
+        rows_[s] = params::ParameterModel::seqOf(kSources[s].field);
     boxes_ = {
         {&window["checkBox_Chart_ObjTemp1"], {0, 6}}, {&window["checkBox_Chart_ObjTemp2"], {1, 7}},
         {&window["checkBox_Chart_Current1"], {2}},    {&window["checkBox_Chart_Current2"], {3}},
@@ -103,8 +105,10 @@ void TrendChart::GraphFunctions_Run()
     for (int s = 0; s < kTrendSeriesCount; ++s) {
         float v = kNaN;
         if (link_.serviceComOk) {
-            if (const std::optional<float> parsed = format_.parseFloat(fields_[s]->raw()))
-                v = kSources[s].clamp ? LimitTempRange(*parsed) : *parsed;
+            if (const std::optional<double>& value = parameters_[rows_[s]].device.number) {
+                const auto f = static_cast<float>(*value);
+                v = kSources[s].clamp ? LimitTempRange(f) : f;
+            }
         }
         values_[s].push_back(v);
         batch->y[s].push_back(double(v));

@@ -6,6 +6,7 @@
 // pre-sized buffers; the chart element only receives the new points and display changes.
 
 #include "link/LinkState.h"
+#include "params/ParameterModel.h"
 #include "params/NumberFormat.h"
 #include "ui/model/WindowModel.h"
 
@@ -31,7 +32,7 @@ public:
     using Clock = std::function<QDateTime()>;
 
     // `clock` gives the time stamp of a sample (default: the current local time).
-    TrendChart(ui::WindowModel& window, const link::LinkState& link, QLocale locale = QLocale::system(),
+    TrendChart(ui::WindowModel& window, const params::ParameterModel& parameters, const link::LinkState& link, QLocale locale = QLocale::system(),
                Clock clock = {});
 
     // Window loading: applies the visible time window.
@@ -81,6 +82,7 @@ private:
     void trimHistory();
     void setWindowStart(double start);
 
+    const params::ParameterModel& parameters_;
     const link::LinkState& link_;
     params::NumberFormat format_;
     Clock clock_;
@@ -88,7 +90,7 @@ private:
     ui::Element& tabs_;
     ui::Element& areaMinutes_;
     ui::Element& autoScroll_;
-    std::array<const ui::Element*, kTrendSeriesCount> fields_{};
+    std::array<int, kTrendSeriesCount> rows_{};  // the catalogue row of each series
     std::vector<SeriesBox> boxes_;
     std::array<AxisControls, 3> axes_{};
 

@@ -34,13 +34,26 @@ KelvixRemoteEngine::KelvixRemoteEngine(ui::WindowModel& window, app::ActionFlags
       bootloaderProgress_(window.find(QStringLiteral("progressBar_Bootloader"))),
       hardwareDefaults_(window.find(QStringLiteral("comboBox_ExpertTempLoadDefault")))
 {
+    const auto bind = [&](std::string_view field) {
+        if (field.empty())
+            return;
+        if (const std::optional<int> seq = params::ParameterModel::findSeq(field))
+            rows_.emplace(qs(field), *seq);
+        else if (ui::Element* e = window.find(qs(field)))
+            fields_.emplace(qs(field), e);
+    };
     for (const SetTarget& t : setParameterTargets())
-        if (!t.field.empty())
-            if (ui::Element* e = window.find(qs(t.field)))
-                fields_.emplace(qs(t.field), e);
+        bind(t.field);
     for (const GetTarget& t : getParameterTargets())
-        if (ui::Element* e = window.find(qs(t.field)))
-            fields_.emplace(qs(t.field), e);
+        bind(t.field);
+}
+
+int KelvixRemoteEngine::rowOf(const QString& name) const
+{
+    const auto it = rows_.find(name);
+    if (it == rows_.end())
+        throw RemoteFailure(QStringLiteral("the field %1 is not available in this build").arg(name));
+    return it->second;
 }
 
 ui::Element& KelvixRemoteEngine::element(const QString& name) const
@@ -87,19 +100,27 @@ void KelvixRemoteEngine::exportIniConfig(const QString& absolutePath)
     throwIfFailed(components_.configFiles->exportIni(absolutePath));
 }
 
-bool KelvixRemoteEngine::stageText(const QString& field, const QString& text)
+RemoteEngine::Staged KelvixRemoteEngine::stageText(const QString& field, const QString& text)
 {
-    ui::Element& box = element(field);
-    box.setText(text);
-    binding_.PAR_Config(params::WalkMode::Validate);
-    return box.backColor() != ui::colors::InvalidInput;
+    // As if typed: the value is staged whatever the answer, and the answer is the model's check.
+    switch (binding_.model().stage(rowOf(field), text)) {
+    case params::StagedStatus::None:
+    case params::StagedStatus::Valid: return Staged::Accepted;
+    case params::StagedStatus::NoLimits: return Staged::LimitsUnknown;
+    case params::StagedStatus::Clamped:
+    case params::StagedStatus::NotANumber:
+    case params::StagedStatus::Refused: return Staged::OutOfRange;
+    }
+    return Staged::OutOfRange;
 }
 
 bool KelvixRemoteEngine::selectEntry(const QString& field, const QString& text)
 {
-    ui::Element& list = element(field);
-    static_cast<void>(list.selectText(text));  // no entry with that text: the selection stays
-    return list.selectedText() == text;
+    params::ParameterModel& model = binding_.model();
+    const int seq = rowOf(field);
+    static_cast<void>(model.stageEntryText(seq, text));  // no entry with that text: the staged entry stays
+    const params::Parameter& p = model[seq];
+    return p.staged.entry >= 0 && p.entries.value(p.staged.entry) == text;
 }
 
 QString KelvixRemoteEngine::rawValue(const QString& field)
@@ -107,6 +128,11 @@ QString KelvixRemoteEngine::rawValue(const QString& field)
     // The unique identifier is read from the stored copy the special functions keep.
     if (field == QLatin1String("label_UniqueId") && components_.specialFunctions)
         return components_.specialFunctions->uniqueId();
+    if (const auto it = rows_.find(field); it != rows_.end()) {
+        // Numeric rows answer with the full-precision value, the others with the text shown.
+        const params::Parameter& p = binding_.model()[it->second];
+        return p.row->isNumeric() ? p.device.raw : QString();
+    }
     return element(field).raw();
 }
 

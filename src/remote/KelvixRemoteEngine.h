@@ -14,7 +14,8 @@
 #include "maintenance/MeasurementDefaults.h"
 #include "maintenance/SpecialFunctions.h"
 #include "monitor/SampleRecorder.h"
-#include "params/BindingEngine.h"
+#include "binding/BindingEngine.h"
+#include "params/ParameterModel.h"
 #include "remote/RemoteEngine.h"
 #include "ui/model/WindowModel.h"
 
@@ -44,7 +45,7 @@ public:
     void importIniConfig(const QString& absolutePath) override;
     void exportIniConfig(const QString& absolutePath) override;
 
-    bool stageText(const QString& field, const QString& text) override;
+    Staged stageText(const QString& field, const QString& text) override;
     bool selectEntry(const QString& field, const QString& text) override;
     QString rawValue(const QString& field) override;
 
@@ -65,6 +66,8 @@ public:
 
 private:
     ui::Element& element(const QString& name) const;
+    // The catalogue row of a field the remote names address.
+    int rowOf(const QString& name) const;
 
     ui::WindowModel& window_;
     app::ActionFlags& flags_;
@@ -72,8 +75,10 @@ private:
     link::Link& link_;
     params::BindingEngine& binding_;
     RemoteComponents components_;
-    // The fields the remote names address, looked up once; a name whose field this window
-    // lacks is absent.
+    // The fields the remote names address, looked up once: catalogue rows by their row in the
+    // parameter model, the few status labels outside the catalogue by their element; a name
+    // whose field this window lacks is absent.
+    std::unordered_map<QString, int> rows_;
     std::unordered_map<QString, ui::Element*> fields_;
     ui::Element& resetButton_;
     ui::Element& importExpertSettings_;

@@ -242,7 +242,13 @@ void RemoteCommands::SetParameter(const Fields& f)
     const QString fieldName = QString::fromLatin1(target->field.data(), static_cast<qsizetype>(target->field.size()));
     switch (target->kind) {
     case SetTarget::Kind::TextField:
-        RimoTCP_AddTxMessage(engine_.stageText(fieldName, value) ? kOK : QStringLiteral("Error value out of Range"));
+        switch (engine_.stageText(fieldName, value)) {
+        case RemoteEngine::Staged::Accepted: RimoTCP_AddTxMessage(kOK); break;
+        case RemoteEngine::Staged::OutOfRange: RimoTCP_AddTxMessage(QStringLiteral("Error value out of Range")); break;
+        case RemoteEngine::Staged::LimitsUnknown:
+            RimoTCP_AddTxMessage(QStringLiteral("Error limits not known: read the configuration first"));
+            break;
+        }
         break;
     case SetTarget::Kind::DropDown:
         RimoTCP_AddTxMessage(engine_.selectEntry(fieldName, value) ? kOK : QStringLiteral("Error value not available"));

@@ -68,9 +68,11 @@ public:
     virtual void importIniConfig(const QString& absolutePath) = 0;
     virtual void exportIniConfig(const QString& absolutePath) = 0;
 
-    // Puts the text into the edit field and runs the check of all edit fields; true when this
-    // field is not marked as outside its limits afterwards.
-    virtual bool stageText(const QString& field, const QString& text) = 0;
+    // Stages the text as the field's new value, as if typed, and says whether it may be written:
+    // within the device's limits (or empty), outside them or not a number, or not checkable
+    // because the device's limits are not known.
+    enum class Staged : std::uint8_t { Accepted, OutOfRange, LimitsUnknown };
+    virtual Staged stageText(const QString& field, const QString& text) = 0;
     // Selects the drop-down entry with exactly this text (the selection stays when none has
     // it); true when the selected entry's text equals `text` afterwards.
     virtual bool selectEntry(const QString& field, const QString& text) = 0;

@@ -5,7 +5,7 @@
 #include "FakeServiceValues.h"
 #include "app/MainWindowLayout.h"
 #include "maintenance/MeasurementDefaults.h"
-#include "params/CataloguePages.h"
+#include "binding/CataloguePages.h"
 
 #include <gtest/gtest.h>
 

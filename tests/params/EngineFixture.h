@@ -5,7 +5,7 @@
 
 #include "FakeParameterDevice.h"
 #include "app/MainWindowLayout.h"
-#include "params/BindingEngine.h"
+#include "binding/BindingEngine.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // frame builds itself.
 
 #include "app/MainWindowLayout.h"
-#include "params/CataloguePages.h"
+#include "binding/CataloguePages.h"
 #include "params/CatalogueRow.h"
 
 #include <gtest/gtest.h>

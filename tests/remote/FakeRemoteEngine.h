@@ -24,7 +24,9 @@ public:
     bool resetPending = false;
     bool flashReady = true;
     // Text fields: the ones whose staged text counts as out of range.
+    QStringList limitsUnknownTexts;
     QStringList outOfRangeTexts{QStringLiteral("99")};
+    QStringList limitsUnknownTexts{QStringLiteral("unchecked")};
     // Drop-downs: the entries every drop-down has, and what each has selected.
     QStringList entries{QString(), QStringLiteral("Static OFF"), QStringLiteral("Static ON")};
     std::map<QString, QString> selected;
@@ -55,10 +57,12 @@ public:
         failIfAsked();
         log << "export " + path;
     }
-    bool stageText(const QString& field, const QString& text) override
+    Staged stageText(const QString& field, const QString& text) override
     {
         staged[field] = text;
-        return !outOfRangeTexts.contains(text);
+        if (limitsUnknownTexts.contains(text))
+            return Staged::LimitsUnknown;
+        return outOfRangeTexts.contains(text) ? Staged::OutOfRange : Staged::Accepted;
     }
     bool selectEntry(const QString& field, const QString& text) override
     {

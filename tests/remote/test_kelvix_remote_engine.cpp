@@ -5,6 +5,7 @@
 #include "app/Kelvix.h"
 #include "app/MainWindowLayout.h"
 #include "link/LinkFixture.h"
+#include "params/Limits.h"
 #include "remote/FakeRemoteEngine.h"  // PrintTo for QString
 #include "remote/KelvixRemoteEngine.h"
 #include "remote/RemoteCommands.h"
@@ -76,13 +77,34 @@ TEST_F(KelvixRemote, EveryRemoteNameAddressesAFieldOfTheWindowOfItsKind)
     EXPECT_TRUE(missing.isEmpty()) << missing.join(", ").toStdString();
 }
 
-TEST_F(KelvixRemote, WithoutKnownLimitsAnyTextIsStagedAsOk)
+// The reply comes from the parameter model's check of the staged value against the device's
+// limits, whatever colour the box had before; without known limits it says the value could not
+// be checked (the value stays staged, as typed).
+TEST_F(KelvixRemote, SetParameterAnswersFromTheCheckOfTheStagedValue)
 {
-    EXPECT_EQ(send("Set Parameter|Operation.CH1 Output Stage.Set Current|abc"), "OK");
-    EXPECT_EQ(window["textBox_PAR_TEC1_Set_I"].text(), "abc");
-    // ... unless the field was already marked.
-    window["textBox_PAR_TEC1_Set_I"].setBackColor(ui::colors::InvalidInput);
-    EXPECT_EQ(send("Set Parameter|Operation.CH1 Output Stage.Set Current|1"), "Error value out of Range");
+    const QString set = QStringLiteral("Set Parameter|Operation.CH1 Output Stage.Set Current|");
+    ui::Element& box = window["textBox_PAR_TEC1_Set_I"];
+    EXPECT_EQ(send(set + "abc"), "Error limits not known: read the configuration first");
+    EXPECT_EQ(send(set + "1"), "Error limits not known: read the configuration first");
+    EXPECT_EQ(box.text(), "1");
+
+    const int seq = params::ParameterModel::seqOf("textBox_PAR_TEC1_Set_I");
+    const params::CatalogueRow& row = *params::rowBySeq(seq);
+    kelvix->binding().PAR_LimitStoreSaveNewLimit(row.identifier, row.instance, params::test::floatLimits(-2, 2));
+    struct Case {
+        const char* text;
+        const char* reply;
+    };
+    const Case cases[] = {{"1", "OK"}, {"-2", "OK"}, {"", "OK"}, {"2.5", "Error value out of Range"},
+                          {"-7", "Error value out of Range"}, {"abc", "Error value out of Range"}};
+    for (const ui::Rgb before : {ui::colors::Window, ui::colors::InvalidInput}) {
+        for (const Case& c : cases) {
+            box.setBackColor(before);
+            EXPECT_EQ(send(set + c.text), c.reply) << c.text;
+            EXPECT_EQ(box.text(), c.text);
+            EXPECT_EQ(kelvix->binding().model()[seq].staged.text, c.text);
+        }
+    }
 }
 
 TEST_F(KelvixRemote, DropDownsAreSetEvenWhenDisabled)

@@ -9,7 +9,7 @@
 #include "app/FakeTimerPlatform.h"
 #include "app/Kelvix.h"
 #include "app/MainWindowLayout.h"
-#include "params/CataloguePages.h"
+#include "binding/CataloguePages.h"
 #include "params/CatalogueRow.h"
 #include "ui/view/MainWindowView.h"
 #include "ui/view/WindowLooks.h"

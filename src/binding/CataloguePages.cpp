@@ -1,4 +1,4 @@
-#include "params/CataloguePages.h"
+#include "binding/CataloguePages.h"
 
 #include "params/CatalogueRow.h"
 

@@ -1,9 +1,10 @@
 #pragma once
-// The binding walk: one pass over every bound field of the catalogue, in walk order, applying
-// one operation (the WalkMode) to each. Three binders do the per-field work: PAR_TextB
-// (numeric value, text box or display-only), PAR_Combo (drop-down) and PAR_String (display
-// text). Each binder gets the catalogue row and the window elements bound to it, looked up
-// once when the engine is built.
+// The binding walk: one pass over every row of the catalogue, in walk order, applying one
+// operation (the WalkMode) to each. Three binders do the per-row work: bindNumeric (numeric
+// value, with an input or display-only), bindDropDown and bindDisplayText. They read and write
+// the parameter model (params/ParameterModel.h) by row: device values and their state go in,
+// staged values come out. The window shows the model through the engine's WindowMirror; no
+// binder reads an element's text or colour.
 //
 // A walk that a binder aborts (failed write in WalkMode::Write, lost link in WalkMode::Limits)
 // ends at once: no bulk read, the status line is not put back and the end-of-walk hooks do
@@ -11,12 +12,14 @@
 
 #include "link/LinkState.h"
 #include "params/BindingServices.h"
-#include "params/BulkList.h"
+#include "binding/BulkList.h"
+#include "binding/WindowMirror.h"
 #include "params/CatalogueRow.h"
 #include "params/DisplayString.h"
 #include "params/LimitStore.h"
 #include "params/NumberFormat.h"
 #include "params/ParameterAccess.h"
+#include "params/ParameterModel.h"
 #include "params/WalkMode.h"
 #include "ui/model/WindowModel.h"
 
@@ -24,6 +27,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -31,20 +35,17 @@
 
 namespace kelvix::params {
 
-// One catalogue row and the window elements bound to it.
-struct BoundField {
-    const CatalogueRow* row;
-    ui::Element* label;
-    ui::Element* input;  // text box or drop-down; nullptr for display-only values
-};
-
 class BindingEngine {
 public:
     using CommErrorFn = std::function<void()>;
     using DebugMsgFn = std::function<void(const QString&)>;
 
     // The window must already hold the catalogue's fields (params::addCatalogueFields) and the
-    // status line; a missing element is a programming error (std::logic_error).
+    // status line; a missing element is a programming error (std::logic_error). The walk fills
+    // and writes `model`, and the engine shows it in the window.
+    BindingEngine(ui::WindowModel& window, ParameterModel& model, ParameterAccess& device, const link::LinkState& link,
+                  CommErrorFn CommError, DebugMsgFn DebugMsg);
+    // The same over a parameter model of its own, in the given number format.
     BindingEngine(ui::WindowModel& window, ParameterAccess& device, const link::LinkState& link, CommErrorFn CommError,
                   DebugMsgFn DebugMsg, QLocale locale = QLocale::system());
 
@@ -61,9 +62,9 @@ public:
 
     // Binders of a numeric row (text box or display-only), a drop-down row and a display-text
     // row; true ends the walk.
-    bool PAR_TextB(WalkMode mode, const BoundField& field);
-    bool PAR_Combo(WalkMode mode, const BoundField& field);
-    bool PAR_String(WalkMode mode, const BoundField& field);
+    bool bindNumeric(WalkMode mode, const CatalogueRow& row);
+    bool bindDropDown(WalkMode mode, const CatalogueRow& row);
+    bool bindDisplayText(WalkMode mode, const CatalogueRow& row);
 
     // Reads the bulk list; a failed request runs CommError and ends the bulk read.
     void BulkParMultipleValues();
@@ -73,16 +74,17 @@ public:
     void PAR_LimitStoreSaveNewLimit(std::uint32_t ParID, std::uint8_t Inst, const sParLimits& Limit);
     sParLimits PAR_LimitStoreGetLimit(std::uint32_t ParID, std::uint8_t Inst) const;
     void PAR_ReadLimitAndStore(std::uint32_t ParID, std::int32_t Inst);
-    const LimitStore& limitStore() const { return limits_; }
+    const LimitStore& limitStore() const { return model_.limitStore(); }
 
-    // INI: one key of one field (mode 5 imports into the input, mode 6 exports the label), and
+    // INI: one row's key (mode 5 stages the file's value, mode 6 exports the device value), and
     // whether the serial number in the INI store equals the connected device's.
-    void IniFile(WalkMode Mode, const QString& Group, const QString& KeyName, const QString& Default,
-                 ui::Element* ValRead, ui::Element* ValSave);
+    void IniFile(WalkMode Mode, const CatalogueRow& row);
     bool IsSerialNumberEqual() const;
 
-    // The bound field of a catalogue row (seq 1..378).
-    const BoundField& boundField(int seq) const { return fields_.at(static_cast<std::size_t>(seq - 1)); }
+    // The parameter model the walk fills and writes from, and the window elements that show a row.
+    ParameterModel& model() { return model_; }
+    const ParameterModel& model() const { return model_; }
+    const BoundField& boundField(int seq) const { return mirror_.field(seq); }
 
     const NumberFormat& numberFormat() const { return format_; }
     const BulkList& bulkList() const { return bulk_; }
@@ -90,30 +92,34 @@ public:
     static constexpr std::size_t kMaxDisplayTextLength = params::kMaxDisplayTextLength;
 
 private:
-    bool bind(const BoundField& f, WalkMode mode);
+    BindingEngine(ui::WindowModel& window, std::unique_ptr<ParameterModel> own, ParameterModel* model,
+                  ParameterAccess& device, const link::LinkState& link, CommErrorFn CommError, DebugMsgFn DebugMsg);
+    bool bind(const CatalogueRow& row, WalkMode mode);
     // The rows from firstSeq to lastSeq whose binder has work in this mode, in walk order.
     std::span<const int> rowsToVisit(int firstSeq, int lastSeq, WalkMode mode) const;
     bool visit(int firstSeq, int lastSeq, WalkMode mode);
     void showErrorDescription();
+    // The number of staged values that would change the device, beside "Write Config".
+    void showPendingCount();
     void finishLimitReport();
 
     // The stored limits of a row.
     sParLimits storedLimits(const CatalogueRow& row) const;
 
-    // Step lists of the numeric binder (rows with a text box).
-    bool writeNumeric(const BoundField& f);
-    void colourNumeric(const BoundField& f);
-    void dumpNumeric(const BoundField& f);
+    // Step lists of the numeric binder (rows with an input).
+    bool writeNumeric(const CatalogueRow& row);
+    void dumpNumeric(const CatalogueRow& row);
     // Step lists of the display-text binder.
-    void readText(const BoundField& f);
-    void writeText(const BoundField& f);
-    void colourText(ui::Element& textBox);
+    void readText(const CatalogueRow& row);
+    void writeText(const CatalogueRow& row);
 
     ui::WindowModel& window_;
     ParameterAccess& device_;
     const link::LinkState& link_;
     CommErrorFn commError_;
     DebugMsgFn debugMsg_;
+    std::unique_ptr<ParameterModel> ownModel_;  // only when built without a model
+    ParameterModel& model_;
     NumberFormat format_;
 
     IniStore* ini_ = nullptr;
@@ -121,22 +127,23 @@ private:
     MonitorValueSink monitorValues_;
     WalkEndHooks hooks_;
 
-    std::vector<BoundField> fields_;  // index = seq - 1
+    WindowMirror mirror_;
     // Per mode, the sequence numbers of the rows whose binder does something in that mode; the
     // walk skips the others, which changes nothing (mode 8, for one, visits 184 of 378 rows).
     // Indexed by the mode's number (number 3 stays empty).
     std::array<std::vector<int>, modeNumber(WalkMode::Dump) + 1> rowsByMode_;
     ui::Element& status_;
     ui::Element& importExpertSettings_;
-    ui::Element& errorNumber_;
     ui::Element& errorDescription_;
-    ui::Element& serialNumber_;
+    ui::Element* pendingCount_;    // absent in windows without the bottom controls
+    ui::Element* discardStaged_;
+    const int errorNumberSeq_;
+    const int serialNumberSeq_;
     // The error number text last looked up and its description, so that the refresh of an unchanged
     // error number does not parse and build the description again.
     std::optional<QString> describedErrorNumber_;
     QString errorDescriptionText_;
 
-    LimitStore limits_;
     BulkList bulk_;
     // Mode 4's rows only append the bulk records of the display-only values, the same records
     // every cycle: the list those binders build is made once and read by every monitor refresh.

@@ -1,7 +1,7 @@
 // The walk itself, the bulk read and the limit store of the binding engine. The binders are in
 // FieldBinders.cpp, the INI conversion in IniField.cpp.
 
-#include "params/BindingEngine.h"
+#include "binding/BindingEngine.h"
 
 #include "params/ErrorTexts.h"
 
@@ -20,13 +20,6 @@ ui::Element& required(ui::WindowModel& window, const QString& name)
     return *e;
 }
 
-ui::Element* requiredOrNone(ui::WindowModel& window, std::string_view name)
-{
-    if (name.empty())
-        return nullptr;
-    return &required(window, QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
-}
-
 // Whether the row's binder does anything in this mode (table of the binders in FieldBinders.cpp).
 bool hasWorkIn(const CatalogueRow& r, WalkMode mode)
 {
@@ -38,7 +31,7 @@ bool hasWorkIn(const CatalogueRow& r, WalkMode mode)
     case WalkMode::IniImport: return hasInput;
     case WalkMode::Monitor:
     case WalkMode::Logger: return r.isNumeric() && !hasInput;
-    case WalkMode::Validate: return !r.isDropDown() && hasInput;
+    case WalkMode::Validate: return false;  // the model checks staged values when they change
     case WalkMode::Limits: return r.isNumeric();
     case WalkMode::Dump: return !r.isText() && hasInput;
     case WalkMode::None: return false;
@@ -50,26 +43,37 @@ bool hasWorkIn(const CatalogueRow& r, WalkMode mode)
 
 BindingEngine::BindingEngine(ui::WindowModel& window, ParameterAccess& device, const link::LinkState& link,
                              CommErrorFn CommError, DebugMsgFn DebugMsg, QLocale locale)
+    : BindingEngine(window, std::make_unique<ParameterModel>(NumberFormat(std::move(locale))), nullptr, device, link,
+                    std::move(CommError), std::move(DebugMsg))
+{
+}
+
+BindingEngine::BindingEngine(ui::WindowModel& window, ParameterModel& model, ParameterAccess& device,
+                             const link::LinkState& link, CommErrorFn CommError, DebugMsgFn DebugMsg)
+    : BindingEngine(window, nullptr, &model, device, link, std::move(CommError), std::move(DebugMsg))
+{
+}
+
+BindingEngine::BindingEngine(ui::WindowModel& window, std::unique_ptr<ParameterModel> own, ParameterModel* model,
+                             ParameterAccess& device, const link::LinkState& link, CommErrorFn CommError,
+                             DebugMsgFn DebugMsg)
     : window_(window),
       device_(device),
       link_(link),
       commError_(std::move(CommError)),
       debugMsg_(std::move(DebugMsg)),
-      format_(std::move(locale)),
+      ownModel_(std::move(own)),
+      model_(model ? *model : *ownModel_),
+      format_(model_.numberFormat()),
+      mirror_(window, model_),
       status_(required(window, QStringLiteral("label_status"))),
       importExpertSettings_(required(window, QStringLiteral("checkBox_ImportExpertSettings"))),
-      errorNumber_(required(window, QStringLiteral("label_CurrentErrorNumber"))),
       errorDescription_(required(window, QStringLiteral("label_ErrorDescription"))),
-      serialNumber_(required(window, QStringLiteral("labelM_PAR_VER_HW_SERNR")))
+      pendingCount_(window.find(QStringLiteral("label_NewValuesPending"))),
+      discardStaged_(window.find(QStringLiteral("button_DiscardNewValues"))),
+      errorNumberSeq_(ParameterModel::seqOf("label_CurrentErrorNumber")),
+      serialNumberSeq_(ParameterModel::seqOf("labelM_PAR_VER_HW_SERNR"))
 {
-    fields_.reserve(catalogue().size());
-    for (const CatalogueRow& row : catalogue()) {
-        BoundField f{&row, requiredOrNone(window, row.valueLabel), requiredOrNone(window, row.input)};
-        // Only numeric rows may lack an input (display-only values); every row has a value label.
-        if (!f.label || (!f.input && !row.isNumeric()))
-            throw std::logic_error("binding engine: catalogue row " + std::to_string(row.seq) + " lacks an element");
-        fields_.push_back(f);
-    }
     for (WalkMode mode : kAllWalkModes)
         for (const CatalogueRow& row : catalogue())
             if (hasWorkIn(row, mode))
@@ -86,12 +90,12 @@ BindingEngine::BindingEngine(ui::WindowModel& window, ParameterAccess& device, c
 
 // ---- the walk ----------------------------------------------------------------------------------
 
-bool BindingEngine::bind(const BoundField& f, WalkMode mode)
+bool BindingEngine::bind(const CatalogueRow& row, WalkMode mode)
 {
-    switch (f.row->kind) {
-    case FieldKind::Numeric: return PAR_TextB(mode, f);
-    case FieldKind::DropDown: return PAR_Combo(mode, f);
-    case FieldKind::Text: return PAR_String(mode, f);
+    switch (row.kind) {
+    case FieldKind::Numeric: return bindNumeric(mode, row);
+    case FieldKind::DropDown: return bindDropDown(mode, row);
+    case FieldKind::Text: return bindDisplayText(mode, row);
     }
     return false;
 }
@@ -107,7 +111,7 @@ std::span<const int> BindingEngine::rowsToVisit(int firstSeq, int lastSeq, WalkM
 bool BindingEngine::visit(int firstSeq, int lastSeq, WalkMode mode)
 {
     for (int seq : rowsToVisit(firstSeq, lastSeq, mode))
-        if (bind(fields_[static_cast<std::size_t>(seq - 1)], mode))
+        if (bind(*rowBySeq(seq), mode))
             return true;
     return false;
 }
@@ -134,9 +138,16 @@ void BindingEngine::PAR_Config(WalkMode mode)
     const QString statusOfWalk = status_.text();
 
     bulk_.clear();
+    if (mode == WalkMode::Validate) {
+        // Run every cycle: while the link is down nothing shown is what the device holds now.
+        if (!link_.serviceComOk)
+            model_.markStale();
+        model_.revalidateIfLimitsChanged();
+        showPendingCount();
+    }
     if (mode == WalkMode::Monitor) {
         // The rows would only build the list kept for this mode: read that one instead.
-        if (!monitorList_.readValues(device_, limits_, format_))
+        if (!monitorList_.readValues(device_, model_))
             commError_();
     } else {
         if (visit(1, kCalibrationFirstSeq - 1, mode))
@@ -160,7 +171,7 @@ void BindingEngine::PAR_Config(WalkMode mode)
     bulk_.clear();
 
     for (int seq : rowsToVisit(kDisplayTextFirstSeq, kDisplayTextLastSeq, mode))
-        bind(fields_[static_cast<std::size_t>(seq - 1)], mode);  // display texts never end the walk
+        bind(*rowBySeq(seq), mode);  // display texts never end the walk
 
     if (mode == WalkMode::Monitor)
         showErrorDescription();
@@ -180,9 +191,18 @@ void BindingEngine::PAR_Config(WalkMode mode)
             (*hook)();
 }
 
+void BindingEngine::showPendingCount()
+{
+    const int n = model_.pendingCount();
+    if (pendingCount_)
+        pendingCount_->setText(n == 0 ? QString() : QStringLiteral("%1 new value%2 to write").arg(n).arg(n == 1 ? "" : "s"));
+    if (discardStaged_)
+        discardStaged_->setEnabled(n > 0);
+}
+
 void BindingEngine::showErrorDescription()
 {
-    const QString& number = errorNumber_.text();
+    const QString& number = model_[errorNumberSeq_].device.text;
     if (number != describedErrorNumber_) {
         errorDescriptionText_ = params::ErrorDescriptionOf(number, format_.locale());
         describedErrorNumber_ = number;
@@ -192,7 +212,7 @@ void BindingEngine::showErrorDescription()
 
 void BindingEngine::BulkParMultipleValues()
 {
-    if (!bulk_.readValues(device_, limits_, format_))
+    if (!bulk_.readValues(device_, model_))
         commError_();
 }
 
@@ -200,12 +220,12 @@ void BindingEngine::BulkParMultipleValues()
 
 void BindingEngine::PAR_LimitStoreInitialize()
 {
-    limits_.Initialize();
+    model_.limitStore().Initialize();
 }
 
 void BindingEngine::PAR_LimitStoreSaveNewLimit(std::uint32_t ParID, std::uint8_t Inst, const sParLimits& Limit)
 {
-    if (limits_.SaveNewLimit(ParID, Inst, Limit) != LimitStore::SaveResult::Refused)
+    if (model_.limitStore().SaveNewLimit(ParID, Inst, Limit) != LimitStore::SaveResult::Refused)
         return;
     if (!refusedLimits_.insert((std::uint64_t{ParID} << 8) | Inst).second)
         return;
@@ -218,12 +238,12 @@ void BindingEngine::PAR_LimitStoreSaveNewLimit(std::uint32_t ParID, std::uint8_t
 
 sParLimits BindingEngine::PAR_LimitStoreGetLimit(std::uint32_t ParID, std::uint8_t Inst) const
 {
-    return limits_.GetLimit(ParID, Inst);
+    return model_.limitStore().GetLimit(ParID, Inst);
 }
 
 sParLimits BindingEngine::storedLimits(const CatalogueRow& row) const
 {
-    return limits_.GetLimit(row.identifier, row.instance);
+    return model_.limitStore().GetLimit(row.identifier, row.instance);
 }
 
 void BindingEngine::PAR_ReadLimitAndStore(std::uint32_t ParID, std::int32_t Inst)
