@@ -89,8 +89,8 @@ TEST_F(ConfigLoadTest, NumbersAreTakenWithTheRowsFactorAndOutOfLimitValuesAreCla
         "label_PAR_TEC1_LIMIT_I=300\r\n"       // float, limit 20
         "label_PAR_TEMP2_REGUL_NOM=-1e40\r\n"  // beyond a float: the minimum
         "label_PAR_UART_BAUDRATE1=5\r\n"       // integer, limits 1200..2000000
-        "label_PAR_CONECT_WATCH_DOG=0.25\r\n"  // integer tenths: 2.5 rounds half to even
-        "label_PAR_VER_HW_VERSION=3.5\r\n"     // integer hundredths
+        "label_PAR_CONECT_WATCH_DOG=0.35\r\n"  // integer tenths: exactly 3.5, rounded to 4
+        "label_PAR_VER_HW_VERSION=1.005\r\n"   // hundredths: 100.5 rounds half to even
         "label_PAR_MIN_FW_VERSION=1e12\r\n",   // beyond 32 bits: the maximum
         &error);
     ASSERT_TRUE(loaded) << error.toStdString();
@@ -98,10 +98,10 @@ TEST_F(ConfigLoadTest, NumbersAreTakenWithTheRowsFactorAndOutOfLimitValuesAreCla
     EXPECT_EQ(std::bit_cast<float>(value("label_PAR_TEC1_LIMIT_I")), 20.0f);
     EXPECT_EQ(std::bit_cast<float>(value("label_PAR_TEMP2_REGUL_NOM")), -100.0f);
     EXPECT_EQ(value("label_PAR_UART_BAUDRATE1"), 1200u);
-    EXPECT_EQ(value("label_PAR_CONECT_WATCH_DOG"), 2u);
-    EXPECT_EQ(value("label_PAR_VER_HW_VERSION"), 350u);
+    EXPECT_EQ(value("label_PAR_CONECT_WATCH_DOG"), 4u);
+    EXPECT_EQ(value("label_PAR_VER_HW_VERSION"), 100u);
     EXPECT_EQ(value("label_PAR_MIN_FW_VERSION"), 65535u);
-    EXPECT_EQ(device.identity().hardwareVersion, 350);  // taken as the device takes a write
+    EXPECT_EQ(device.identity().hardwareVersion, 100);  // taken as the device takes a write
 
     std::vector<std::tuple<QString, QString, QString>> clamped;
     for (const ClampedValue& c : loaded->clamped)
