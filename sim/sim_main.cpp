@@ -30,7 +30,7 @@ constexpr std::string_view kUsage =
     "  --bind ADDR           the same as --host\n"
     "  --pty                 open a pseudo-terminal and print its path\n"
     "  --control PORT        line-based control port (0: any free port)\n"
-    "  --address N           device address (default 0; also over the one a --config file holds)\n"
+    "  --address N           device address (default 0; goes over the address a --config file holds)\n"
     "  --config FILE.ini     start with the device values of a configuration file exported by\n"
     "                        Kelvix; clamped values and a summary go to standard error\n"
     "  --id TEXT             identification string (default \"4790-TEC SW G01     \")\n"

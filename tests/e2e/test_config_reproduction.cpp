@@ -181,6 +181,14 @@ TEST_F(ConfigReproduction, SimulatorConfigOptionLoadsListsClampsAndRefusesBadFil
               "keys, 1 keys in 1 other sections\n"
               "kelvix-sim: device address 9\n");
 
+    // An address given on the command line goes over the file's.
+    QProcess addressed;
+    addressed.start(kBinDir + "/kelvix-sim", {"--tcp", "0", "--address", "3", "--config", good});
+    ASSERT_TRUE(addressed.waitForReadyRead(kGiveUpMs));
+    addressed.terminate();
+    ASSERT_TRUE(addressed.waitForFinished(kGiveUpMs));
+    EXPECT_TRUE(addressed.readAllStandardError().endsWith("kelvix-sim: device address 3\n"));
+
     // Unreadable or malformed: a message, exit status 2, nothing else (no port opened).
     kelvix::test::FifoWithRescue fifo(QStringLiteral("pipe.ini"));
     ASSERT_TRUE(fifo.created());
