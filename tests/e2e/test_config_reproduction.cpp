@@ -12,12 +12,16 @@
 #include "params/CatalogueRow.h"
 #include "support/FifoWithRescue.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <bit>
+
+#include <unistd.h>
 
 namespace kelvix::test {
 namespace {
@@ -143,6 +147,96 @@ TEST_F(ConfigReproduction, ASimulatorLoadedFromAnExportExportsTheSameAndOneChang
 }
 
 // ---- the programs ------------------------------------------------------------------------------
+
+// kelvix-sim on a loopback address of its own (the program always dials port 50000) and kelvix
+// --headless connected to it, serving the remote protocol; stopped when it goes.
+class HeadlessSession {
+public:
+    HeadlessSession(const QString& host, const QStringList& simArgs)
+    {
+        sim_.start(kBinDir + "/kelvix-sim", QStringList{"--bind", host} + simArgs);
+        if (!sim_.waitForReadyRead(kGiveUpMs) || !sim_.readLine().startsWith("tcp 50000"))
+            return;
+        kelvix_.start(kBinDir + "/kelvix",
+                      {"--headless", "/IP", host, "/RimoTCP_Interface", "0", "/RimoTCP_Bind", "127.0.0.1"});
+        const QRegularExpression listening(R"(Remote interface listening on 127\.0\.0\.1:(\d+))");
+        bool connected = false;
+        QElapsedTimer clock;
+        clock.start();
+        while ((port_.isEmpty() || !connected) && clock.elapsed() < kGiveUpMs) {
+            if (!kelvix_.canReadLine() && !kelvix_.waitForReadyRead(1000))
+                continue;
+            const QString line = QString::fromUtf8(kelvix_.readLine());
+            if (const auto m = listening.match(line); m.hasMatch())
+                port_ = m.captured(1);
+            connected = connected || line.contains(" status: Connected");
+        }
+        ready_ = connected && !port_.isEmpty();
+    }
+    ~HeadlessSession()
+    {
+        for (QProcess* p : {&kelvix_, &sim_}) {
+            p->terminate();
+            p->waitForFinished(kGiveUpMs);
+        }
+    }
+    bool ready() const { return ready_; }
+    // One remote message; its reply.
+    QString remote(const QString& message)
+    {
+        const ProcessRun r = run("kelvixctl", {"remote", "127.0.0.1", port_, message});
+        return r.code == 0 ? r.out.trimmed() : "<kelvixctl failed: " + r.err + ">";
+    }
+
+private:
+    QProcess sim_;
+    QProcess kelvix_;
+    QString port_;
+    bool ready_ = false;
+};
+
+// The acceptance with the programs as a support engineer runs them: the exports come from
+// headless Kelvix through the remote protocol, the second simulator is started with --config.
+TEST_F(ConfigReproduction, AsProcessesTheReproducedDeviceExportsTheSameAndOneWrittenChangeIsNamed)
+{
+    for (const char* program : {"kelvix", "kelvix-sim", "kelvixctl"})
+        if (!QFileInfo::exists(kBinDir + "/" + program))
+            GTEST_SKIP() << program << " is not built";
+    const auto pid = static_cast<unsigned>(::getpid());
+    const auto host = [pid](int net) {
+        return QStringLiteral("127.%1.%2.%3").arg(net).arg((pid >> 8) & 0xFF).arg(1 + pid % 254);
+    };
+    const QString customer = dir.filePath("customer.ini");
+    const QString reproduced = dir.filePath("reproduced.ini");
+    const QString changed = dir.filePath("changed.ini");
+    {
+        // The customer's device: a target temperature, a drop-down and a current limit changed.
+        HeadlessSession original(host(92), {"--fault", "set 0x00020014 1 21.5", "--fault", "set 0x00020000 2 0",
+                                            "--fault", "set 0x00020008 1 1.25"});
+        ASSERT_TRUE(original.ready());
+        ASSERT_EQ(original.remote("Export Config|" + customer), "OK");
+    }
+    HeadlessSession support(host(93), {"--config", customer});
+    ASSERT_TRUE(support.ready());
+    ASSERT_EQ(support.remote("Export Config|" + reproduced), "OK");
+    const ProcessRun same = diff({customer, reproduced});
+    EXPECT_EQ(same.code, 0) << same.out.toStdString() << same.err.toStdString();
+    QFile file(reproduced);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const params::IniText text(file.readAll());
+    EXPECT_EQ(text.value("SRV_PAR", "label_PAR_TEC2_MODE"), "Static Current/Voltage");  // the changes came along
+    EXPECT_EQ(text.value("SRV_PAR", "label_PAR_TEC1_LIMIT_I"), "1.25");
+
+    const QString target = "Temperature Control.CH1 Nominal Temperature.Target Object Temp";
+    // The reply to "Write Config" is sent a cycle later, once that cycle has written the value.
+    ASSERT_EQ(support.remote("Set Parameter|" + target + "|30<Write Config"), "OK<OK");
+    ASSERT_EQ(support.remote("Export Config|" + changed), "OK");
+    const ProcessRun one = diff({reproduced, changed});
+    EXPECT_EQ(one.code, 1) << one.err.toStdString();
+    EXPECT_EQ(one.out.section('\n', 0, 0),
+              QString::fromUtf8("Temperature Control / CH1 Nominal Temperature / Target Object Temp [°C]: 21.5 -> 30"));
+    EXPECT_TRUE(one.out.section('\n', 1, 1).startsWith("1 parameter differs (")) << one.out.toStdString();
+}
 
 TEST_F(ConfigReproduction, SimulatorConfigOptionLoadsListsClampsAndRefusesBadFilesWithExitTwo)
 {
