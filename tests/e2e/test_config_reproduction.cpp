@@ -1,8 +1,9 @@
 // A customer's device reproduced from its exported configuration: Kelvix exports a simulator
 // with changed values, a second simulator is loaded from that file (as kelvix-sim --config
 // does), Kelvix exports it again and kelvixctl ini diff finds the two equal; one value changed
-// and written in the window, and the diff names exactly that parameter. Then kelvix-sim
-// --config and kelvixctl ini diff as processes: what they print and their exit status.
+// and written in the window, and the diff names exactly that parameter. The same again with the
+// programs as processes (headless Kelvix exporting through the remote protocol, kelvix-sim
+// --config); then what kelvix-sim --config and kelvixctl ini diff print and their exit status.
 
 #include "KelvixRig.h"
 
