@@ -5,7 +5,7 @@
 
 #include "../tests/params/FakeParameterDevice.h"
 #include "app/MainWindowLayout.h"
-#include "params/BindingEngine.h"
+#include "binding/BindingEngine.h"
 
 #include <benchmark/benchmark.h>
 

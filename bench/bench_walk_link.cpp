@@ -14,7 +14,7 @@
 #include "link/BridgeDriver.h"
 #include "link/EthTransport.h"
 #include "link/Link.h"
-#include "params/BindingEngine.h"
+#include "binding/BindingEngine.h"
 #include "params/DeviceCommands.h"
 #include "support/TcpByteCount.h"
 #include "ui/model/PeriodicTimer.h"

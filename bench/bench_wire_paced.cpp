@@ -30,7 +30,7 @@
 #include "maintenance/FirmwareUpdate.h"
 #include "maintenance/LutDevice.h"
 #include "maintenance/LutDownload.h"
-#include "params/BindingEngine.h"
+#include "binding/BindingEngine.h"
 #include "params/DeviceCommands.h"
 #include "params/LutTable.h"
 #include "support/BenchLinkRig.h"

@@ -243,6 +243,8 @@ std::int32_t toInt(double v)
     return static_cast<std::int32_t>(std::llround(std::clamp(v, -kIntMax - 1, kIntMax)));
 }
 
+}  // namespace
+
 std::span<const params::DropDownEntry> dropDownEntries(const CatalogueRow& row, params::MeasurementChip chip)
 {
     auto entries = params::entriesFor(row, chip);
@@ -253,8 +255,6 @@ std::span<const params::DropDownEntry> dropDownEntries(const CatalogueRow& row, 
     auto b = params::entriesFor(row, params::MeasurementChip::Ads1220);
     return a.size() >= b.size() ? a : b;
 }
-
-}  // namespace
 
 params::MeasurementChip measurementChip(std::int32_t deviceType, std::int32_t hardwareVersion)
 {

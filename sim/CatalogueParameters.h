@@ -30,6 +30,10 @@ namespace kelvix::sim {
 // The object measurement chip of a device type and hardware version.
 params::MeasurementChip measurementChip(std::int32_t deviceType, std::int32_t hardwareVersion);
 
+// The entries of a drop-down row on a device with this chip; for an unknown chip the rows
+// whose list depends on it get the longer of the two lists.
+std::span<const params::DropDownEntry> dropDownEntries(const params::CatalogueRow& row, params::MeasurementChip chip);
+
 // The parameter a catalogue row is served by (its type, limits, power-up value, permission).
 // Display-text rows have none: they are byte strings (displayTexts()).
 Parameter parameterFor(const params::CatalogueRow& row, const DeviceIdentity& identity);

@@ -1,6 +1,7 @@
 #include "SimControl.h"
 
 #include "BootControl.h"
+#include "ConfigLoad.h"
 
 #include "SimDevice.h"
 #include "SimServer.h"
@@ -103,6 +104,8 @@ std::string_view SimControl::help()
            "                              (set on a measured value lasts until the next request)\n"
            "  ambient CELSIUS | supply VOLTS   the room temperature and the input voltage\n"
            "  raise-error NUMBER [INST [PARAM]] | clear-error   latch or clear a device error\n"
+           "  load-config FILE            load the device values of a configuration file exported by\n"
+           "                              Kelvix (all of it, or nothing when a value cannot be taken)\n"
            "  lut-busy ERASE PAGE ANALYSIS  busy answers to \"?LT\": before page 0, before each further\n"
            "                              page, and to the analysis query\n"
            "  status";
@@ -270,6 +273,23 @@ std::string SimControl::execute(std::string_view line)
     if (cmd == "clear-error") {
         device_.clearDeviceError();
         return "ok";
+    }
+    if (cmd == "load-config") {
+        // The path is the rest of the line, blanks inside it included.
+        std::string_view path = line.substr(static_cast<std::size_t>(cmd.data() - line.data()) + cmd.size());
+        while (!path.empty() && (path.front() == ' ' || path.front() == '\t'))
+            path.remove_prefix(1);
+        while (!path.empty() &&
+               (path.back() == ' ' || path.back() == '\t' || path.back() == '\r' || path.back() == '\n'))
+            path.remove_suffix(1);
+        if (path.empty())
+            return kBadArguments;
+        QString error;
+        const auto load =
+            loadConfigFile(device_, QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())), &error);
+        if (!load)
+            return "error " + error.toStdString();
+        return "ok " + load->reportLines().join(QStringLiteral("; ")).toStdString();
     }
     if (cmd == "lut-busy") {
         const auto erase = number(w, 1, 1000);

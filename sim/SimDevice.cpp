@@ -414,6 +414,25 @@ bool SimDevice::forceValue16(std::uint32_t id, std::uint8_t instance, std::uint3
     return store16_.force(id, instance, raw);
 }
 
+bool SimDevice::applySettings(const std::vector<Setting>& values, const std::vector<TextSetting>& texts,
+                              Clock::time_point now)
+{
+    std::lock_guard lock(mutex_);
+    for (const Setting& s : values)
+        if (!store32_.find(s.id, s.instance))
+            return false;
+    for (const TextSetting& t : texts)
+        if (!store16_.bytes(t.id, t.instance) || t.bytes.size() > store16_.bytesCapacity(t.id, t.instance))
+            return false;
+    for (const Setting& s : values) {
+        store32_.force(s.id, s.instance, s.raw);
+        onWritten(s.id, s.instance, s.raw, now);
+    }
+    for (const TextSetting& t : texts)
+        store16_.setBytes(t.id, t.instance, 0, t.bytes);
+    return true;
+}
+
 // --- faults ------------------------------------------------------------------------------
 
 void SimDevice::dropReplies(int n)

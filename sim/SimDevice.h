@@ -30,6 +30,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kelvix::sim {
 
@@ -162,6 +163,22 @@ public:
     std::optional<std::string> bytes16(std::uint32_t id, std::uint8_t instance) const;
     bool forceValue(std::uint32_t id, std::uint8_t instance, std::uint32_t raw);
     bool forceValue16(std::uint32_t id, std::uint8_t instance, std::uint32_t raw);
+    // Takes a whole set of settings at once, as if each had been written by the protocol
+    // (identity values and the address included), without limit checks: the caller has
+    // checked them. Display texts (16-bit identifiers) are stored as given. False, with nothing
+    // changed, when one of them does not exist or a text does not fit.
+    struct Setting {
+        std::uint32_t id = 0;
+        std::uint8_t instance = 1;
+        std::uint32_t raw = 0;
+    };
+    struct TextSetting {
+        std::uint32_t id = 0;
+        std::uint8_t instance = 1;
+        std::vector<std::uint8_t> bytes;
+    };
+    bool applySettings(const std::vector<Setting>& values, const std::vector<TextSetting>& texts,
+                       Clock::time_point now = Clock::now());
 
     // --- fault injection: each applies to the next n replies (kAlways: until cleared) ---
     void dropReplies(int n);

@@ -2,6 +2,7 @@
 // pseudo-terminal, prints where ("tcp PORT", "pty PATH", "control PORT") and serves until
 // SIGINT or SIGTERM.
 
+#include "ConfigLoad.h"
 #include "SimControl.h"
 #include "SimDevice.h"
 #include "SimServer.h"
@@ -29,7 +30,9 @@ constexpr std::string_view kUsage =
     "  --bind ADDR           the same as --host\n"
     "  --pty                 open a pseudo-terminal and print its path\n"
     "  --control PORT        line-based control port (0: any free port)\n"
-    "  --address N           device address (default 0)\n"
+    "  --address N           device address (default 0; goes over the address a --config file holds)\n"
+    "  --config FILE.ini     start with the device values of a configuration file exported by\n"
+    "                        Kelvix; clamped values and a summary go to standard error\n"
     "  --id TEXT             identification string (default \"4790-TEC SW G01     \")\n"
     "  --version N           firmware version in hundredths (default 501)\n"
     "  --build N             firmware build number (default 1)\n"
@@ -60,6 +63,8 @@ int main(int argc, char** argv)
     DeviceIdentity identity;
     ServerOptions options;
     std::string traceFile;
+    std::string configFile;
+    std::optional<std::uint8_t> address;
     std::vector<std::string> faults;
     std::optional<std::uint32_t> resetSilence, initTime;
     std::uint64_t seed = 1;
@@ -95,6 +100,7 @@ int main(int argc, char** argv)
             if (!n)
                 return usageError("--address needs 0..254");
             identity.address = static_cast<std::uint8_t>(*n);
+            address = identity.address;
         } else if (a == "--version" || a == "--build" || a == "--branch") {
             const auto n = number(65535);
             if (!n)
@@ -127,6 +133,11 @@ int main(int argc, char** argv)
             if (!v)
                 return usageError("--host needs a loopback address");
             options.tcpHost = std::string(*v);
+        } else if (a == "--config") {
+            const auto v = value();
+            if (!v)
+                return usageError("--config needs a file");
+            configFile = std::string(*v);
         } else if (a == "--id" || a == "--trace" || a == "--fault") {
             const auto v = value();
             if (!v)
@@ -163,6 +174,19 @@ int main(int argc, char** argv)
     device.setInitTime(milliseconds(initTime.value_or(500)));
     if (resetSilence)
         device.setResetSilence(milliseconds(*resetSilence));
+    if (!configFile.empty()) {
+        QString error;
+        const auto load = loadConfigFile(device, QString::fromLocal8Bit(configFile), &error);
+        if (!load) {
+            std::cerr << "kelvix-sim: " << error.toStdString() << '\n';
+            return 2;
+        }
+        if (address)  // the command line's address goes over the file's
+            device.setAddress(*address);
+        for (const QString& line : load->reportLines())
+            std::cerr << "kelvix-sim: " << line.toStdString() << '\n';
+        std::cerr << "kelvix-sim: device address " << unsigned{device.address()} << '\n';
+    }
     SimControl control(device);
     for (const auto& fault : faults) {
         const std::string result = control.execute(fault);
@@ -171,12 +195,12 @@ int main(int argc, char** argv)
     }
 
     // The server thread must not take the signals; the main thread waits for them.
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    sigaddset(&signals, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
     SimServer server(device, options);
@@ -194,7 +218,7 @@ int main(int argc, char** argv)
     std::cout.flush();
 
     int received = 0;
-    sigwait(&signals, &received);
+    sigwait(&stopSignals, &received);
     server.stop();
     return 0;
 }

@@ -48,6 +48,8 @@ int runRemote(Args args, Streams& io);
 extern const std::string_view kRemoteUsage;
 int runZopar(Args args, Streams& io);
 extern const std::string_view kZoparUsage;
+int runIni(Args args, Streams& io);
+extern const std::string_view kIniUsage;
 int runDisplayCheck(Args args, Streams& io);
 extern const std::string_view kDisplayCheckUsage;
 

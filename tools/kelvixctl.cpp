@@ -17,6 +17,7 @@ const Command kCommands[] = {
     {"remote", kRemoteUsage, runRemote},
     {"zopar", kZoparUsage, runZopar},
     {"display-check", kDisplayCheckUsage, runDisplayCheck},
+    {"ini", kIniUsage, runIni},
 };
 
 }  // namespace

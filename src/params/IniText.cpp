@@ -351,6 +351,32 @@ QString IniText::setValue(const QString& section, const QString& key, const QStr
     return {};
 }
 
+std::vector<IniText::Key> IniText::keys() const
+{
+    // Section headers only ever join at the end of the file, so counting them along the chain
+    // of lines gives each section's index.
+    std::vector<Key> out;
+    int section = -1;
+    QByteArrayView sectionName;
+    for (int k = first_; k >= 0; k = lines_[static_cast<std::size_t>(k)].next) {
+        const QByteArrayView line = text(k);
+        if (const auto name = headerName(line)) {
+            ++section;
+            sectionName = *name;
+            continue;
+        }
+        if (section < 0)
+            continue;
+        const auto kl = keyLine(line);
+        if (!kl)
+            continue;
+        const auto it = keys_.find(KeyRef{section, kl->key});
+        if (it != keys_.end() && it->second == k)
+            out.push_back({decode(sectionName), decode(kl->key)});
+    }
+    return out;
+}
+
 QByteArray IniText::bytes() const
 {
     QByteArray out;

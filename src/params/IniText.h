@@ -68,6 +68,15 @@ public:
     // or value is beyond the format (iniRefusal); the text is then unchanged.
     QString setValue(const QString& section, const QString& key, const QString& value);
 
+    // Every key that value() finds, with the name of its section, both as spelled in the file,
+    // in the file's order (a duplicate key, or a key of a repeated section, is not listed; nor
+    // is a key before the first section).
+    struct Key {
+        QString section;
+        QString key;
+    };
+    std::vector<Key> keys() const;
+
     QByteArray bytes() const;
     // True for a file that starts with a UTF-8 byte-order mark.
     bool utf8() const { return utf8_; }

@@ -162,6 +162,25 @@ TEST(IniText, ManyWritesKeepTheirOrderAndAreFoundAgain)
         EXPECT_EQ(ini.value(r.section, r.key), QString(r.value)) << r.key;
 }
 
+// The listing holds exactly what value() finds: no duplicate, no key of a repeated section, no
+// key before the first section, comments and header lines not taken for keys; keys written
+// later are listed where they stand in the file.
+TEST(IniText, KeysListsWhatReadingFindsInFileOrder)
+{
+    IniText ini(
+        QByteArray("orphan=1\r\n[A]\r\n; c=3\r\nk = 1\r\nK=2\r\n[ B ]\r\nx=1\r\n[a]\r\nhidden=1\r\n"
+                   "[b]\r\nnokey\r\ny=\"q\"\r\n"));
+    ASSERT_EQ(ini.setValue("C", "z", "1"), QString());
+    ASSERT_EQ(ini.setValue("A", "new", "1"), QString());
+    std::vector<std::pair<QString, QString>> listed;
+    for (const IniText::Key& k : ini.keys()) {
+        listed.emplace_back(k.section, k.key);
+        EXPECT_TRUE(ini.value(k.section, k.key).has_value()) << k.key.toStdString();
+    }
+    const std::vector<std::pair<QString, QString>> expected{{"A", "k"}, {"A", "new"}, {"B", "x"}, {"C", "z"}};
+    EXPECT_EQ(listed, expected);
+}
+
 TEST(IniText, NamesAndValuesBeyondTheFormatAreRefusedAndLeaveTheTextAlone)
 {
     const QByteArray before("[A]\r\nk=1\r\n");
