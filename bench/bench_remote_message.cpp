@@ -36,7 +36,7 @@ public:
     void raiseFlag(remote::RemoteFlag) override {}
     void importIniConfig(const QString&) override {}
     void exportIniConfig(const QString&) override {}
-    bool stageText(const QString&, const QString&) override { return true; }
+    Staged stageText(const QString&, const QString&) override { return Staged::Accepted; }
     bool selectEntry(const QString&, const QString&) override { return true; }
     QString rawValue(const QString&) override { return {}; }
     bool loadHardwareDefaults(const QString&) override { return true; }

@@ -38,8 +38,8 @@ struct Rig {
     {
         app::buildMainWindow(window);
         link.serviceComOk = true;
-        chart = std::make_unique<monitor::TrendChart>(window, link, QLocale(QLocale::English, QLocale::UnitedStates),
-                                                      [this] { return now; });
+        chart = std::make_unique<monitor::TrendChart>(
+            window, parameters, link, QLocale(QLocale::English, QLocale::UnitedStates), [this] { return now; });
         view.resize(765, 594);
         view.show();
         window.subscribe([this](const ui::Change& c) {
@@ -53,8 +53,10 @@ struct Rig {
     void tick()
     {
         ++n;
-        for (int s = 0; s < monitor::kTrendSeriesCount; ++s)
-            window[kFields[s]].setRaw(QString::number(20.0 + s + (n % 97) * 0.1));
+        for (int s = 0; s < monitor::kTrendSeriesCount; ++s) {
+            const double v = 20.0 + s + (n % 97) * 0.1;
+            parameters.setShown(params::ParameterModel::seqOf(kFields[s]), QString::number(v), v);
+        }
         chart->GraphFunctions_Run();
         now = now.addMSecs(500);
     }
@@ -70,6 +72,7 @@ struct Rig {
     }
 
     ui::WindowModel window;
+    params::ParameterModel parameters{params::NumberFormat(QLocale(QLocale::English, QLocale::UnitedStates))};
     link::LinkState link;
     QDateTime now = QDateTime(QDate(2026, 3, 1), QTime(8, 0, 0));
     std::unique_ptr<monitor::TrendChart> chart;

@@ -11,10 +11,10 @@
 
 #include "SimServer.h"
 #include "app/MainWindowLayout.h"
+#include "binding/BindingEngine.h"
 #include "link/BridgeDriver.h"
 #include "link/EthTransport.h"
 #include "link/Link.h"
-#include "binding/BindingEngine.h"
 #include "params/DeviceCommands.h"
 #include "support/TcpByteCount.h"
 #include "ui/model/PeriodicTimer.h"

@@ -27,10 +27,10 @@
 
 #include "app/BootLoaderLayout.h"
 #include "app/MainWindowLayout.h"
+#include "binding/BindingEngine.h"
 #include "maintenance/FirmwareUpdate.h"
 #include "maintenance/LutDevice.h"
 #include "maintenance/LutDownload.h"
-#include "binding/BindingEngine.h"
 #include "params/DeviceCommands.h"
 #include "params/LutTable.h"
 #include "support/BenchLinkRig.h"

@@ -23,6 +23,7 @@
 #include "link/LinkState.h"
 #include "monitor/SampleBuffer.h"
 #include "monitor/SampleRecorder.h"
+#include "params/ParameterModel.h"
 
 #include <array>
 #include <bit>
@@ -135,10 +136,27 @@ ui::WindowModel& window()
     static ui::WindowModel* w = [] {
         auto* m = new ui::WindowModel;
         app::buildMainWindow(*m);
-        (*m)["label_Mon_PAR_DEVICE_TYPE"].setText("7320");
         return m;
     }();
     return *w;
+}
+
+// The device values the recorder reads: the device type, and the control rate by its entry.
+params::ParameterModel& parameters()
+{
+    static params::ParameterModel* p = [] {
+        auto* m = new params::ParameterModel(params::NumberFormat(QLocale::c()));
+        m->setShown(params::ParameterModel::seqOf("label_Mon_PAR_DEVICE_TYPE"), QStringLiteral("7320"), 7320);
+        return m;
+    }();
+    return *p;
+}
+
+void showControlRate(const QString& entry)
+{
+    const int seq = params::ParameterModel::seqOf("label_PAR_TCTRL_CYCLE1");
+    const auto k = static_cast<int>(parameters()[seq].entries.indexOf(entry));
+    parameters().setEntryValue(seq, params::rowBySeq(seq)->deviceValueOfIndex(k));
 }
 
 }  // namespace
@@ -151,12 +169,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzDevice device(in, link);
     qint64 now = 1'700'000'000'000;
     ui::WindowModel& w = window();
-    SampleRecorder recorder(w, device, link, {}, QLocale::c(), [&now] { return now; });
+    SampleRecorder recorder(w, parameters(), device, link, {}, QLocale::c(), [&now] { return now; });
     recorder.startLogging(QStringLiteral("/dev/null"));
 
     for (int cycle = 0; cycle < kMaxCycles && link.serviceComOk && in.size() > 0; ++cycle) {
         const std::uint8_t control = in.byte();
-        w["label_PAR_TCTRL_CYCLE1"].setText((control & 1) ? QStringLiteral("10Hz") : QStringLiteral("80Hz/90Hz"));
+        showControlRate((control & 1) ? QStringLiteral("10Hz") : QStringLiteral("80Hz/90Hz"));
         now += 20 + (control >> 1) * 4;
         device.readsThisCycle = 0;
         recorder.DSO_Run();

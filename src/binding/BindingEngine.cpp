@@ -71,11 +71,11 @@ BindingEngine::BindingEngine(ui::WindowModel& window, std::unique_ptr<ParameterM
       errorDescription_(required(window, QStringLiteral("label_ErrorDescription"))),
       pendingCount_(window.find(QStringLiteral("label_NewValuesPending"))),
       discardStaged_(window.find(QStringLiteral("button_DiscardNewValues"))),
-      errorNumberSeq_(ParameterModel::seqOf("label_CurrentErrorNumber")),
-      serialNumberSeq_(ParameterModel::seqOf("labelM_PAR_VER_HW_SERNR"))
+      errorNumberSeq_(model_.findRow("label_CurrentErrorNumber")),
+      serialNumberSeq_(model_.findRow("labelM_PAR_VER_HW_SERNR"))
 {
     for (WalkMode mode : kAllWalkModes)
-        for (const CatalogueRow& row : catalogue())
+        for (const CatalogueRow& row : model_.rows())
             if (hasWorkIn(row, mode))
                 rowsByMode_[static_cast<std::size_t>(modeNumber(mode))].push_back(row.seq);
     // The monitor refresh's list, built by its own binders (the monitor walk skips no stretch).
@@ -111,7 +111,7 @@ std::span<const int> BindingEngine::rowsToVisit(int firstSeq, int lastSeq, WalkM
 bool BindingEngine::visit(int firstSeq, int lastSeq, WalkMode mode)
 {
     for (int seq : rowsToVisit(firstSeq, lastSeq, mode))
-        if (bind(*rowBySeq(seq), mode))
+        if (bind(*model_[seq].row, mode))
             return true;
     return false;
 }
@@ -171,7 +171,7 @@ void BindingEngine::PAR_Config(WalkMode mode)
     bulk_.clear();
 
     for (int seq : rowsToVisit(kDisplayTextFirstSeq, kDisplayTextLastSeq, mode))
-        bind(*rowBySeq(seq), mode);  // display texts never end the walk
+        bind(*model_[seq].row, mode);  // display texts never end the walk
 
     if (mode == WalkMode::Monitor)
         showErrorDescription();
@@ -195,14 +195,17 @@ void BindingEngine::showPendingCount()
 {
     const int n = model_.pendingCount();
     if (pendingCount_)
-        pendingCount_->setText(n == 0 ? QString() : QStringLiteral("%1 new value%2 to write").arg(n).arg(n == 1 ? "" : "s"));
+        pendingCount_->setText(n == 0 ? QString()
+                                      : QStringLiteral("%1 new value%2 to write").arg(n).arg(n == 1 ? "" : "s"));
     if (discardStaged_)
         discardStaged_->setEnabled(n > 0);
 }
 
 void BindingEngine::showErrorDescription()
 {
-    const QString& number = model_[errorNumberSeq_].device.text;
+    if (!errorNumberSeq_)
+        return;
+    const QString& number = model_[*errorNumberSeq_].device.text;
     if (number != describedErrorNumber_) {
         errorDescriptionText_ = params::ErrorDescriptionOf(number, format_.locale());
         describedErrorNumber_ = number;

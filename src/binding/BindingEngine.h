@@ -10,10 +10,10 @@
 // ends at once: no bulk read, the status line is not put back and the end-of-walk hooks do
 // not run.
 
-#include "link/LinkState.h"
-#include "params/BindingServices.h"
 #include "binding/BulkList.h"
 #include "binding/WindowMirror.h"
+#include "link/LinkState.h"
+#include "params/BindingServices.h"
 #include "params/CatalogueRow.h"
 #include "params/DisplayString.h"
 #include "params/LimitStore.h"
@@ -135,10 +135,10 @@ private:
     ui::Element& status_;
     ui::Element& importExpertSettings_;
     ui::Element& errorDescription_;
-    ui::Element* pendingCount_;    // absent in windows without the bottom controls
+    ui::Element* pendingCount_;  // absent in windows without the bottom controls
     ui::Element* discardStaged_;
-    const int errorNumberSeq_;
-    const int serialNumberSeq_;
+    const std::optional<int> errorNumberSeq_;  // rows the walk reads itself (absent from a test table)
+    const std::optional<int> serialNumberSeq_;
     // The error number text last looked up and its description, so that the refresh of an unchanged
     // error number does not parse and build the description again.
     std::optional<QString> describedErrorNumber_;

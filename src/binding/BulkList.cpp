@@ -31,8 +31,8 @@ bool BulkList::readValues(ParameterAccess& device, ParameterModel& model)
             refs[i] = {chunk[i].identifier, static_cast<std::uint32_t>(chunk[i].instance)};
         const std::optional<BulkValues> values = device.PAR_GetMultiple(std::span(refs).first(n));
         if (!values) {
-            for (const sBulkParRecords& r : std::span(entries_).subspan(static_cast<std::size_t>(first),
-                                                                       static_cast<std::size_t>(BulkParIndex_ - first)))
+            for (const sBulkParRecords& r : std::span(entries_).subspan(
+                     static_cast<std::size_t>(first), static_cast<std::size_t>(BulkParIndex_ - first)))
                 model.readFailed(r.seq);
             return false;
         }

@@ -52,11 +52,12 @@ void BindingEngine::IniFile(WalkMode Mode, const CatalogueRow& row)
 
 bool BindingEngine::IsSerialNumberEqual() const
 {
-    if (!ini_)
+    if (!ini_ || !serialNumberSeq_)
         return false;
-    const QString stored = ini_->read(kSrvPar, QStringLiteral("labelM_PAR_VER_HW_SERNR")).value_or(QStringLiteral("---"));
+    const QString stored =
+        ini_->read(kSrvPar, QStringLiteral("labelM_PAR_VER_HW_SERNR")).value_or(QStringLiteral("---"));
     const auto fromFile = NumberFormat::parseInvariantInt32(stored);
-    const auto fromDevice = format_.parseInt32(model_[serialNumberSeq_].device.text);
+    const auto fromDevice = format_.parseInt32(model_[*serialNumberSeq_].device.text);
     return fromFile && fromDevice && *fromFile == *fromDevice;
 }
 

@@ -21,8 +21,8 @@ ui::Element* required(ui::WindowModel& window, std::string_view name)
 
 WindowMirror::WindowMirror(ui::WindowModel& window, ParameterModel& model) : window_(window), model_(model)
 {
-    fields_.reserve(catalogue().size());
-    for (const CatalogueRow& row : catalogue()) {
+    fields_.reserve(model.rows().size());
+    for (const CatalogueRow& row : model.rows()) {
         BoundField f{&row, required(window, row.valueLabel), required(window, row.input)};
         // Only numeric rows may lack an input (display-only values); every row has a value label.
         if (!f.label || (!f.input && !row.isNumeric()))

@@ -44,7 +44,7 @@ private:
 
     ui::WindowModel& window_;
     ParameterModel& model_;
-    std::vector<BoundField> fields_;    // index = seq - 1
+    std::vector<BoundField> fields_;   // index = seq - 1
     std::vector<int> seqOfElementId_;  // input element id -> seq, 0 for other elements
     int windowToken_ = 0;
     int modelToken_ = 0;

@@ -54,8 +54,8 @@ int autoTuneProgress(float percent)
     return static_cast<int>(t);
 }
 
-AutoTuning::AutoTuning(ui::WindowModel& window, params::ParameterModel& parameters, params::ServiceValues& values, app::ActionFlags& flags, QLocale locale,
-                       Hooks hooks)
+AutoTuning::AutoTuning(ui::WindowModel& window, params::ParameterModel& parameters, params::ServiceValues& values,
+                       app::ActionFlags& flags, QLocale locale, Hooks hooks)
     : window_(window),
       parameters_(parameters),
       values_(values),

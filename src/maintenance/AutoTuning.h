@@ -14,8 +14,8 @@
 
 #include "app/ActionFlags.h"
 #include "params/NumberFormat.h"
-#include "params/ServiceValues.h"
 #include "params/ParameterModel.h"
+#include "params/ServiceValues.h"
 #include "ui/model/WindowModel.h"
 
 #include <array>
@@ -55,8 +55,8 @@ public:
         std::function<void()> writeConfig;  // the "Write Config" click (with its address check)
     };
 
-    AutoTuning(ui::WindowModel& window, params::ParameterModel& parameters, params::ServiceValues& values, app::ActionFlags& flags, QLocale locale,
-               Hooks hooks);
+    AutoTuning(ui::WindowModel& window, params::ParameterModel& parameters, params::ServiceValues& values,
+               app::ActionFlags& flags, QLocale locale, Hooks hooks);
 
     void AutoTune_Run();
 

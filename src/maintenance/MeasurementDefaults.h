@@ -14,8 +14,8 @@
 // edited field, through "Write Config".
 
 #include "params/NumberFormat.h"
-#include "params/ServiceValues.h"
 #include "params/ParameterModel.h"
+#include "params/ServiceValues.h"
 #include "ui/model/WindowModel.h"
 
 #include <array>
@@ -57,8 +57,7 @@ std::span<const ExpTempDefaults> defaultsFor(const AdcVariant& variant);
 class MeasurementDefaults {
 public:
     MeasurementDefaults(ui::WindowModel& window, params::ParameterModel& parameters, params::ServiceValues& values,
-                        QLocale locale,
-                        std::function<void(const QString&)> DebugMsg);
+                        QLocale locale, std::function<void(const QString&)> DebugMsg);
 
     void ExpObjectRCurrent_Run();
     void ExpTempLoadDefault_FillDropdown();

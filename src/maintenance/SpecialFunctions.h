@@ -10,8 +10,8 @@
 
 #include "app/ActionFlags.h"
 #include "params/ParameterAccess.h"
-#include "params/ServiceValues.h"
 #include "params/ParameterModel.h"
+#include "params/ServiceValues.h"
 #include "ui/model/WindowModel.h"
 
 #include <array>
@@ -44,8 +44,8 @@ AddressCheck checkAddressFields(const QString& deviceType, const QString& serial
 
 class SpecialFunctions {
 public:
-    SpecialFunctions(ui::WindowModel& window, const params::ParameterModel& parameters, params::ParameterAccess& params, params::ServiceValues& values,
-                     app::ActionFlags& flags);
+    SpecialFunctions(ui::WindowModel& window, const params::ParameterModel& parameters, params::ParameterAccess& params,
+                     params::ServiceValues& values, app::ActionFlags& flags);
 
     void ServiceSpecialFunctions();
     void GetFlashStatus();

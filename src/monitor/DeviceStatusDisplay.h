@@ -3,9 +3,9 @@
 // background) and the actual output power of both channels. Both run once per main cycle.
 
 #include "link/LinkState.h"
-#include "params/ParameterModel.h"
 #include "params/NumberFormat.h"
 #include "params/ParameterAccess.h"
+#include "params/ParameterModel.h"
 #include "ui/model/WindowModel.h"
 
 #include <QLocale>

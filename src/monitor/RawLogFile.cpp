@@ -22,7 +22,8 @@ bool openForAppend(QFile& file, const QString& path)
 
 }  // namespace
 
-RawLogFile::RawLogFile(ui::WindowModel& window, const params::ParameterModel& parameters, QString programPath, QString dataFolder, ClockFn utcNow)
+RawLogFile::RawLogFile(ui::WindowModel& window, const params::ParameterModel& parameters, QString programPath,
+                       QString dataFolder, ClockFn utcNow)
     : window_(window),
       programPath_(std::move(programPath)),
       dataFolder_(std::move(dataFolder)),

@@ -23,7 +23,8 @@ public:
     // `programPath`: the running program's full path (default: the application's file path);
     // `dataFolder`: where the file goes when the program's folder is not writable (default:
     // the user's application data folder).
-    RawLogFile(ui::WindowModel& window, const params::ParameterModel& parameters, QString programPath = {}, QString dataFolder = {}, ClockFn utcNow = {});
+    RawLogFile(ui::WindowModel& window, const params::ParameterModel& parameters, QString programPath = {},
+               QString dataFolder = {}, ClockFn utcNow = {});
     ~RawLogFile();
 
     void open_new_file();

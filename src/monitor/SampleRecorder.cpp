@@ -23,8 +23,9 @@ std::uint32_t backlog(std::uint16_t position, std::uint16_t writePosition)
 
 }  // namespace
 
-SampleRecorder::SampleRecorder(ui::WindowModel& window, const params::ParameterModel& parameters, SampleBufferAccess& device, const link::LinkState& link,
-                               DebugMsgFn DebugMsg, QLocale locale, ClockFn now)
+SampleRecorder::SampleRecorder(ui::WindowModel& window, const params::ParameterModel& parameters,
+                               SampleBufferAccess& device, const link::LinkState& link, DebugMsgFn DebugMsg,
+                               QLocale locale, ClockFn now)
     : window_(window),
       device_(device),
       link_(link),

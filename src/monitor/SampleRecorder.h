@@ -14,10 +14,10 @@
 // points left unfinished are skipped by the log with a "Samples Lost!" row.
 
 #include "link/LinkState.h"
-#include "params/ParameterModel.h"
 #include "monitor/RealTimeLog.h"
 #include "monitor/SampleBuffer.h"
 #include "monitor/SampleCache.h"
+#include "params/ParameterModel.h"
 #include "ui/model/WindowModel.h"
 
 #include <QLocale>
@@ -44,8 +44,9 @@ public:
 
     // The window must hold the fast chart's "Points in cache", the rate label, the logger's
     // buttons and counter, CH1 "Control Speed*" and the device type field.
-    SampleRecorder(ui::WindowModel& window, const params::ParameterModel& parameters, SampleBufferAccess& device, const link::LinkState& link,
-                   DebugMsgFn DebugMsg, QLocale locale = QLocale::system(), ClockFn now = {});
+    SampleRecorder(ui::WindowModel& window, const params::ParameterModel& parameters, SampleBufferAccess& device,
+                   const link::LinkState& link, DebugMsgFn DebugMsg, QLocale locale = QLocale::system(),
+                   ClockFn now = {});
 
     // Once per main cycle, whatever the link state.
     void DSO_Run();

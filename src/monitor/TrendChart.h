@@ -6,8 +6,8 @@
 // pre-sized buffers; the chart element only receives the new points and display changes.
 
 #include "link/LinkState.h"
-#include "params/ParameterModel.h"
 #include "params/NumberFormat.h"
+#include "params/ParameterModel.h"
 #include "ui/model/WindowModel.h"
 
 #include <QDateTime>
@@ -32,8 +32,8 @@ public:
     using Clock = std::function<QDateTime()>;
 
     // `clock` gives the time stamp of a sample (default: the current local time).
-    TrendChart(ui::WindowModel& window, const params::ParameterModel& parameters, const link::LinkState& link, QLocale locale = QLocale::system(),
-               Clock clock = {});
+    TrendChart(ui::WindowModel& window, const params::ParameterModel& parameters, const link::LinkState& link,
+               QLocale locale = QLocale::system(), Clock clock = {});
 
     // Window loading: applies the visible time window.
     void ChartInit();

@@ -39,10 +39,13 @@ QString shownLimit(const CatalogueRow& r, const sParLimits& lim, std::uint32_t b
 
 }  // namespace
 
-ParameterModel::ParameterModel(NumberFormat format) : format_(std::move(format))
+ParameterModel::ParameterModel(NumberFormat format, std::span<const CatalogueRow> rows)
+    : format_(std::move(format)), table_(rows)
 {
-    rows_.reserve(catalogue().size());
-    for (const CatalogueRow& row : catalogue()) {
+    rows_.reserve(rows.size());
+    for (const CatalogueRow& row : rows) {
+        if (row.seq != static_cast<int>(rows_.size()) + 1)
+            throw std::logic_error("parameter model: rows must be numbered 1..n in order");
         Parameter p;
         p.row = &row;
         p.device.text = qs(row.initialText);
@@ -74,6 +77,16 @@ std::optional<int> ParameterModel::findSeq(std::string_view elementName)
     if (it == bySeq.end())
         return std::nullopt;
     return it->second;
+}
+
+std::optional<int> ParameterModel::findRow(std::string_view elementName) const
+{
+    if (table_.data() == catalogue().data())
+        return findSeq(elementName);
+    for (const CatalogueRow& r : table_)
+        if (!elementName.empty() && (r.valueLabel == elementName || r.input == elementName))
+            return r.seq;
+    return std::nullopt;
 }
 
 int ParameterModel::seqOf(std::string_view elementName)
@@ -180,7 +193,8 @@ void ParameterModel::setEntryValue(int seq, std::int32_t bits)
 {
     Parameter& p = mut(seq);
     const std::int64_t k = p.row->indexOfDeviceValue(bits);
-    const QString text = k >= 0 && k < p.entries.size() ? p.entries.at(static_cast<qsizetype>(k)) : QStringLiteral("ERROR!");
+    const QString text =
+        k >= 0 && k < p.entries.size() ? p.entries.at(static_cast<qsizetype>(k)) : QStringLiteral("ERROR!");
     bool changed = p.device.bits != bits || p.device.state != ValueState::Read;
     changed |= assign(p.device.text, text);
     p.device.bits = bits;
@@ -252,8 +266,9 @@ StagedValue ParameterModel::checkNumeric(const Parameter& p, const QString& text
     switch (typed.status) {
     case TypedValue::Status::NoLimits:
         v.status = StagedStatus::NoLimits;
-        v.reason = QStringLiteral("The device's limits of this value are not known (read the configuration "
-                                  "first) \u2014 not written");
+        v.reason = QStringLiteral(
+            "The device's limits of this value are not known (read the configuration "
+            "first) \u2014 not written");
         break;
     case TypedValue::Status::NotANumber:
         v.status = StagedStatus::NotANumber;
@@ -280,8 +295,9 @@ StagedValue ParameterModel::checkText(const QString& text) const
         return v;
     if (static_cast<std::size_t>(text.size()) > kMaxDisplayTextLength || displayTextRejected(text)) {
         v.status = StagedStatus::Refused;
-        v.reason = QStringLiteral("Not a valid display text (at most %1 single-byte characters, arguments as in the "
-                                  "Display Format String Instructions) \u2014 not written")
+        v.reason = QStringLiteral(
+                       "Not a valid display text (at most %1 single-byte characters, arguments as in the "
+                       "Display Format String Instructions) \u2014 not written")
                        .arg(kMaxDisplayTextLength);
     } else {
         v.status = StagedStatus::Valid;

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -84,7 +85,14 @@ public:
     };
     using Observer = std::function<void(int seq, Change change)>;
 
-    explicit ParameterModel(NumberFormat format = NumberFormat(QLocale::system()));
+    // A model of the catalogue's rows, or of another table of rows numbered 1..n in order (the
+    // binders' tests use rows of their own).
+    explicit ParameterModel(NumberFormat format = NumberFormat(QLocale::system()),
+                            std::span<const CatalogueRow> rows = catalogue());
+
+    std::span<const CatalogueRow> rows() const { return table_; }
+    // The row of this model's table whose value label or input has this element name.
+    std::optional<int> findRow(std::string_view elementName) const;
 
     const Parameter& operator[](int seq) const { return rows_.at(index(seq)); }
     const Parameter& at(int seq) const { return rows_.at(index(seq)); }
@@ -155,6 +163,7 @@ private:
     StagedValue checkText(const QString& text) const;
 
     NumberFormat format_;
+    std::span<const CatalogueRow> table_;
     std::vector<Parameter> rows_;  // index = seq - 1
     LimitStore limits_;
     std::uint64_t checkedLimitsVersion_ = 0;

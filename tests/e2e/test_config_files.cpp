@@ -240,9 +240,9 @@ TEST_F(ConfigFiles, DisplayTextsComeBackAsTheyWereAndAUtf8FileCarriesAnyCharacte
     connect();
     const int seq = params::kDisplayTextFirstSeq;
     const QByteArray key(row(seq).valueLabel.data(), static_cast<qsizetype>(row(seq).valueLabel.size()));
-    ui::Element& label = rig->window[QString::fromLatin1(key)];
+    params::ParameterModel& parameters = rig->kelvix->parameters();
     for (const QString& text : {QString(" padded "), QString("\"quoted\""), QString("'single'"), QString("\t")}) {
-        label.setText(text);
+        parameters.setText(seq, text);  // what the device holds
         ASSERT_TRUE(rig->kelvix->configFiles().exportIni(path("texts.ini")).ok);
         input(seq).setText(QString());
         ASSERT_TRUE(rig->kelvix->configFiles().importIni(path("texts.ini")).ok);
@@ -254,7 +254,7 @@ TEST_F(ConfigFiles, DisplayTextsComeBackAsTheyWereAndAUtf8FileCarriesAnyCharacte
     put(path("utf8.ini"), "\xEF\xBB\xBF[BIG_PAR]\r\n" + key + "=25 \xC2\xB0" + "C\r\n");
     ASSERT_TRUE(rig->kelvix->configFiles().importIni(path("utf8.ini")).ok);
     EXPECT_EQ(input(seq).text(), QString::fromUtf8("25 \u00B0C"));
-    label.setText(QString::fromUtf8("\u0394T \u20AC"));
+    parameters.setText(seq, QString::fromUtf8("\u0394T \u20AC"));
     ASSERT_TRUE(rig->kelvix->configFiles().exportIni(path("utf8.ini")).ok);
     const QByteArray after = contents(path("utf8.ini"));
     EXPECT_TRUE(after.startsWith("\xEF\xBB\xBF[BIG_PAR]\r\n" + key + "=\xCE\x94T \xE2\x82\xAC\r\n"))
@@ -269,8 +269,9 @@ TEST_F(ConfigFiles, AFullDiskFailsExportAndDumpAndLeavesTheirOldFilesByteForByte
     ASSERT_TRUE(rig->kelvix->configFiles().createDumpFile(path("device.zopar")).ok);
     const QByteArray ini = contents(path("device.ini"));
     const QByteArray dump = contents(path("device.zopar"));
-    input(kControlInput2).setSelectedIndex(3);                           // the dump grows by a line
-    rig->window["label_PAR_DISP_DEF_TEXT1"].setText(QString(100, 'x'));  // and the export by a long text
+    input(kControlInput2).setSelectedIndex(3);  // the dump grows by a line
+    rig->kelvix->parameters().setText(params::ParameterModel::seqOf("label_PAR_DISP_DEF_TEXT1"),
+                                      QString(100, 'x'));  // and the export by a long text
     const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     // No room at all, room for the old dump, room for the old export (but not the longer new one).
     for (const qint64 room : {qint64(0), qint64(dump.size()), qint64(ini.size())}) {
@@ -453,7 +454,7 @@ TEST_F(ConfigFiles, DumpFileHoldsTheWorkedLinesInCatalogueOrderAndAnEmptyDumpIsA
 TEST_F(ConfigFiles, AnUnreadableFirmwareVersionIsReportedForEveryLine)
 {
     connect();
-    rig->window["label_uc_Version"].setText("n/a");
+    rig->kelvix->parameters().setShown(params::ParameterModel::seqOf("label_uc_Version"), "n/a", std::nullopt);
     input(kTarget1).setText("25");
     input(kControlInput2).setSelectedIndex(3);
     ASSERT_TRUE(rig->kelvix->configFiles().createDumpFile(path("bad.zopar")).ok);

@@ -4,7 +4,9 @@
 
 #include "FakeServiceValues.h"
 #include "app/MainWindowLayout.h"
+#include "binding/WindowMirror.h"
 #include "maintenance/AutoTuning.h"
+#include "support/ModelValues.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +27,7 @@ public:
 };
 
 struct Rig {
-    explicit Rig(QLocale locale = QLocale(QLocale::English))
+    explicit Rig(QLocale locale = QLocale(QLocale::English)) : parameters(params::NumberFormat(locale))
     {
         app::buildMainWindow(window);
         window.setDialogHost(&boxes);
@@ -36,14 +38,17 @@ struct Rig {
                 device.setFloat(id, inst, 0.0f);
             device.setInt(tune::kStatus, inst, 0);
         }
+        mirror = std::make_unique<params::WindowMirror>(window, parameters);
         tuning = std::make_unique<AutoTuning>(
-            window, device, flags, locale,
+            window, parameters, device, flags, locale,
             AutoTuning::Hooks{.readConfig = [this] { ++readConfigs; }, .writeConfig = [this] { ++writeConfigs; }});
     }
     void status(std::int32_t s, std::uint32_t inst = 1) { device.setInt(tune::kStatus, inst, s); }
     QString text(const char* name) const { return window[name].text(); }
 
     ui::WindowModel window;
+    params::ParameterModel parameters;
+    std::unique_ptr<params::WindowMirror> mirror;  // the window shows what the copy stages
     Boxes boxes;
     FakeServiceValues device;
     app::ActionFlags flags;
@@ -154,8 +159,8 @@ TEST(AutoTuning, HintsFollowTheDisplayedOutputSettings)
     };
     for (const auto& c : cases) {
         Rig rig;
-        rig.window["label_PAR_TEC_EN1"].setText(c.enable);
-        rig.window["label_PAR_TEC1_MODE"].setText(c.input);
+        test::showText(rig.parameters, "label_PAR_TEC_EN1", c.enable);
+        test::showText(rig.parameters, "label_PAR_TEC1_MODE", c.input);
         rig.tuning->AutoTune_Run();
         EXPECT_EQ(rig.text("label_ATune_Hint"), c.hint) << c.enable << " / " << c.input;
     }

@@ -5,6 +5,7 @@
 #include "app/MainWindowLayout.h"
 #include "maintenance/LookupTable.h"
 #include "params/AnswerDecoders.h"
+#include "support/ModelValues.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -88,7 +89,7 @@ protected:
     {
         app::buildMainWindow(window);
         window.setDialogHost(&dialogs);
-        lut = std::make_unique<LookupTable>(window, device, flags, kEnglish);
+        lut = std::make_unique<LookupTable>(window, parameters, device, flags, kEnglish);
     }
 
     // Writes a CSV file and loads it through the button's action.
@@ -129,6 +130,7 @@ protected:
 
     QTemporaryDir dir;
     ui::WindowModel window;
+    params::ParameterModel parameters{params::NumberFormat(QLocale(QLocale::English, QLocale::UnitedStates))};
     Dialogs dialogs;
     ScriptedLutDevice device;
     app::ActionFlags flags;
@@ -279,8 +281,8 @@ TEST_F(LookupTablePage, HintsNameTheMissingSetting)
         {"?", "?", inputHint},  // the second hint replaces the first
     };
     for (const Case& c : cases) {
-        window["label_PAR_TEC_EN2"].setText(QString::fromLatin1(c.enable));
-        window["label_PAR_TEC2_MODE"].setText(QString::fromLatin1(c.input));
+        test::showText(parameters, "label_PAR_TEC_EN2", QString::fromLatin1(c.enable));
+        test::showText(parameters, "label_PAR_TEC2_MODE", QString::fromLatin1(c.input));
         lut->LUT_Run();
         EXPECT_EQ(window["label_LUT_Hint2"].text(), c.hint) << c.enable << " / " << c.input;
     }

@@ -4,8 +4,9 @@
 
 #include "FakeServiceValues.h"
 #include "app/MainWindowLayout.h"
-#include "maintenance/MeasurementDefaults.h"
 #include "binding/CataloguePages.h"
+#include "binding/WindowMirror.h"
+#include "maintenance/MeasurementDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,14 @@ using testing::FakeServiceValues;
 
 struct Rig {
     explicit Rig(std::int32_t type, std::int32_t hardware, QLocale locale = QLocale(QLocale::English))
+        : parameters(params::NumberFormat(locale))
     {
         app::buildMainWindow(window);
         device.setInt(100, 1, type);
         device.setInt(101, 1, hardware);
-        defaults =
-            std::make_unique<MeasurementDefaults>(window, device, locale, [this](const QString& t) { trace << t; });
+        mirror = std::make_unique<params::WindowMirror>(window, parameters);
+        defaults = std::make_unique<MeasurementDefaults>(window, parameters, device, locale,
+                                                         [this](const QString& t) { trace << t; });
     }
     void connect()
     {
@@ -40,6 +43,8 @@ struct Rig {
     }
 
     ui::WindowModel window;
+    params::ParameterModel parameters;
+    std::unique_ptr<params::WindowMirror> mirror;  // the window shows what the defaults stage
     FakeServiceValues device;
     QStringList trace;
     std::unique_ptr<MeasurementDefaults> defaults;

@@ -6,6 +6,7 @@
 #include "app/MainWindowLayout.h"
 #include "maintenance/SpecialFunctions.h"
 #include "params/FakeParameterDevice.h"
+#include "support/ModelValues.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ struct Rig {
         window.setDialogHost(&dialogs);
         link.linkOpen = true;
         link.serviceComOk = true;
-        special = std::make_unique<SpecialFunctions>(window, params, values, flags);
+        special = std::make_unique<SpecialFunctions>(window, parameters, params, values, flags);
     }
     link::LinkState link;
     int commErrors = 0;
@@ -41,6 +42,7 @@ struct Rig {
     FakeServiceValues values;
     app::ActionFlags flags;
     ui::WindowModel window;
+    params::ParameterModel parameters{params::NumberFormat(QLocale(QLocale::English, QLocale::UnitedStates))};
     RecordingDialogs dialogs;
     std::unique_ptr<SpecialFunctions> special;
 };
@@ -48,12 +50,12 @@ struct Rig {
 TEST(SpecialFunctions, StatusStripCopiesMonitorTextsAndSensorTypes)
 {
     Rig rig;
-    rig.window["label_PAR_OBJ1_TEMPERATURE"].setText("25.123");
-    rig.window["label_PAR_TEC1_Act_I"].setText("1.25");
-    rig.window["label_PAR_TEC1_Act_U"].setText("3.50");
-    rig.window["label_PAR_OBJ2_TEMPERATURE"].setText("NA");
-    rig.window["label_PAR_TOBJ_SENS_TYPE1"].setText("Pt100");
-    rig.window["label_PAR_TOBJ_SENS_TYPE2"].setText("NTC");
+    test::showText(rig.parameters, "label_PAR_OBJ1_TEMPERATURE", "25.123");
+    test::showText(rig.parameters, "label_PAR_TEC1_Act_I", "1.25");
+    test::showText(rig.parameters, "label_PAR_TEC1_Act_U", "3.50");
+    test::showText(rig.parameters, "label_PAR_OBJ2_TEMPERATURE", "NA");
+    test::showText(rig.parameters, "label_PAR_TOBJ_SENS_TYPE1", "Pt100");
+    test::showText(rig.parameters, "label_PAR_TOBJ_SENS_TYPE2", "NTC");
     rig.window["label_SinkSensorType1"].setText("x");
     rig.special->ServiceSpecialFunctions();
     EXPECT_EQ(rig.window["label_Bar_ObjectTemp1"].text(), QString::fromUtf8("25.123 °C"));
@@ -195,16 +197,16 @@ TEST(SpecialFunctions, GpioInputStatesFromTheInputStateLabel)
             out << rig.window[QString("label_PAR_PBC_GPIO%1_InputState").arg(k)].text();
         return out;
     };
-    rig.window["label_PAR_PBC_RES_InputState"].setText("165");
+    test::showText(rig.parameters, "label_PAR_PBC_RES_InputState", "165");
     rig.special->ServiceCom_UpdatePbcResxPins();
     EXPECT_EQ(pins(), (QStringList{"1", "0", "1", "0", "0", "1", "0", "1"}));
-    rig.window["label_PAR_PBC_RES_InputState"].setText("garbage");  // kept as it was
+    test::showText(rig.parameters, "label_PAR_PBC_RES_InputState", "garbage");  // kept as it was
     rig.special->ServiceCom_UpdatePbcResxPins();
     EXPECT_EQ(pins(), (QStringList{"1", "0", "1", "0", "0", "1", "0", "1"}));
-    rig.window["label_PAR_PBC_RES_InputState"].setText("?");
+    test::showText(rig.parameters, "label_PAR_PBC_RES_InputState", "?");
     rig.special->ServiceCom_UpdatePbcResxPins();
     EXPECT_EQ(pins(), QStringList(8, "?"));
-    rig.window["label_PAR_PBC_RES_InputState"].setText("256");  // only bits 0..7 count
+    test::showText(rig.parameters, "label_PAR_PBC_RES_InputState", "256");  // only bits 0..7 count
     rig.special->ServiceCom_UpdatePbcResxPins();
     EXPECT_EQ(pins(), QStringList(8, "0"));
 }

@@ -3,6 +3,7 @@
 #include "../params/FakeParameterDevice.h"
 #include "app/MainWindowLayout.h"
 #include "monitor/DeviceStatusDisplay.h"
+#include "support/ModelValues.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +15,15 @@ namespace {
 class StatusDisplay : public ::testing::Test {
 protected:
     explicit StatusDisplay(QLocale locale = QLocale(QLocale::English, QLocale::UnitedStates))
+        : parameters(params::NumberFormat(locale))
     {
         app::buildMainWindow(window);
-        display = std::make_unique<DeviceStatusDisplay>(window, device, link, std::move(locale));
+        display = std::make_unique<DeviceStatusDisplay>(window, parameters, device, link, std::move(locale));
     }
     ui::Element& state() { return window["label_DriverStatus"]; }
 
     ui::WindowModel window;
+    params::ParameterModel parameters;
     link::LinkState link;
     int commErrors = 0;
     params::testing::FakeParameterDevice device{link, [this] {
@@ -89,21 +92,22 @@ TEST_F(StatusDisplay, AFailedQueryKeepsTheLastState)
     EXPECT_EQ(state().text(), "");
 }
 
-TEST_F(StatusDisplay, OutputPowerIsVoltageTimesCurrentOfTheShownTextsPerChannel)
+TEST_F(StatusDisplay, OutputPowerIsVoltageTimesCurrentOfTheDeviceValuesPerChannel)
 {
     struct Case {
-        QString current, voltage, power;
+        std::optional<double> current, voltage;
+        QString power;
     } cases[] = {
-        {"1.50", "-2.00", "-3.0"}, {"2.00", "12.25", "24.5"}, {"NA", "12.00", "NA"},
-        {"1.00", "", "NA"},        {"0.00", "-5.00", "0.0"},  {"1.04", "1.00", "1.0"},
+        {1.5, -2, "-3.0"},       {2, 12.25, "24.5"}, {std::nullopt, 12, "NA"},
+        {1, std::nullopt, "NA"}, {0, -5, "0.0"},     {1.04, 1, "1.0"},
     };
     for (const Case& c : cases) {
-        window["label_PAR_TEC1_Act_I"].setText(c.current);
-        window["label_PAR_TEC1_Act_U"].setText(c.voltage);
-        window["label_PAR_TEC2_Act_I"].setText("NA");
-        window["label_PAR_TEC2_Act_U"].setText("1.00");
+        test::showNumber(parameters, "label_PAR_TEC1_Act_I", c.current);
+        test::showNumber(parameters, "label_PAR_TEC1_Act_U", c.voltage);
+        test::showNumber(parameters, "label_PAR_TEC2_Act_I", std::nullopt);
+        test::showNumber(parameters, "label_PAR_TEC2_Act_U", 1);
         display->CalculateMonitorCHxActualOutputPower();
-        EXPECT_EQ(window["label_MonitorCH1ActualOutputPower"].text(), c.power) << c.current.toStdString();
+        EXPECT_EQ(window["label_MonitorCH1ActualOutputPower"].text(), c.power) << c.power.toStdString();
         EXPECT_EQ(window["label_MonitorCH2ActualOutputPower"].text(), "NA");
     }
 }
@@ -113,7 +117,8 @@ TEST(StatusDisplayConstruction, AMissingElementFailsWhenTheDisplayIsBuilt)
     ui::WindowModel window;  // none of the state and power fields
     link::LinkState link;
     params::testing::FakeParameterDevice device{link, {}};
-    EXPECT_THROW(DeviceStatusDisplay(window, device, link), std::logic_error);
+    params::ParameterModel parameters;
+    EXPECT_THROW(DeviceStatusDisplay(window, parameters, device, link), std::logic_error);
 }
 
 class GermanStatusDisplay : public StatusDisplay {
@@ -123,11 +128,11 @@ protected:
 
 TEST_F(GermanStatusDisplay, OutputPowerUsesTheDecimalComma)
 {
-    window["label_PAR_TEC2_Act_I"].setText("1,50");
-    window["label_PAR_TEC2_Act_U"].setText("-2,00");
+    test::showNumber(parameters, "label_PAR_TEC2_Act_I", 1.5);
+    test::showNumber(parameters, "label_PAR_TEC2_Act_U", -2);
     display->CalculateMonitorCHxActualOutputPower();
     EXPECT_EQ(window["label_MonitorCH2ActualOutputPower"].text(), "-3,0");
-    EXPECT_EQ(window["label_MonitorCH1ActualOutputPower"].text(), "NA") << "initial texts do not parse";
+    EXPECT_EQ(window["label_MonitorCH1ActualOutputPower"].text(), "NA") << "values never read";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "FakeSampleBuffer.h"
 #include "app/MainWindowLayout.h"
 #include "monitor/FastChart.h"
+#include "support/ModelValues.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +20,10 @@ protected:
     FastChartTest()
     {
         app::buildMainWindow(window);
-        window["label_PAR_TCTRL_CYCLE1"].setText("10Hz");
+        test::showText(parameters, "label_PAR_TCTRL_CYCLE1", "10Hz");
         link.linkOpen = link.serviceComOk = true;
         recorder = std::make_unique<SampleRecorder>(
-            window, device, link, [this](const QString& t) { trace.push_back(t); },
+            window, parameters, device, link, [this](const QString& t) { trace.push_back(t); },
             QLocale(QLocale::English, QLocale::UnitedStates), [this] { return nowMs; });
         chart = std::make_unique<FastChart>(
             window, *recorder, [this](const QString& t) { trace.push_back(t); },
@@ -51,6 +52,7 @@ protected:
     }
 
     ui::WindowModel window;
+    params::ParameterModel parameters{params::NumberFormat(QLocale(QLocale::English, QLocale::UnitedStates))};
     link::LinkState link;
     testing::FakeSampleBuffer device{link, 1000};
     qint64 nowMs = QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, 0)).toMSecsSinceEpoch();

@@ -175,7 +175,8 @@ TEST_F(Logger, ValuesThatAreNotNumbersGiveEmptyCells)
         const char* cell;
     } cases[] = {{"NA", ""}, {"", ""}, {"1.5", "1.5"}, {"-0.25", "-0.25"}, {"1e3", "1e3"}, {"12abc", ""}};
     for (const auto& c : cases) {
-        el("label_PAR_OBJ1_TEMPERATURE").setRaw(c.value);
+        // The full-precision text of the value in the model, as a read would leave it.
+        engine->model().setShown(1, c.value, std::nullopt);
         now = now.addSecs(1);
         logger->CSV_SaveMonitorData_Run();
         const MonitorTable& t = logger->table();

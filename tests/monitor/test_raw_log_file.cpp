@@ -5,6 +5,7 @@
 #include "app/MainWindowLayout.h"
 #include "monitor/RawLogFile.h"
 #include "support/FileSizeLimit.h"
+#include "support/ModelValues.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ protected:
 
     std::unique_ptr<RawLogFile> make(const QString& program)
     {
-        return std::make_unique<RawLogFile>(window, program, dataDir.path(), [this] { return utc; });
+        return std::make_unique<RawLogFile>(window, parameters, program, dataDir.path(), [this] { return utc; });
     }
 
     static QByteArray contents(const QString& path)
@@ -56,6 +57,7 @@ protected:
     }
 
     ui::WindowModel window;
+    params::ParameterModel parameters{params::NumberFormat(QLocale(QLocale::English, QLocale::UnitedStates))};
     testing::ScriptedDialogs dialogs;
     QTemporaryDir programDir, dataDir;
     QDateTime utc{QDate(2024, 1, 2), QTime(13, 45, 10, 250), Qt::UTC};
@@ -69,11 +71,11 @@ TEST_F(RawLog, HeaderAndOneLinePerCycleWithMillisecondsSinceUtcMidnight)
     const QString path = programDir.filePath("kelvix_20240102134510.txt");
     EXPECT_EQ(log->log_File_Name(), path);
     EXPECT_EQ(window["label_log_file"].text(), path);
-    window["label_MoniTempObj1_ADC"].setText("4194304");
-    window["label_MoniTempObj2_ADC"].setText(QString(60, QChar('7')));
+    test::showText(parameters, "label_MoniTempObj1_ADC", "4194304");
+    test::showText(parameters, "label_MoniTempObj2_ADC", QString(60, QChar('7')));
     log->Debug_WriteMonitorDataToFile();
     utc = utc.addMSecs(1);
-    window["label_MoniTempObj2_ADC"].setText("NA");
+    test::showText(parameters, "label_MoniTempObj2_ADC", "NA");
     log->Debug_WriteMonitorDataToFile();
     EXPECT_EQ(contents(path),
               "TimeStamp ADC1 ADC2\r\n"
@@ -109,7 +111,8 @@ TEST_F(RawLog, AFolderThatIsNotWritableSendsTheFileToTheDataFolder)
 
 TEST_F(RawLog, NoWritablePlaceIsReported)
 {
-    RawLogFile log(window, "/nonexistent-kelvix-folder/kelvix", "/proc/kelvix-cannot-be-here", [this] { return utc; });
+    RawLogFile log(window, parameters, "/nonexistent-kelvix-folder/kelvix", "/proc/kelvix-cannot-be-here",
+                   [this] { return utc; });
     log.open_new_file();
     EXPECT_FALSE(log.isOpen());
     ASSERT_EQ(dialogs.boxes.size(), 1u);
@@ -124,8 +127,8 @@ TEST_F(RawLog, AFailedWriteStopsTheFileAndSaysWhy)
     auto log = make(programDir.filePath("kelvix"));
     log->open_new_file();
     const QString path = programDir.filePath("kelvix_20240102134510.txt");
-    window["label_MoniTempObj1_ADC"].setText("4194304");
-    window["label_MoniTempObj2_ADC"].setText("4194305");
+    test::showText(parameters, "label_MoniTempObj1_ADC", "4194304");
+    test::showText(parameters, "label_MoniTempObj2_ADC", "4194305");
     log->Debug_WriteMonitorDataToFile();
     const QByteArray before = contents(path);
     {

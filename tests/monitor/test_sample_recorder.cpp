@@ -9,6 +9,7 @@
 #include "app/MainWindowLayout.h"
 #include "monitor/SampleRecorder.h"
 #include "support/FileSizeLimit.h"
+#include "support/ModelValues.h"
 
 #include <gtest/gtest.h>
 
@@ -77,11 +78,11 @@ struct Rig {
     {
         app::buildMainWindow(window);
         window.setDialogHost(&dialogs);
-        window["label_PAR_TCTRL_CYCLE1"].setText("80Hz/90Hz");
-        window["label_Mon_PAR_DEVICE_TYPE"].setText("7320");
+        test::showText(parameters, "label_PAR_TCTRL_CYCLE1", "80Hz/90Hz");
+        test::showText(parameters, "label_Mon_PAR_DEVICE_TYPE", "7320");
         link.linkOpen = link.serviceComOk = true;
         recorder = std::make_unique<SampleRecorder>(
-            window, device, link, [this](const QString& t) { trace.push_back(t); },
+            window, parameters, device, link, [this](const QString& t) { trace.push_back(t); },
             QLocale(QLocale::English, QLocale::UnitedStates), [this] { return nowMs; });
     }
 
@@ -119,6 +120,7 @@ struct Rig {
     }
 
     ui::WindowModel window;
+    params::ParameterModel parameters{params::NumberFormat(QLocale(QLocale::English, QLocale::UnitedStates))};
     ScriptedDialogs dialogs;
     link::LinkState link;
     FakeSampleBuffer device;
@@ -537,7 +539,7 @@ TEST(RecorderTimeBase, StampsNeverGoBackwardsWhenTheControlRateChanges)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
         Rig rig;
-        rig.el("label_PAR_TCTRL_CYCLE1").setText(c.from);
+        test::showText(rig.parameters, "label_PAR_TCTRL_CYCLE1", c.from);
         rig.cycle();
         const QString path = rig.startLogging();
         // Cycles of 100 ms; a rate below 10 per second records every few cycles.
@@ -546,7 +548,7 @@ TEST(RecorderTimeBase, StampsNeverGoBackwardsWhenTheControlRateChanges)
                 rig.cycle(perSecond >= 10 ? static_cast<std::uint32_t>(perSecond / 10) : (k % 10 == 0 ? 1 : 0));
         };
         run(c.fromPerSecond, 60);
-        rig.el("label_PAR_TCTRL_CYCLE1").setText(c.to);
+        test::showText(rig.parameters, "label_PAR_TCTRL_CYCLE1", c.to);
         run(c.toPerSecond, 60);
         rig.recorder->DSO_CsvStopLogging();
         const std::vector<LogRow> rows = readLog(path);

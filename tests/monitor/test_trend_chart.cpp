@@ -34,6 +34,7 @@ struct ChartLog {
 class TrendChartTest : public ::testing::Test {
 protected:
     explicit TrendChartTest(QLocale locale = QLocale(QLocale::English, QLocale::UnitedStates))
+        : parameters(params::NumberFormat(locale))
     {
         app::buildMainWindow(window);
         window.subscribe([this](const ui::Change& c) {
@@ -57,7 +58,7 @@ protected:
             default: break;
             }
         });
-        chart = std::make_unique<TrendChart>(window, link, std::move(locale), [this] { return now; });
+        chart = std::make_unique<TrendChart>(window, parameters, link, std::move(locale), [this] { return now; });
         for (auto& h : chart->changeHandlers())
             changeHandlers[h.element] = h.run;
         for (auto& h : chart->clickHandlers())
@@ -93,9 +94,16 @@ protected:
         ui::Element& tabs = window["tabControl1"];
         tabs.setSelectedIndex(static_cast<int>(tabs.pages().indexOf(page)), ui::Origin::View);
     }
-    void setRaw(int series, const QString& raw) { window[kFields[series]].setRaw(raw); }
+    // The series' device value as the model holds it after a read whose full-precision text is
+    // `raw` (no number when it is none).
+    void setRaw(int series, const QString& raw)
+    {
+        parameters.setShown(params::ParameterModel::seqOf(kFields[series]), raw,
+                            parameters.numberFormat().parseDouble(raw));
+    }
 
     ui::WindowModel window;
+    params::ParameterModel parameters;
     link::LinkState link;
     QDateTime now = QDateTime(QDate(2026, 3, 1), QTime(14, 30, 0));
     ChartLog log;

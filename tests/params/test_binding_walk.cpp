@@ -4,6 +4,7 @@
 
 #include "EngineFixture.h"
 #include "params/ErrorTexts.h"
+#include "support/ModelValues.h"
 
 #include <set>
 #include <stdexcept>
@@ -45,7 +46,7 @@ TEST_F(Walk, MonitorRefreshReadsTheDisplayOnlyValuesInThreeRequests)
     }
 }
 
-TEST_F(Walk, MonitorRefreshPutsTheDeviceValueBackWhateverChangedBehindIt)
+TEST_F(Walk, MonitorRefreshShowsTheDeviceValueAndLeavesAnUnchangedOneAlone)
 {
     connectDevice();
     const CatalogueRow* object1 = rowBySeq(1);
@@ -55,13 +56,14 @@ TEST_F(Walk, MonitorRefreshPutsTheDeviceValueBackWhateverChangedBehindIt)
     ASSERT_EQ(label.text(), "25.123");
     ASSERT_EQ(label.raw(), "25.1234");
 
-    // The device keeps its value while the label's texts are changed between two refreshes.
-    label.setText("stale");
+    // The device keeps its value: the next refresh changes nothing, so nothing is announced.
+    int announced = 0;
+    const int token = window.subscribe([&](const ui::Change& c) { announced += c.element == &label; });
     engine->PAR_Config(WalkMode::Monitor);
-    EXPECT_EQ(label.text(), "25.123");
-    label.setRaw("stale");
-    engine->PAR_Config(WalkMode::Monitor);
-    EXPECT_EQ(label.raw(), "25.1234");
+    EXPECT_EQ(announced, 0);
+    window.unsubscribe(token);
+    EXPECT_EQ(engine->model()[1].device.state, ValueState::Read);
+    EXPECT_EQ(engine->model()[1].device.number, static_cast<double>(25.1234f));
 
     // The same value under limits read again: now the device reports none for it.
     device.limits.erase({object1->identifier, object1->instance});
@@ -91,9 +93,9 @@ TEST_F(Walk, ABulkListOf51RecordsSendsFiftyAndOne)
 {
     connectDevice();
     device.log.clear();
-    const BoundField& objectTemperature = engine->boundField(1);
+    const CatalogueRow& objectTemperature = *rowBySeq(1);
     for (int i = 0; i < 51; ++i)
-        EXPECT_FALSE(engine->PAR_TextB(WalkMode::Read, objectTemperature));
+        EXPECT_FALSE(engine->bindNumeric(WalkMode::Read, objectTemperature));
     engine->BulkParMultipleValues();
     const std::vector<std::size_t> expected{50, 1};
     EXPECT_EQ(device.bulkSizes(), expected);
@@ -150,8 +152,8 @@ TEST_F(Walk, AFailedBulkReadStopsTheBulkReadButTheWalkCloses)
         {[&] { hookOrder.push_back(1); }, [&] { hookOrder.push_back(2); }, [&] { hookOrder.push_back(3); }});
     const CatalogueRow* first = rowBySeq(1);
     device.setFloat(first->identifier, first->instance, 42.0f);
-    el("label_PAR_RS485_1_ADDRESS").setText("kept");  // in the last chunk
-    el("label_PAR_DISP_DEF_TEXT1").setText("last read");
+    test::showText(engine->model(), "label_PAR_RS485_1_ADDRESS", "kept");  // in the last chunk
+    test::showText(engine->model(), "label_PAR_DISP_DEF_TEXT1", "last read");
     device.log.clear();
     device.failFrom("?PX", 2);
     engine->PAR_Config(WalkMode::Read);
@@ -179,7 +181,9 @@ TEST_F(Walk, ModeNoneOnlyRunsTheClosingSteps)
     EXPECT_TRUE(device.log.empty());
     EXPECT_EQ(hooks, 1);
     EXPECT_EQ(el("textBox_PAR_TEC1_Set_I").text(), "abc");
-    EXPECT_EQ(el("textBox_PAR_TEC1_Set_I").backColor(), ui::colors::Window);
+    // Marked when it was staged (not a number), and still staged.
+    EXPECT_EQ(engine->model()[ParameterModel::seqOf("textBox_PAR_TEC1_Set_I")].staged.status, StagedStatus::NotANumber);
+    EXPECT_EQ(el("textBox_PAR_TEC1_Set_I").backColor(), ui::colors::InvalidInput);
     EXPECT_EQ(el("comboBox_PAR_TEC1_MODE").selectedIndex(), 2);
     EXPECT_EQ(el("textBox_PAR_DISP_DEF_TEXT1").text(), "{1;1}");
 }
@@ -330,7 +334,7 @@ protected:
         }
         return out;
     }
-    void setDeviceSerial(const QString& shown) { el("labelM_PAR_VER_HW_SERNR").setText(shown); }
+    void setDeviceSerial(const QString& shown) { test::showText(engine->model(), "labelM_PAR_VER_HW_SERNR", shown); }
 
     InMemoryIniStore ini;
 };
@@ -382,9 +386,9 @@ TEST_F(IniWalk, ImportSkipsTheFactoryBlockAlwaysAndTheCalibrationBlockOnlyForAno
 
 TEST_F(IniWalk, ExportWritesNumbersInTheInvariantFormatAndImportShowsThemInTheUsersFormat)
 {
-    el("label_PAR_TEC1_Set_I").setText("1.25");
-    el("label_PAR_TEC1_MODE").setText("Temperature Controller");
-    el("label_PAR_DISP_DEF_TEXT1").setText("12.5 {1000;1;3;6}");
+    test::showText(engine->model(), "label_PAR_TEC1_Set_I", "1.25");
+    test::showText(engine->model(), "label_PAR_TEC1_MODE", "Temperature Controller");
+    test::showText(engine->model(), "label_PAR_DISP_DEF_TEXT1", "12.5 {1000;1;3;6}");
     engine->PAR_Config(WalkMode::IniExport);
     EXPECT_EQ(ini.read("SRV_PAR", "label_PAR_TEC1_Set_I"), QString("1.25"));
     EXPECT_EQ(ini.read("SRV_PAR", "label_PAR_TEC1_MODE"), QString("Temperature Controller"));
@@ -419,7 +423,7 @@ TEST_F(Walk, SerialNumberComparisonNeedsBothNumbers)
         ini.clear();
         if (c.file)
             ini.write("SRV_PAR", "labelM_PAR_VER_HW_SERNR", *c.file);
-        el("labelM_PAR_VER_HW_SERNR").setText(c.shown);
+        test::showText(engine->model(), "labelM_PAR_VER_HW_SERNR", c.shown);
         EXPECT_EQ(engine->IsSerialNumberEqual(), c.equal) << c.shown.toStdString();
     }
 }
@@ -434,7 +438,7 @@ TEST_F(GermanWalk, IniRoundTripKeepsTheInvariantFormatInTheFile)
     connectDevice();
     InMemoryIniStore ini;
     engine->setIniStore(&ini);
-    el("label_PAR_TEC1_Set_I").setText("1,25");
+    test::showText(engine->model(), "label_PAR_TEC1_Set_I", "1,25");
     engine->PAR_Config(WalkMode::IniExport);
     EXPECT_EQ(ini.read("SRV_PAR", "label_PAR_TEC1_Set_I"), QString("1.25"));
     engine->PAR_Config(WalkMode::IniImport);
@@ -454,8 +458,8 @@ TEST_F(GermanWalk, WrittenValuesReadBackEqualAfterClamping)
     engine->PAR_Config(WalkMode::Write);
     EXPECT_EQ(el("label_PAR_TEC1_LIMIT_I").text(), "10");
     EXPECT_EQ(el("label_PAR_RS485_1_ADDRESS").text(), "2");
-    el("label_PAR_TEC1_LIMIT_I").setText("?");
-    el("label_PAR_RS485_1_ADDRESS").setText("?");
+    test::showText(engine->model(), "label_PAR_TEC1_LIMIT_I", "?");
+    test::showText(engine->model(), "label_PAR_RS485_1_ADDRESS", "?");
     engine->PAR_Config(WalkMode::Read);
     EXPECT_EQ(el("label_PAR_TEC1_LIMIT_I").text(), "10");
     EXPECT_EQ(el("label_PAR_RS485_1_ADDRESS").text(), "2");

@@ -30,54 +30,92 @@ struct WriteCase {
     QString box;                       // text box afterwards
 };
 
+// The binders over a parameter model of three rows of their own (a numeric row, a drop-down and
+// a display text) whose properties each case sets, shown in elements of their own.
 class Binders : public EngineFixture {
 protected:
     explicit Binders(QLocale locale = QLocale(QLocale::English, QLocale::UnitedStates))
-        : EngineFixture(std::move(locale)),
-          label(window.add(ui::Kind::Label, "label_T", "Form1", "?")),
-          box(window.add(ui::Kind::TextBox, "textBox_T", "Form1")),
-          combo(window.add(ui::Kind::ComboBox, "comboBox_T", "Form1"))
+        : EngineFixture(locale),
+          locale_(std::move(locale)),
+          label(window.add(ui::Kind::Label, "label_N", "Form1", "?")),
+          box(window.add(ui::Kind::TextBox, "textBox_N", "Form1")),
+          dropLabel(window.add(ui::Kind::Label, "label_D", "Form1", "?")),
+          combo(window.add(ui::Kind::ComboBox, "comboBox_D", "Form1")),
+          textLabel(window.add(ui::Kind::Label, "label_S", "Form1", "?")),
+          textBox(window.add(ui::Kind::TextBox, "textBox_S", "Form1"))
     {
+        rows[0] = {.seq = 1,
+                   .valueLabel = "label_N",
+                   .input = "textBox_N",
+                   .identifier = kId,
+                   .instance = kInst,
+                   .kind = FieldKind::Numeric,
+                   .factor = 1,
+                   .initialText = "?"};
+        rows[1] = {.seq = 2,
+                   .valueLabel = "label_D",
+                   .input = "comboBox_D",
+                   .identifier = kId,
+                   .instance = kInst,
+                   .kind = FieldKind::DropDown,
+                   .initialText = "?"};
+        rows[2] = {.seq = 3,
+                   .valueLabel = "label_S",
+                   .input = "textBox_S",
+                   .identifier = 6024,
+                   .instance = kInst,
+                   .kind = FieldKind::Text,
+                   .initialText = "?"};
+        rebuild();
     }
 
-    // The binders on the test field: a row of their kind with these properties, bound to the
-    // fixture's label and input; true when the binder ended the walk.
-    bool numeric(WalkMode mode, double factor, int nbDeci, ui::Element* input)
+    // A new model and engine over the three rows: nothing read, nothing staged, no limits.
+    void rebuild()
     {
-        row = {.identifier = kId, .instance = kInst, .kind = FieldKind::Numeric, .factor = factor, .decimals = nbDeci};
-        return engine->PAR_TextB(mode, {&row, &label, input});
+        binders.reset();
+        model.reset();
+        for (ui::Element* e : {&box, &textBox})
+            e->setText(QString());
+        model = std::make_unique<ParameterModel>(NumberFormat(locale_), std::span<const CatalogueRow>(rows));
+        binders = std::make_unique<BindingEngine>(
+            window, *model, device, link, [this] { onCommError(); }, [this](const QString& t) { trace.push_back(t); });
+    }
+
+    // The binders on the test rows with these properties; true when the binder ended the walk.
+    bool numeric(WalkMode mode, double factor, int nbDeci)
+    {
+        rows[0].factor = factor;
+        rows[0].decimals = nbDeci;
+        return binders->bindNumeric(mode, rows[0]);
     }
     bool dropDown(WalkMode mode, int offset)
     {
-        row = {.identifier = kId, .instance = kInst, .kind = FieldKind::DropDown, .dropDownOffset = offset};
-        return engine->PAR_Combo(mode, {&row, &label, &combo});
+        rows[1].dropDownOffset = offset;
+        return binders->bindDropDown(mode, rows[1]);
     }
-    bool displayText(WalkMode mode, std::uint32_t id16)
-    {
-        row = {.identifier = id16, .instance = kInst, .kind = FieldKind::Text};
-        return engine->PAR_String(mode, {&row, &label, &box});
-    }
+    bool displayText(WalkMode mode) { return binders->bindDisplayText(mode, rows[2]); }
 
-    // Mode 1 on the test field; true when the binder ended the walk.
+    // Mode 1 on the numeric row; true when the binder ended the walk.
     bool write(const sParLimits& lim, double factor, int nbDeci, const QString& typed)
     {
-        engine->PAR_LimitStoreSaveNewLimit(kId, kInst, lim);
+        binders->PAR_LimitStoreSaveNewLimit(kId, kInst, lim);
         box.setText(typed);
-        return numeric(WalkMode::Write, factor, nbDeci, &box);
+        return numeric(WalkMode::Write, factor, nbDeci);
     }
     // The device's current value shown through the bulk read, as mode 0 does.
     void readBack(double factor, int nbDeci)
     {
-        ASSERT_FALSE(numeric(WalkMode::Read, factor, nbDeci, nullptr));
-        engine->BulkParMultipleValues();
+        ASSERT_FALSE(numeric(WalkMode::Read, factor, nbDeci));
+        binders->BulkParMultipleValues();
     }
 
-    // Each case: type, write, check what was sent and shown; then read the device's value back.
+    // Each case on a new model: type, write, check what was sent and shown; then read the
+    // device's value back.
     void runWriteCases(std::initializer_list<WriteCase> cases)
     {
         for (const WriteCase& c : cases) {
             SCOPED_TRACE(c.typed.toStdString());
-            label.setText("?");
+            rebuild();
             device.log.clear();
             EXPECT_FALSE(write(c.lim, c.factor, c.nbDeci, c.typed));
             const auto sets = device.sets();
@@ -97,10 +135,16 @@ protected:
         }
     }
 
+    QLocale locale_;
+    std::array<CatalogueRow, 3> rows{};
+    std::unique_ptr<ParameterModel> model;
+    std::unique_ptr<BindingEngine> binders;
     ui::Element& label;
     ui::Element& box;
+    ui::Element& dropLabel;
     ui::Element& combo;
-    CatalogueRow row;
+    ui::Element& textLabel;
+    ui::Element& textBox;
 };
 
 TEST_F(Binders, NumericWriteParsesScalesRoundsAndClampsThenShowsTheWrittenValue)
@@ -157,78 +201,89 @@ TEST_F(Binders, FailedWriteEndsTheWalkAndKeepsTheTypedText)
 TEST_F(Binders, WithTheLinkDownNothingShowsAsWrittenAndTheValueStaysStaged)
 {
     combo.setItems({"", "A", "B"});
-    engine->PAR_LimitStoreSaveNewLimit(kId, kInst, intLimits(0, 100));
+    binders->PAR_LimitStoreSaveNewLimit(kId, kInst, intLimits(0, 100));
     struct Case {
         const char* kind;
+        int seq;
+        ui::Element& label;
         std::function<void()> stage;
         std::function<bool()> write;
         std::function<bool()> staged;
     } cases[] = {
-        {"numeric", [&] { box.setText("150"); }, [&] { return numeric(WalkMode::Write, 1, 0, &box); },
-         [&] { return box.text() == "150"; }},
-        {"drop-down", [&] { combo.selectText("B"); }, [&] { return dropDown(WalkMode::Write, 1); },
-         [&] { return combo.selectedIndex() == 2; }},
-        {"display text", [&] { box.setText("Hello"); }, [&] { return displayText(WalkMode::Write, 6024); },
-         [&] { return box.text() == "Hello"; }},
+        {"numeric", 1, label, [&] { box.setText("150"); }, [&] { return numeric(WalkMode::Write, 1, 0); },
+         [&] { return box.text() == "150" && model->pending(1); }},
+        {"drop-down", 2, dropLabel, [&] { combo.selectText("B"); }, [&] { return dropDown(WalkMode::Write, 1); },
+         [&] { return combo.selectedIndex() == 2 && model->pending(2); }},
+        {"display text", 3, textLabel, [&] { textBox.setText("Hello"); }, [&] { return displayText(WalkMode::Write); },
+         [&] { return textBox.text() == "Hello" && model->pending(3); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         link.serviceComOk = false;
         device.log.clear();
-        label.setText("device value");
+        model->setShown(c.seq, "device value", std::nullopt);
         c.stage();
         EXPECT_FALSE(c.write()) << "the walk goes on";
         EXPECT_TRUE(device.log.empty()) << "nothing is sent";
-        EXPECT_EQ(label.text(), "device value");
+        EXPECT_EQ(c.label.text(), "device value");
         EXPECT_TRUE(c.staged());
         // Once the link is back, the next write sends the staged value and shows it.
         link.linkOpen = true;
         link.serviceComOk = true;
         EXPECT_FALSE(c.write());
         EXPECT_EQ(device.log.size(), 1u);
-        EXPECT_NE(label.text(), "device value");
+        EXPECT_NE(c.label.text(), "device value");
         EXPECT_FALSE(c.staged());
     }
 }
 
+// The colour of a "New" box follows the staged value's status, checked when it is staged and
+// again when the device's limits change; the reason stands in the box's hint.
 TEST_F(Binders, ValidationColoursTextsOutsideTheLimitsOrNotANumber)
 {
     struct Case {
         sParLimits lim;
         double factor;
         QString text;
-        ui::Rgb before, after;
+        StagedStatus status;
+        ui::Rgb colour;
     } cases[] = {
-        {intLimits(0, 100), 1, "", ui::colors::InvalidInput, ui::colors::Window},
-        {intLimits(0, 100), 1, "50", ui::colors::InvalidInput, ui::colors::Window},
-        {intLimits(0, 100), 1, "100.9", ui::colors::Window, ui::colors::Window},  // cut to 100
-        {intLimits(0, 100), 1, "150", ui::colors::Window, ui::colors::InvalidInput},
-        {intLimits(0, 100), 1, "-1", ui::colors::Window, ui::colors::InvalidInput},
-        {intLimits(0, 100), 1, "abc", ui::colors::Window, ui::colors::InvalidInput},
-        {intLimits(0, 100), 1, "Typ Err", ui::colors::Window, ui::colors::InvalidInput},
-        {intLimits(0, 100), 1, "1e12", ui::colors::Window, ui::colors::InvalidInput},
-        {intLimits(0, 100), 0.1, "10.06", ui::colors::Window, ui::colors::Window},  // 100.6 cut to 100
-        {intLimits(0, 100), 0.1, "10.1", ui::colors::Window, ui::colors::InvalidInput},
-        {floatLimits(-10, 10), 1, "10", ui::colors::InvalidInput, ui::colors::Window},
-        {floatLimits(-10, 10), 1, "10.5", ui::colors::Window, ui::colors::InvalidInput},
-        {sParLimits{}, 1, "abc", ui::colors::Window, ui::colors::Window},  // no limits: left alone
-        {sParLimits{}, 1, "abc", ui::colors::InvalidInput, ui::colors::InvalidInput},
+        {intLimits(0, 100), 1, "", StagedStatus::None, ui::colors::Window},
+        {intLimits(0, 100), 1, "50", StagedStatus::Valid, ui::colors::Window},
+        {intLimits(0, 100), 1, "100.9", StagedStatus::Valid, ui::colors::Window},  // cut to 100
+        {intLimits(0, 100), 1, "150", StagedStatus::Clamped, ui::colors::InvalidInput},
+        {intLimits(0, 100), 1, "-1", StagedStatus::Clamped, ui::colors::InvalidInput},
+        {intLimits(0, 100), 1, "abc", StagedStatus::NotANumber, ui::colors::InvalidInput},
+        {intLimits(0, 100), 1, "Typ Err", StagedStatus::NotANumber, ui::colors::InvalidInput},
+        {intLimits(0, 100), 1, "1e12", StagedStatus::NotANumber, ui::colors::InvalidInput},
+        {intLimits(0, 100), 0.1, "10.06", StagedStatus::Valid, ui::colors::Window},  // 100.6 cut to 100
+        {intLimits(0, 100), 0.1, "10.1", StagedStatus::Clamped, ui::colors::InvalidInput},
+        {floatLimits(-10, 10), 1, "10", StagedStatus::Valid, ui::colors::Window},
+        {floatLimits(-10, 10), 1, "10.5", StagedStatus::Clamped, ui::colors::InvalidInput},
+        // No limits known: nothing can be checked, and the status says so whatever the box showed.
+        {sParLimits{}, 1, "abc", StagedStatus::NoLimits, ui::colors::Window},
+        {sParLimits{}, 1, "5", StagedStatus::NoLimits, ui::colors::Window},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
-        engine->PAR_LimitStoreSaveNewLimit(kId, kInst, c.lim);
+        rows[0].factor = c.factor;
         box.setText(c.text);
-        box.setBackColor(c.before);
-        EXPECT_FALSE(numeric(WalkMode::Validate, c.factor, 0, &box));
-        EXPECT_EQ(box.backColor(), c.after);
+        binders->PAR_LimitStoreSaveNewLimit(kId, kInst, c.lim);
+        binders->PAR_Config(WalkMode::Validate);  // the limits changed: checked again
+        EXPECT_EQ(model->at(1).staged.status, c.status);
+        EXPECT_EQ(box.backColor(), c.colour);
         EXPECT_EQ(box.text(), c.text);
+        EXPECT_EQ(box.toolTip().isEmpty(), c.status == StagedStatus::None || c.status == StagedStatus::Valid);
     }
+    binders->PAR_LimitStoreSaveNewLimit(kId, kInst, intLimits(0, 100));
+    box.setText("150");
+    EXPECT_EQ(box.toolTip(), QString::fromUtf8("Allowed: 0 to 100 \u2014 a larger value is written as 100"));
 }
 
 TEST_F(Binders, DumpValuesAreCutTowardsZeroAndClampedWhileWritesRound)
 {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> lines;
-    engine->setZoparSink([&](std::uint32_t id, std::uint8_t, std::uint32_t v) { lines.emplace_back(id, v); });
+    binders->setZoparSink([&](std::uint32_t id, std::uint8_t, std::uint32_t v) { lines.emplace_back(id, v); });
     struct Case {
         sParLimits lim;
         QString text;
@@ -246,9 +301,9 @@ TEST_F(Binders, DumpValuesAreCutTowardsZeroAndClampedWhileWritesRound)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         lines.clear();
-        engine->PAR_LimitStoreSaveNewLimit(kId, kInst, c.lim);
+        binders->PAR_LimitStoreSaveNewLimit(kId, kInst, c.lim);
         box.setText(c.text);
-        numeric(WalkMode::Dump, 1, 0, &box);
+        numeric(WalkMode::Dump, 1, 0);
         if (c.value) {
             ASSERT_EQ(lines.size(), 1u);
             EXPECT_EQ(lines[0], std::make_pair(kId, *c.value));
@@ -283,9 +338,9 @@ TEST_F(Binders, BulkReadShowsDeviceValuesByTypeFactorAndDecimals)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
-        engine->PAR_LimitStoreSaveNewLimit(kId, kInst, c.lim);
+        rebuild();
+        binders->PAR_LimitStoreSaveNewLimit(kId, kInst, c.lim);
         device.setInt(kId, kInst, c.bits);
-        label.setRaw("old");
         readBack(c.factor, c.nbDeci);
         EXPECT_EQ(label.text(), c.text);
         EXPECT_EQ(label.raw(), c.raw);
@@ -304,8 +359,8 @@ TEST_F(Binders, DropDownShowsTheEntryOfTheDeviceValueAndWritesTheSelectedOne)
     for (const Case& c : cases) {
         device.setInt(kId, kInst, c.value);
         dropDown(WalkMode::Read, offset);
-        engine->BulkParMultipleValues();
-        EXPECT_EQ(label.text(), c.text) << c.value;
+        binders->BulkParMultipleValues();
+        EXPECT_EQ(dropLabel.text(), c.text) << c.value;
         EXPECT_EQ(combo.selectedIndex(), -1) << "a read leaves the selection alone";
     }
 
@@ -319,22 +374,22 @@ TEST_F(Binders, DropDownShowsTheEntryOfTheDeviceValueAndWritesTheSelectedOne)
     EXPECT_FALSE(dropDown(WalkMode::Write, offset));
     ASSERT_EQ(device.sets().size(), 1u);
     EXPECT_EQ(device.sets()[0].value, 2);
-    EXPECT_EQ(label.text(), "B");
+    EXPECT_EQ(dropLabel.text(), "B");
     EXPECT_EQ(combo.selectedIndex(), 0);
 
     combo.selectText("A");
     device.failFrom("PS", 1);
     EXPECT_TRUE(dropDown(WalkMode::Write, offset));
     EXPECT_EQ(combo.selectedIndex(), 1) << "a failed write keeps the selection";
-    EXPECT_EQ(label.text(), "B");
+    EXPECT_EQ(dropLabel.text(), "B");
 }
 
 TEST_F(Binders, DropDownWithoutEntriesShowsError)
 {
     device.setInt(kId, kInst, 0);
     dropDown(WalkMode::Read, 0);
-    engine->BulkParMultipleValues();
-    EXPECT_EQ(label.text(), "ERROR!");
+    binders->BulkParMultipleValues();
+    EXPECT_EQ(dropLabel.text(), "ERROR!");
 }
 
 // ---- display texts -------------------------------------------------------------------------------
@@ -343,19 +398,18 @@ class DisplayTexts : public Binders {
 protected:
     static constexpr std::uint32_t kText = 6024;
     std::vector<std::uint8_t> stored() { return device.texts[{kText, kInst}]; }
-    bool displayText(WalkMode mode) { return Binders::displayText(mode, kText); }
 };
 
 TEST_F(DisplayTexts, ReadShowsTheBytesUpToTheFirstZeroAsSingleByteCharacters)
 {
     device.texts[{kText, kInst}] = {'T', '=', 0xB0, 'C', 0, 'x', 'y'};
     displayText(WalkMode::Read);
-    EXPECT_EQ(label.text(), QString::fromUtf8("T=°C"));
+    EXPECT_EQ(textLabel.text(), QString::fromUtf8("T=°C"));
     // A failed read leaves the text last read: an empty one would pass for the device's.
     device.texts[{kText, kInst}] = {'n', 'e', 'w', 0};
     device.failFrom("?VB", 1);
     displayText(WalkMode::Read);
-    EXPECT_EQ(label.text(), QString::fromUtf8("T=°C"));
+    EXPECT_EQ(textLabel.text(), QString::fromUtf8("T=°C"));
 }
 
 TEST_F(DisplayTexts, WriteSendsValidTextsWithTheirZeroAndRefusesTheOthers)
@@ -375,8 +429,8 @@ TEST_F(DisplayTexts, WriteSendsValidTextsWithTheirZeroAndRefusesTheOthers)
         SCOPED_TRACE(c.typed.toStdString());
         device.log.clear();
         device.texts.clear();
-        label.setText("old");
-        box.setText(c.typed);
+        model->setText(3, "old");
+        textBox.setText(c.typed);
         EXPECT_FALSE(displayText(WalkMode::Write));
         EXPECT_EQ(device.count("VB"), c.sent ? 1 : 0);
         if (c.sent) {
@@ -384,23 +438,23 @@ TEST_F(DisplayTexts, WriteSendsValidTextsWithTheirZeroAndRefusesTheOthers)
             ASSERT_EQ(bytes.size(), static_cast<std::size_t>(c.typed.size()) + 1);
             EXPECT_EQ(bytes.back(), 0);
             EXPECT_EQ(QString::fromLatin1(reinterpret_cast<const char*>(bytes.data())), c.typed);
-            EXPECT_EQ(label.text(), c.typed);
+            EXPECT_EQ(textLabel.text(), c.typed);
         } else {
-            EXPECT_EQ(label.text(), "old");
+            EXPECT_EQ(textLabel.text(), "old");
         }
-        EXPECT_EQ(box.text(), c.boxAfter);
+        EXPECT_EQ(textBox.text(), c.boxAfter);
     }
 }
 
 TEST_F(DisplayTexts, AFailedWriteKeepsTheTextStagedAndNeverEndsTheWalk)
 {
-    label.setText("old");
+    model->setText(3, "old");
     device.failFrom("VB", 1);
-    box.setText("Hello");
+    textBox.setText("Hello");
     EXPECT_FALSE(displayText(WalkMode::Write));
     EXPECT_EQ(commErrors, 1);
-    EXPECT_EQ(label.text(), "old") << "not acknowledged: not shown as the device's";
-    EXPECT_EQ(box.text(), "Hello") << "kept for the next write";
+    EXPECT_EQ(textLabel.text(), "old") << "not acknowledged: not shown as the device's";
+    EXPECT_EQ(textBox.text(), "Hello") << "kept for the next write";
 }
 
 TEST_F(DisplayTexts, ValidationColoursInvalidTexts)
@@ -417,9 +471,10 @@ TEST_F(DisplayTexts, ValidationColoursInvalidTexts)
         {QString(231, 'a'), true},
     };
     for (const Case& c : cases) {
-        box.setText(c.text);
+        textBox.setText(c.text);
         displayText(WalkMode::Validate);
-        EXPECT_EQ(box.backColor(), c.invalid ? ui::colors::InvalidInput : ui::colors::Window) << c.text.toStdString();
+        EXPECT_EQ(textBox.backColor(), c.invalid ? ui::colors::InvalidInput : ui::colors::Window)
+            << c.text.toStdString();
     }
 }
 
@@ -443,7 +498,8 @@ TEST_F(GermanBinders, TypedAndShownNumbersUseTheDecimalComma)
         {intLimits(0, 1000), 0.1, -1, "2,5", 25, "2,5", ""},
     });
 
-    engine->PAR_LimitStoreSaveNewLimit(kId, kInst, intLimits(0, 1000));
+    rebuild();
+    binders->PAR_LimitStoreSaveNewLimit(kId, kInst, intLimits(0, 1000));
     device.setInt(kId, kInst, 501);
     readBack(0.01, 2);
     EXPECT_EQ(label.text(), "5,01");

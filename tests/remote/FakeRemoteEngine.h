@@ -24,7 +24,6 @@ public:
     bool resetPending = false;
     bool flashReady = true;
     // Text fields: the ones whose staged text counts as out of range.
-    QStringList limitsUnknownTexts;
     QStringList outOfRangeTexts{QStringLiteral("99")};
     QStringList limitsUnknownTexts{QStringLiteral("unchecked")};
     // Drop-downs: the entries every drop-down has, and what each has selected.

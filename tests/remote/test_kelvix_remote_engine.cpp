@@ -95,8 +95,12 @@ TEST_F(KelvixRemote, SetParameterAnswersFromTheCheckOfTheStagedValue)
         const char* text;
         const char* reply;
     };
-    const Case cases[] = {{"1", "OK"}, {"-2", "OK"}, {"", "OK"}, {"2.5", "Error value out of Range"},
-                          {"-7", "Error value out of Range"}, {"abc", "Error value out of Range"}};
+    const Case cases[] = {{"1", "OK"},
+                          {"-2", "OK"},
+                          {"", "OK"},
+                          {"2.5", "Error value out of Range"},
+                          {"-7", "Error value out of Range"},
+                          {"abc", "Error value out of Range"}};
     for (const ui::Rgb before : {ui::colors::Window, ui::colors::InvalidInput}) {
         for (const Case& c : cases) {
             box.setBackColor(before);
