@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -318,12 +319,13 @@ TEST_F(WindowView, HelpWindowClosesAndReopens)
     ASSERT_TRUE(help);
     EXPECT_FALSE(help->isVisible());
     EXPECT_EQ(help->windowTitle(), "Display Format String Instructions");
-    EXPECT_EQ(help->size(), QSize(771, 275));
+    // At least its designed size, wider where its longest line needs it and the screen allows.
+    EXPECT_GE(help->width(), 771);
+    EXPECT_EQ(help->height(), 275);
     auto* list = help->findChild<QListWidget*>(app::kDisplayHelpList);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->selectionMode(), QAbstractItemView::NoSelection);  // shows text only, readable
     EXPECT_EQ(list->focusPolicy(), Qt::NoFocus);
-    EXPECT_EQ(list->size(), QSize(732, 238));
     ASSERT_EQ(list->count(), 17);
     for (int k = 0; k < 17; ++k)
         EXPECT_EQ(list->item(k)->text(), app::displayFormatInstructions().at(k)) << k;
@@ -349,6 +351,68 @@ TEST_F(WindowView, HelpWindowClosesAndReopens)
     clickLink();
     ASSERT_TRUE(pumpUntil([&] { return help && help->isVisible(); }));
     EXPECT_EQ(help->geometry(), placed);
+}
+
+// The help window grows and shrinks with the user's resizing, its list with it (keeping the
+// designed margins), and Escape closes it like its close button.
+TEST_F(WindowView, HelpWindowFollowsItsSizeAndEscapeClosesIt)
+{
+    QPointer<QWidget> help = view.topLevel(app::kDisplayHelpWindow);
+    ASSERT_TRUE(help);
+    auto* list = help->findChild<QListWidget*>(app::kDisplayHelpList);
+    emit static_cast<QLabel*>(view.widget(app::kDisplayHelpLink))->linkActivated(QStringLiteral("#"));
+    ASSERT_TRUE(pumpUntil([&] { return help->isVisible(); }));
+    const QMargins margins(list->x(), list->y(), help->width() - list->geometry().right() - 1,
+                           help->height() - list->geometry().bottom() - 1);
+    for (const QSize size : {QSize(1100, 500), QSize(500, 200)}) {
+        help->resize(size);
+        ASSERT_TRUE(pumpUntil([&] { return help->size() == size; })) << size.width();
+        EXPECT_EQ(list->geometry(), QRect(QPoint(0, 0), size).marginsRemoved(margins)) << size.width();
+    }
+
+    help->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(help));
+    QTest::keyClick(help, Qt::Key_Escape);
+    EXPECT_FALSE(help->isVisible());
+    EXPECT_TRUE(pumpUntil([&] {
+        bool shown = true;
+        engine.runBlocking([&] { shown = window[app::kDisplayHelpWindow].visible(); });
+        return !shown;
+    }));
+    EXPECT_TRUE(view.isVisible());
+}
+
+// A help text (the lists that only show text: the Auto Tuning help, the display format
+// instructions) is read without scrolling sideways: every line is as wide as the list at most
+// and as tall as its wrapped text.
+TEST_F(WindowView, HelpTextsWrapInsteadOfScrollingSideways)
+{
+    std::vector<QListWidget*> lists;
+    for (QWidget* root : {static_cast<QWidget*>(&view), view.topLevel(app::kDisplayHelpWindow)})
+        for (QListWidget* l : root->findChildren<QListWidget*>())
+            if (l->selectionMode() == QAbstractItemView::NoSelection)
+                lists.push_back(l);
+    ASSERT_GE(lists.size(), 2u);
+    view.topLevel(app::kDisplayHelpWindow)->show();
+    for (QListWidget* list : lists) {
+        SCOPED_TRACE(list->objectName().toStdString());
+        // Shown at its place in the window, so that its lines are laid out.
+        for (QWidget* p = list; p; p = p->parentWidget())
+            if (auto* tabs = qobject_cast<QTabWidget*>(p->parentWidget() ? p->parentWidget()->parentWidget() : nullptr))
+                tabs->setCurrentWidget(p);
+        ASSERT_TRUE(pumpUntil([&] { return list->isVisible(); }));
+        QTest::qWait(20);
+        EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+        const int width = list->viewport()->width();
+        for (int k = 0; k < list->count(); ++k) {
+            const QRect r = list->visualItemRect(list->item(k));
+            EXPECT_LE(r.right(), width) << k;
+            const QString text = list->item(k)->text();
+            const QRect wrapped =
+                list->fontMetrics().boundingRect(QRect(0, 0, r.width() - 8, 10000), Qt::TextWordWrap, text);
+            EXPECT_GE(r.height() + 2, wrapped.height()) << k << " " << text.toStdString();
+        }
+    }
 }
 
 // No caption is wider than the room the window gives it at the font in use: every label in
@@ -377,6 +441,51 @@ TEST_F(WindowView, EveryCaptionFitsItsRoom)
         }
     }
     EXPECT_GT(labels, 500);  // the catalogue's captions were looked at
+}
+
+// Every check box of a group (the series legends beside the charts: "Output Current 1" and
+// "Output Current 2" must not both read "Output Current") shows its whole text.
+TEST_F(WindowView, EveryCheckBoxTextFits)
+{
+    int boxes = 0;
+    for (QGroupBox* group : view.findChildren<QGroupBox*>())
+        for (QCheckBox* c : group->findChildren<QCheckBox*>(Qt::FindDirectChildrenOnly)) {
+            ++boxes;
+            EXPECT_TRUE(checkBoxFits(c)) << c->objectName().toStdString() << " \"" << c->text().toStdString()
+                                         << "\": needs " << c->sizeHint().width() << ", has " << c->width();
+            EXPECT_LE(c->geometry().right(), group->width()) << c->objectName().toStdString();
+        }
+    EXPECT_GT(boxes, 20);
+}
+
+// The value of every drop-down row holds each text the device may report for it (the entries of
+// its list, for every measurement chip), and stands under its group's "Actual" heading, also
+// where the drop-down took a line of its own.
+TEST_F(WindowView, DropDownValuesHoldTheirLongestEntryUnderTheActualHeading)
+{
+    const auto qs = [](std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); };
+    int rows = 0;
+    for (const params::CatalogueRow& r : params::catalogue()) {
+        if (!r.isDropDown())
+            continue;
+        auto* value = qobject_cast<QLabel*>(view.widget(qs(r.valueLabel)));
+        ASSERT_NE(value, nullptr) << r.valueLabel;
+        ++rows;
+        const QString shown = value->text();
+        for (const auto chip :
+             {params::MeasurementChip::Unknown, params::MeasurementChip::Ads1247, params::MeasurementChip::Ads1220})
+            for (const params::DropDownEntry& e : params::entriesFor(r, chip)) {
+                value->setText(qs(e.text));
+                EXPECT_TRUE(textFits(value))
+                    << r.valueLabel << " \"" << e.text << "\": needs " << textRoom(value) << ", has " << value->width();
+            }
+        value->setText(shown);
+        QWidget* group = value->parentWidget();
+        const auto* heading = group->findChild<QLabel*>(group->objectName() + "_Actual", Qt::FindDirectChildrenOnly);
+        if (r.layout == params::CaptionLayout::Inline && heading)
+            EXPECT_NEAR(value->x(), heading->x(), 2) << r.valueLabel;
+    }
+    EXPECT_GT(rows, 50);
 }
 
 }  // namespace

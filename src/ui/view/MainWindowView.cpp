@@ -3,11 +3,13 @@
 #include "ui/view/ChartView.h"
 #include "ui/view/WheelGuard.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -134,13 +137,44 @@ void MainWindowView::buildTopLevel(const WindowModel& model, const Element& e)
     w->setObjectName(e.name());
     w->setWindowTitle(e.text());
     w->setWindowIcon(programIcon());
-    w->setFixedSize(e.geometry().w, e.geometry().h);
+    w->resize(e.geometry().w, e.geometry().h);
+    w->setMinimumSize(e.geometry().w / 2, e.geometry().h / 2);
     w->installEventFilter(this);
     mirrors_[e.id()] = Mirror{e.name(), e.kind(), w, false};
     topLevels_[e.name()] = w;
     buildChildren(model, e.name(), w);
     fitCaptions(w);
+    // The window can be made larger and smaller: a list in it keeps its margins to the
+    // window's edges and so grows and shrinks with it. It opens wide enough for its longest
+    // line where the screen allows (longer lines wrap).
+    int wider = 0;
+    for (QListWidget* list : w->findChildren<QListWidget*>(Qt::FindDirectChildrenOnly)) {
+        for (int k = 0; k < list->count(); ++k)
+            wider = std::max(
+                wider, list->fontMetrics().boundingRect(QRect(), Qt::TextExpandTabs, list->item(k)->text()).width() +
+                           2 * list->frameWidth() + 16 + list->verticalScrollBar()->sizeHint().width() - list->width());
+        list->setProperty("kelvixMargins", QRect(list->x(), list->y(), w->width() - list->x() - list->width(),
+                                                 w->height() - list->y() - list->height()));
+    }
+    if (const QScreen* screen = QGuiApplication::primaryScreen(); screen && wider > 0)
+        w->resize(std::max(w->width(), std::min(w->width() + wider, screen->availableGeometry().width() - 40)),
+                  w->height());
+    // Escape closes it like its close button: hidden, and the logic told.
+    auto* escape = new QAction(w);
+    escape->setShortcut(QKeySequence(Qt::Key_Escape));
+    escape->setShortcutContext(Qt::WindowShortcut);
+    connect(escape, &QAction::triggered, w, &QWidget::close);
+    w->addAction(escape);
     w->setVisible(e.visible());
+}
+
+void MainWindowView::followTopLevelSize(QWidget* window)
+{
+    for (QListWidget* list : window->findChildren<QListWidget*>(Qt::FindDirectChildrenOnly)) {
+        const QRect margins = list->property("kelvixMargins").toRect();
+        list->setGeometry(margins.x(), margins.y(), std::max(0, window->width() - margins.x() - margins.width()),
+                          std::max(0, window->height() - margins.y() - margins.height()));
+    }
 }
 
 void MainWindowView::buildChildren(const WindowModel& model, const QString& parent, QWidget* into)
@@ -263,9 +297,15 @@ QWidget* MainWindowView::create(const Element& e, QWidget* parent)
     w->setObjectName(e.name());
     if (auto* list = qobject_cast<QListWidget*>(w); list && !e.enabled()) {
         // A list that only shows text (help texts): nothing to select or focus, but it stays
-        // readable and scrollable instead of greyed out.
+        // readable and scrollable instead of greyed out. Long lines wrap at the list's width,
+        // so it never needs scrolling sideways.
         list->setSelectionMode(QAbstractItemView::NoSelection);
         list->setFocusPolicy(Qt::NoFocus);
+        list->setWordWrap(true);
+        list->setTextElideMode(Qt::ElideNone);
+        list->setResizeMode(QListView::Adjust);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     } else {
         w->setEnabled(e.enabled());
     }
@@ -306,15 +346,18 @@ void MainWindowView::connectInput(const Element& e, QWidget* w)
 
 bool MainWindowView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Close) {
-        auto* w = qobject_cast<QWidget*>(watched);
-        if (w && topLevels_.count(w->objectName())) {
-            event->ignore();
-            w->hide();
-            input_.click(w->objectName());
-            return true;
-        }
+    auto* topLevel = qobject_cast<QWidget*>(watched);
+    if (topLevel && (!topLevel->isWindow() || !topLevels_.count(topLevel->objectName())))
+        topLevel = nullptr;
+    if (topLevel && event->type() == QEvent::Close) {
+        event->ignore();
+        topLevel->hide();
+        input_.click(topLevel->objectName());
+        return true;
     }
+    if (topLevel && event->type() == QEvent::Resize)
+        followTopLevelSize(topLevel);
+
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -358,10 +401,13 @@ void MainWindowView::apply(int id, Prop prop, const QVariant& value)
         const QString text = value.toString();
         if (m.kind == Kind::Window)
             w->setWindowTitle(text);
-        else if (auto* l = qobject_cast<QLabel*>(w))
+        else if (auto* l = qobject_cast<QLabel*>(w)) {
             l->setText(m.kind == Kind::LinkLabel ? QStringLiteral("<a href=\"#\">%1</a>").arg(text.toHtmlEscaped())
                                                  : text);
-        else if (auto* t = qobject_cast<QLineEdit*>(w)) {
+            // A device value longer than its room (a number of many digits) is not cut.
+            if (!l->wordWrap() && qobject_cast<QGroupBox*>(l->parentWidget()) && textRoom(l) > l->width())
+                fitValueLabel(l, {text});
+        } else if (auto* t = qobject_cast<QLineEdit*>(w)) {
             if (t->text() != text)
                 t->setText(text);
         } else if (auto* b = qobject_cast<QAbstractButton*>(w))
@@ -399,6 +445,7 @@ void MainWindowView::apply(int id, Prop prop, const QVariant& value)
             c->clear();
             c->addItems(value.toStringList());
             c->setCurrentIndex(-1);
+            fitValueToEntries(c);
         }
         break;
     case Prop::SelectedIndex:

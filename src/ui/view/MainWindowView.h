@@ -51,6 +51,7 @@ private:
     void applyPages(Mirror& m, const QStringList& pages);
     void connectInput(const Element& e, QWidget* w);
     void buildTopLevel(const WindowModel& model, const Element& e);
+    void followTopLevelSize(QWidget* window);
     void setEnabled(QWidget* w, bool on);
 
     UserInput& input_;
