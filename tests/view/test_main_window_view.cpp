@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -413,6 +414,50 @@ TEST_F(WindowView, HelpTextsWrapInsteadOfScrollingSideways)
             EXPECT_GE(r.height() + 2, wrapped.height()) << k << " " << text.toStdString();
         }
     }
+}
+
+// Made smaller than designed, the window keeps the status line, the connection and login
+// controls and the configuration buttons in sight at its foot; only the page scrolls. At the
+// designed size everything stands where it was laid out.
+TEST_F(WindowView, SmallWindowKeepsTheStatusLineAndButtonsInSight)
+{
+    const char* foot[] = {"label_status",        "button_ImportConfig", "button_ReadConfig",     "panel_connect",
+                          "textBox_login",       "button_login",        "label_Bar_ActVoltage2", "button_Reset",
+                          "button_ExportConfig", "button_WriteConfig"};
+    const QRect designed = view.widget("button_WriteConfig")->geometry();
+    auto* tabs = static_cast<QTabWidget*>(view.widget("tabControl1"));
+    for (const QSize size : {QSize(924, 718), QSize(880, 450), QSize(780, 560), QSize(1200, 900)}) {
+        SCOPED_TRACE(size.width());
+        view.resize(size);
+        ASSERT_TRUE(pumpUntil([&] { return view.size() == size; }));
+        QTest::qWait(20);
+        const QRect seen = view.viewport()->rect();
+        for (const char* name : foot) {
+            QWidget* w = view.widget(name);
+            const QRect at(w->mapTo(view.viewport(), QPoint(0, 0)), w->size());
+            EXPECT_TRUE(seen.contains(at))
+                << name << " at " << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
+            // Nothing of the foot overlaps the page or another control of the foot.
+            EXPECT_FALSE(at.intersects(QRect(tabs->mapTo(view.viewport(), QPoint(0, 0)), tabs->size()))) << name;
+            for (const char* other : foot)
+                if (other != name) {
+                    QWidget* o = view.widget(other);
+                    EXPECT_FALSE(at.intersects(QRect(o->mapTo(view.viewport(), QPoint(0, 0)), o->size())))
+                        << name << " / " << other;
+                }
+        }
+        EXPECT_EQ(view.verticalScrollBar()->maximum(), 0);  // the window as a whole does not scroll
+        EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0);
+        if (size == QSize(924, 718))
+            EXPECT_EQ(view.widget("button_WriteConfig")->geometry(), designed);
+    }
+    // The page that lost room scrolls.
+    view.resize(880, 450);
+    ASSERT_TRUE(pumpUntil([&] { return view.size() == QSize(880, 450); }));
+    tabs->setCurrentIndex(0);
+    auto* page = qobject_cast<QScrollArea*>(tabs->currentWidget());
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(pumpUntil([&] { return page->verticalScrollBar()->maximum() > 0; }));
 }
 
 // No caption is wider than the room the window gives it at the font in use: every label in

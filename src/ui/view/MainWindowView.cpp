@@ -77,11 +77,12 @@ MainWindowView::MainWindowView(WindowModel& model, UserInput& input) : input_(in
     mirrors_.resize(model.elements().size());
     const Element& window = model["Form1"];
     auto* client = new QWidget;
-    client->setFixedSize(window.geometry().w, window.geometry().h);
+    client->resize(window.geometry().w, window.geometry().h);
     mirrors_[window.id()] = Mirror{window.name(), window.kind(), this, false};
     byName_[window.name()] = this;
     buildChildren(model, window.name(), client);
     setWidget(client);
+    setWidgetResizable(true);
     setWindowTitle(window.text());
     setWindowIcon(programIcon());
     resize(window.geometry().w + 2, window.geometry().h + 2);
@@ -99,6 +100,8 @@ MainWindowView::MainWindowView(WindowModel& model, UserInput& input) : input_(in
             continue;
         page->setMinimumSize(page->childrenRect().right() + 1 - kSlack, page->childrenRect().bottom() + 1 - kSlack);
     }
+
+    keepBottomStripInSight(client, QSize(window.geometry().w, window.geometry().h));
 
     // Changes arrive on the engine thread; they are applied on the GUI thread in order.
     subscription_ = model.subscribe([this](const Change& change) {
@@ -127,6 +130,62 @@ QWidget* MainWindowView::topLevel(const QString& name) const
 {
     auto it = topLevels_.find(name);
     return it == topLevels_.end() ? nullptr : it->second;
+}
+
+// The status line and the controls below the pages (connection, login, the value strip, the
+// configuration buttons) stay at the foot of the window when it is made smaller than designed;
+// the page takes the rest and scrolls. A window narrower than designed moves the buttons of
+// the right half to the right edge and the lower row of them onto a line of its own; only a
+// window too narrow even for that scrolls as a whole.
+void MainWindowView::keepBottomStripInSight(QWidget* client, QSize designed)
+{
+    design_ = designed;
+    QWidget* tabs = widget(QStringLiteral("tabControl1"));
+    QWidget* status = widget(QStringLiteral("label_status"));
+    if (!tabs || !status)
+        return;
+    int stripTop = design_.height();
+    for (QObject* o : client->children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || w->isWindow() || w == tabs)
+            continue;
+        stripTop = std::min(stripTop, w->y());
+        BottomControl b{w, w->geometry(), BottomControl::Stays};
+        if (w == status)
+            b.anchor = BottomControl::Stretches;
+        else if (qobject_cast<QPushButton*>(w) && w->x() >= design_.width() / 2)
+            b.anchor = w->y() > status->geometry().bottom() ? BottomControl::RightLowerRow : BottomControl::Right;
+        bottom_.push_back(b);
+    }
+    tabsDesign_ = tabs->geometry();
+    int narrowest = 0;  // the right edge of what stays put on the lower rows
+    for (const BottomControl& b : bottom_)
+        if (b.anchor == BottomControl::Stays)
+            narrowest = std::max(narrowest, b.design.right() + 1);
+    stripHeight_ = design_.height() - stripTop;
+    client->setMinimumSize(narrowest + 8, stripHeight_ + kRowShift + 200);
+    client->installEventFilter(this);
+    client_ = client;
+}
+
+void MainWindowView::placeBottomStrip()
+{
+    const QSize now = client_->size();
+    const int dx = now.width() - design_.width();
+    const bool narrow = dx < 0;
+    const int dy = now.height() - design_.height() - (narrow ? kRowShift : 0);
+    if (QWidget* tabs = widget(QStringLiteral("tabControl1")))
+        tabs->setGeometry(tabsDesign_.x(), tabsDesign_.y(), tabsDesign_.width() + dx, tabsDesign_.height() + dy);
+    for (const BottomControl& b : bottom_) {
+        QRect r = b.design.translated(0, dy);
+        switch (b.anchor) {
+        case BottomControl::Stays: break;
+        case BottomControl::Stretches: r.setWidth(r.width() + dx); break;
+        case BottomControl::Right: r.translate(dx, 0); break;
+        case BottomControl::RightLowerRow: r.translate(dx, narrow ? kRowShift : 0); break;
+        }
+        b.widget->setGeometry(r);
+    }
 }
 
 // A window of its own (a help window): owned by the main window and closed with it, never
@@ -346,6 +405,8 @@ void MainWindowView::connectInput(const Element& e, QWidget* w)
 
 bool MainWindowView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == client_ && event->type() == QEvent::Resize)
+        placeBottomStrip();
     auto* topLevel = qobject_cast<QWidget*>(watched);
     if (topLevel && (!topLevel->isWindow() || !topLevels_.count(topLevel->objectName())))
         topLevel = nullptr;
