@@ -22,8 +22,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
@@ -89,15 +91,35 @@ TEST_F(WindowView, TypingTheAccessCodeAppendsTheProtectedTabs)
     EXPECT_FALSE(view.widget("button_login")->isEnabled());
 }
 
-TEST_F(WindowView, WrongCodeClickedIsClearedAndChangesNothing)
+TEST_F(WindowView, WrongCodeClickedIsClearedWithAHintAndChangesNothing)
 {
     auto* login = static_cast<QLineEdit*>(view.widget("textBox_login"));
+    auto* status = static_cast<QLabel*>(view.widget("label_status"));
     QTest::keyClicks(login, "nope");
     QTest::mouseClick(static_cast<QPushButton*>(view.widget("button_login")), Qt::LeftButton);
     ASSERT_TRUE(pumpUntil([&] { return login->text().isEmpty(); }));
+    EXPECT_TRUE(pumpUntil([&] { return status->text() == "Wrong access code"; })) << status->text().toStdString();
     QTest::qWait(50);
     EXPECT_EQ(tabTexts().size(), 10);
     EXPECT_TRUE(login->isEnabled());
+}
+
+// Every line of the debug trace starts with the time of day it was shown, to the millisecond.
+TEST_F(WindowView, DebugTraceLinesAreTimeStamped)
+{
+    auto* trace = static_cast<QPlainTextEdit*>(view.widget("textBox_debug"));
+    const QTime before = QTime::currentTime();
+    engine.runBlocking([&] {
+        window["checkBox_EnableDebugOutput"].setChecked(true);
+        kelvix->trace().DebugMsg(QStringLiteral("Timeout"));
+    });
+    ASSERT_TRUE(pumpUntil([&] { return trace->toPlainText().endsWith(QLatin1String("Timeout")); }));
+    const QString line = trace->toPlainText().split(QLatin1Char('\n')).last();
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("^(\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d) Timeout$")).match(line);
+    ASSERT_TRUE(m.hasMatch()) << line.toStdString();
+    const QTime stamp = QTime::fromString(m.captured(1), QStringLiteral("HH:mm:ss.zzz"));
+    EXPECT_LE(std::abs(before.msecsTo(stamp)), 5000) << line.toStdString();
 }
 
 // Where the keyboard focus goes once the login field is disabled by a successful login: to the

@@ -22,6 +22,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTime>
 
 #include "ui/view/WindowLooks.h"
 
@@ -531,7 +532,12 @@ void MainWindowView::apply(int id, Prop prop, const QVariant& value)
         break;
     case Prop::AppendLine:
         if (auto* t = qobject_cast<QPlainTextEdit*>(w)) {
-            t->appendPlainText(value.toString());
+            // Trace lines are stamped with the time of day they are shown (milliseconds), so
+            // delays and time-outs can be read off them.
+            if (m.name == QLatin1String("textBox_debug"))
+                t->appendPlainText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz ")) + value.toString());
+            else
+                t->appendPlainText(value.toString());
             t->verticalScrollBar()->setValue(t->verticalScrollBar()->maximum());
         } else if (auto* l = qobject_cast<QListWidget*>(w)) {
             l->addItem(value.toString());
