@@ -510,6 +510,23 @@ TEST_F(WindowView, EveryCaptionFitsItsRoom)
     EXPECT_GT(labels, 500);  // the catalogue's captions were looked at
 }
 
+// A device value far longer than any the device should send (a garbled or hostile answer)
+// cannot push its label over the "New" box or out of its group, nor shrink it to nothing.
+TEST_F(WindowView, AnOverlongDeviceValueStaysInItsRoom)
+{
+    auto* value = static_cast<QLabel*>(view.widget("label_PAR_TOBJ_NTC_R11"));
+    QWidget* input = view.widget("textBox_PAR_TOBJ_NTC_R11");
+    ASSERT_NE(value, nullptr);
+    ASSERT_NE(input, nullptr);
+    const QString hostile = QString(300, QLatin1Char('8'));
+    engine.runBlocking([&] { window["label_PAR_TOBJ_NTC_R11"].setText(hostile); });
+    ASSERT_TRUE(pumpUntil([&] { return value->text() == hostile; }));
+    EXPECT_LE(value->geometry().right(), input->x());
+    EXPECT_LE(value->geometry().right(), value->parentWidget()->width());
+    EXPECT_GE(value->font().pointSizeF(), 6.0);
+    EXPECT_GT(value->width(), 40);
+}
+
 // Every check box of a group (the series legends beside the charts: "Output Current 1" and
 // "Output Current 2" must not both read "Output Current") shows its whole text.
 TEST_F(WindowView, EveryCheckBoxTextFits)
