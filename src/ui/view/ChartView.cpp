@@ -144,6 +144,7 @@ ChartView::ChartView(const QString& elementName, QWidget* parent)
         rect->insetLayout()->addElement(legend, Qt::AlignTop | Qt::AlignRight);
         legend->setLayer(QStringLiteral("legend"));
         legend->setVisible(false);
+        legend->setBrush(QColor(255, 255, 255, 210));  // the lines behind it stay faintly visible
         legends_[k] = legend;
     }
     y_.resize(graphs_.size());
