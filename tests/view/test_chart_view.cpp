@@ -106,6 +106,17 @@ TEST(ChartView, DrawsOnlyTheVisibleWindowLabelledWithTheTimeOfDay)
     EXPECT_DOUBLE_EQ(chart.seriesGraph(2)->data()->at(1)->value, 200.0 + 200);
 }
 
+TEST(ChartView, FollowsTheNewestPointOnceTheWindowIsFullWhenAskedTo)
+{
+    const auto shown = shownChart("chart2", 50, true);
+    ChartView& chart = *shown;
+    chart.apply(Prop::ChartAppend, QVariant::fromValue(points(0, 40)));
+    EXPECT_DOUBLE_EQ(chart.visibleKeys().lower, 0.0);
+    chart.apply(Prop::ChartAppend, QVariant::fromValue(points(40, 30)));
+    EXPECT_DOUBLE_EQ(chart.visibleKeys().lower, 20.0);
+    EXPECT_DOUBLE_EQ(chart.visibleKeys().upper, 70.0);
+}
+
 // Whether the newest point is inside the visible window.
 bool newestShown(const ChartView& chart)
 {
