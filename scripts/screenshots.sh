@@ -5,6 +5,11 @@
 # keys (after the login the keyboard focus rests on the tab row) and saves one PNG per page.
 #
 #   bash scripts/screenshots.sh [OUTDIR]        (default: build/screenshots)
+#   KELVIX_SHOTS_SCREEN=800x600 bash scripts/screenshots.sh OUTDIR   (screen size, default 1280x1024)
+#
+# On a screen smaller than the window, the window opens as large as the screen allows, the
+# controls at its foot stay at its lower edge (a narrow window gives the lower buttons a line of
+# their own), and the pages scroll.
 #
 # Needs a build (build/bin, or BIN_DIR) and the packages of scripts/setup.sh (xvfb, xdotool,
 # imagemagick). As root the programs run in a network namespace of their own, so the
@@ -22,7 +27,9 @@ if [ "${KELVIX_SHOTS_INNER:-}" != 1 ]; then
   [ -x "$bin/kelvix" ] && [ -x "$bin/kelvix-sim" ] || { echo "screenshots: build first ($bin)" >&2; exit 2; }
   mkdir -p "$out"
   export KELVIX_SHOTS_INNER=1 BIN_DIR="$bin"
-  run=(xvfb-run -a -s '-screen 0 1280x900x24' bash "$0" "$out")
+  screen=${KELVIX_SHOTS_SCREEN:-1280x1024}
+  [[ $screen =~ ^[0-9]+x[0-9]+$ ]] || { echo "screenshots: KELVIX_SHOTS_SCREEN is WIDTHxHEIGHT" >&2; exit 2; }
+  run=(xvfb-run -a -s "-screen 0 ${screen}x24" bash "$0" "$out")
   if [ "$(id -u)" -eq 0 ] && unshare -n true 2>/dev/null; then
     exec unshare -n bash -c 'ip link set lo up && exec "$@"' - "${run[@]}"
   fi
@@ -56,7 +63,12 @@ keys() { xdotool key --delay 120 "$@"; }
 # Client coordinates (measured from the pictures at the default font): the login field, the
 # first page tab, and the centres of the inner tabs of "Advanced" and of "GPIO". The page row
 # is walked with the arrow keys; the inner rows are clicked (their tab bars take no focus).
-login=(270 696)
+# The login field stands at the window's foot: 22 pixels above the lower edge of a window of
+# the designed size (924 x 718), one line (34 pixels) higher in a narrower window.
+eval "$(xdotool getwindowgeometry --shell "$win")"
+login_y=$((HEIGHT - 22))
+[ "$WIDTH" -lt 924 ] && login_y=$((login_y - 34))
+login=(270 "$login_y")
 top_tab=(24 10)
 inner_y=29
 expert_x=(74 209 316 394 453 492 521 547)

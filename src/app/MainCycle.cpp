@@ -263,6 +263,10 @@ void MainCycle::button_login_Click()
         LoginLevelZO = true;
         window_["button_login"].setEnabled(false);
         box.setEnabled(false);
+    } else if (!LoginLevelZO && !box.text().isEmpty()) {
+        // The box is emptied either way; a wrong code says so, or the user cannot tell a typo
+        // from a click that did not arrive.
+        window_["label_status"].setText(QStringLiteral("Wrong access code"));
     }
     box.setText(QString());
 }

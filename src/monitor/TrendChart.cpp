@@ -84,7 +84,15 @@ void TrendChart::Chart_Temp_Set()
     if (!(points >= 1.0))
         points = kTrendDefaultMinutes * kTrendPointsPerMinute;
     windowSize_ = std::min(points, double(kTrendHistoryLimit));
-    chart_.setXWindow(windowSize_, false);
+    showWindow();
+}
+
+void TrendChart::showWindow()
+{
+    // The chart follows the newest point itself while "Auto Scroll" is checked: only the view
+    // knows how far the user has zoomed or dragged, and the newest point must stay in sight
+    // whatever they did, also before the points fill the window.
+    chart_.setXWindow(windowSize_, autoScroll_.checked());
 }
 
 bool TrendChart::chartShown() const
@@ -129,9 +137,6 @@ void TrendChart::GraphFunctions_Run()
 
     if (pointCount() > kTrendHistoryLimit)
         trimHistory();
-
-    if (autoScroll_.checked() && pointCount() >= windowSize_)
-        setWindowStart(pointCount() - windowSize_);
 }
 
 void TrendChart::trimHistory()
@@ -141,18 +146,8 @@ void TrendChart::trimHistory()
     for (auto& v : values_)
         v.erase(v.begin(), v.begin() + removed);
     chart_.chartTrim(removed);
-    // The same data stays in view when the window does not follow the newest point.
-    setWindowStart(std::max(0.0, windowStart_ - removed));
     for (const AxisControls& a : axes_)
         showAxisScale(a);
-}
-
-void TrendChart::setWindowStart(double start)
-{
-    if (start == windowStart_)
-        return;
-    windowStart_ = start;
-    chart_.setXWindowStart(start);
 }
 
 void TrendChart::seriesBoxChanged(const SeriesBox& box)
@@ -193,6 +188,7 @@ std::vector<TrendChart::Handler> TrendChart::changeHandlers()
     for (const AxisControls& a : axes_)
         for (const ui::Element* e : {a.autoScale, a.max, a.min})
             out.push_back({e->name(), [this, &a] { axisScaleChanged(a); }});
+    out.push_back({autoScroll_.name(), [this] { showWindow(); }});
     return out;
 }
 

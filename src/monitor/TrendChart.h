@@ -4,6 +4,9 @@
 // a seven-hour history trimmed to six hours in one go, the visible time window, auto scroll,
 // the series check boxes and the three Y axes' scale controls. The history lives here in
 // pre-sized buffers; the chart element only receives the new points and display changes.
+// The visible window is told as its size and whether it follows the newest point ("Auto
+// Scroll"); the chart keeps the newest point in sight itself, since only it knows how far the
+// user zoomed or dragged.
 
 #include "link/LinkState.h"
 #include "params/NumberFormat.h"
@@ -37,9 +40,9 @@ public:
 
     // Window loading: applies the visible time window.
     void ChartInit();
-    // One tick of timer_ChartRun: one sample of all series, history limit, auto scroll.
+    // One tick of timer_ChartRun: one sample of all series, history limit.
     void GraphFunctions_Run();
-    // "Set": the visible window from "Chart Area [min]".
+    // "Set": the visible window from "Chart Area [min]" (this also resets the user's zoom).
     void Chart_Temp_Set();
 
     // User changes, by element name: series check boxes and the axis scale controls.
@@ -50,7 +53,7 @@ public:
     std::vector<Handler> changeHandlers();
     std::vector<Handler> clickHandlers();
 
-    // The history (series 0 counts for all) and the visible window, in point numbers.
+    // The history (series 0 counts for all) and the visible window's size, in point numbers.
     int pointCount() const { return static_cast<int>(times_.size()); }
     qint64 timeAt(int k) const { return times_[static_cast<std::size_t>(k)]; }
     float valueAt(int series, int k) const
@@ -58,7 +61,6 @@ public:
         return values_[static_cast<std::size_t>(series)][static_cast<std::size_t>(k)];
     }
     double windowSize() const { return windowSize_; }
-    double windowStart() const { return windowStart_; }
     bool checkBoxesReleased() const { return CntStartDisable_; }
     // Bytes the history's buffers hold (their reserved capacity).
     std::size_t historyBytes() const;
@@ -80,7 +82,7 @@ private:
     bool showAxisScale(const AxisControls& controls);
     bool chartShown() const;
     void trimHistory();
-    void setWindowStart(double start);
+    void showWindow();
 
     const params::ParameterModel& parameters_;
     const link::LinkState& link_;
@@ -97,7 +99,6 @@ private:
     std::vector<qint64> times_;  // ms since the epoch
     std::array<std::vector<float>, kTrendSeriesCount> values_;
     double windowSize_ = kTrendDefaultMinutes * kTrendPointsPerMinute;
-    double windowStart_ = 0;
     bool CntStartDisable_ = false;
 };
 

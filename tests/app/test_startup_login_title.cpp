@@ -110,14 +110,21 @@ TEST_F(Program, AddressFieldIsClampedOrKept)
         << window["label_status"].text().toStdString();
 }
 
-TEST_F(Program, WrongLoginCodeOnlyEmptiesTheField)
+// A wrong code empties the field and says so in the status line; an empty field says nothing.
+TEST_F(Program, WrongLoginCodeEmptiesTheFieldWithAHint)
 {
     Kelvix& k = start();
-    for (const char* wrong : {"tups", "TUPSA", "tupsa ", ""}) {
+    for (const char* wrong : {"tups", "TUPSA", "tupsa "}) {
+        window["label_status"].setText("");
         window["textBox_login"].setText(wrong);
         k.mainCycle().click("button_login");
         EXPECT_EQ(window["textBox_login"].text(), "");
+        EXPECT_EQ(window["label_status"].text(), "Wrong access code") << wrong;
     }
+    window["label_status"].setText("");
+    window["textBox_login"].setText("");
+    k.mainCycle().click("button_login");
+    EXPECT_EQ(window["label_status"].text(), "");
     EXPECT_EQ(tabRow().size(), 10);
     EXPECT_FALSE(k.mainCycle().loginLevelZO());
     EXPECT_FALSE(window["groupBox_SystemDebugValues"].visible());

@@ -24,8 +24,8 @@ struct ChartLog {
     std::vector<ui::ChartBatchPtr> appended;
     std::vector<int> trims;
     std::vector<std::pair<int, bool>> visibility;
-    std::vector<QVariantList> axes;  // {axis, automatic, min, max}
-    std::vector<double> windowSizes;
+    std::vector<QVariantList> axes;                // {axis, automatic, min, max}
+    std::vector<std::pair<double, bool>> windows;  // {size, follows the newest point}
     std::vector<double> windowStarts;
     int appendCount = 0;
     bool keepBatches = true;
@@ -53,7 +53,9 @@ protected:
                 break;
             }
             case ui::Prop::AxisRange: log.axes.push_back(c.value.toList()); break;
-            case ui::Prop::XWindow: log.windowSizes.push_back(c.value.toList()[0].toDouble()); break;
+            case ui::Prop::XWindow:
+                log.windows.emplace_back(c.value.toList()[0].toDouble(), c.value.toList()[1].toBool());
+                break;
             case ui::Prop::XWindowStart: log.windowStarts.push_back(c.value.toDouble()); break;
             default: break;
             }
@@ -225,27 +227,29 @@ TEST_F(TrendChartTest, HistoryIsTrimmedInOneGoFromSevenHoursToSix)
     EXPECT_EQ(log.appendCount, kTrendHistoryLimit + 2);
 }
 
-TEST_F(TrendChartTest, AutoScrollMovesTheWindowOnlyOnceItIsFull)
+// The chart follows the newest point itself (it alone knows the user's zoom); the logic tells it
+// the window's size and whether to follow, on "Set" and whenever "Auto Scroll" changes, and
+// never places the window by a start of its own (that would undo a zoom, and with fewer points
+// than the window it left the newest ones off the edge).
+TEST_F(TrendChartTest, AutoScrollIsHandedToTheChartWithTheWindow)
 {
     chart->ChartInit();
     ASSERT_EQ(chart->windowSize(), 1200.0);
-    struct Case {
-        int points;
-        double start;
-    } cases[] = {{1199, 0}, {1200, 0}, {1300, 100}};
-    for (const Case& c : cases) {
-        ticks(c.points - chart->pointCount());
-        EXPECT_EQ(chart->windowStart(), c.start) << c.points << " points";
-    }
-    EXPECT_EQ(log.windowStarts.back(), 100.0);
+    ASSERT_FALSE(log.windows.empty());
+    EXPECT_EQ(log.windows.back(), std::make_pair(1200.0, true));
+    ticks(1300);
+    EXPECT_TRUE(log.windowStarts.empty());
 
-    // Without auto scroll the window stays put.
     userChecks("checkBox_Chart_Temp_AutoScroll", false);
-    ticks(50);
-    EXPECT_EQ(chart->windowStart(), 100.0);
+    EXPECT_EQ(log.windows.back(), std::make_pair(1200.0, false));
+    window["textBox_Chart_Temp_NrOfPoints"].setText("5");
+    clickHandlers.at("button_Chart_Temp_Set")();
+    EXPECT_EQ(log.windows.back(), std::make_pair(600.0, false));
     userChecks("checkBox_Chart_Temp_AutoScroll", true);
-    ticks(1);
-    EXPECT_EQ(chart->windowStart(), 1351.0 - 1200.0);
+    EXPECT_EQ(log.windows.back(), std::make_pair(600.0, true));
+    ticks(kTrendHistoryLimit + 1 - chart->pointCount());  // through a trim
+    EXPECT_EQ(log.trims.size(), 1u);
+    EXPECT_TRUE(log.windowStarts.empty());
 }
 
 TEST_F(TrendChartTest, ChartAreaMinutesSetTheWindowSize)
@@ -263,7 +267,7 @@ TEST_F(TrendChartTest, ChartAreaMinutesSetTheWindowSize)
         window["textBox_Chart_Temp_NrOfPoints"].setText(c.text);
         clickHandlers.at("button_Chart_Temp_Set")();
         EXPECT_EQ(chart->windowSize(), c.points) << c.text;
-        EXPECT_EQ(log.windowSizes.back(), c.points) << c.text;
+        EXPECT_EQ(log.windows.back().first, c.points) << c.text;
     }
 }
 

@@ -22,8 +22,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -87,15 +91,35 @@ TEST_F(WindowView, TypingTheAccessCodeAppendsTheProtectedTabs)
     EXPECT_FALSE(view.widget("button_login")->isEnabled());
 }
 
-TEST_F(WindowView, WrongCodeClickedIsClearedAndChangesNothing)
+TEST_F(WindowView, WrongCodeClickedIsClearedWithAHintAndChangesNothing)
 {
     auto* login = static_cast<QLineEdit*>(view.widget("textBox_login"));
+    auto* status = static_cast<QLabel*>(view.widget("label_status"));
     QTest::keyClicks(login, "nope");
     QTest::mouseClick(static_cast<QPushButton*>(view.widget("button_login")), Qt::LeftButton);
     ASSERT_TRUE(pumpUntil([&] { return login->text().isEmpty(); }));
+    EXPECT_TRUE(pumpUntil([&] { return status->text() == "Wrong access code"; })) << status->text().toStdString();
     QTest::qWait(50);
     EXPECT_EQ(tabTexts().size(), 10);
     EXPECT_TRUE(login->isEnabled());
+}
+
+// Every line of the debug trace starts with the time of day it was shown, to the millisecond.
+TEST_F(WindowView, DebugTraceLinesAreTimeStamped)
+{
+    auto* trace = static_cast<QPlainTextEdit*>(view.widget("textBox_debug"));
+    const QTime before = QTime::currentTime();
+    engine.runBlocking([&] {
+        window["checkBox_EnableDebugOutput"].setChecked(true);
+        kelvix->trace().DebugMsg(QStringLiteral("Timeout"));
+    });
+    ASSERT_TRUE(pumpUntil([&] { return trace->toPlainText().endsWith(QLatin1String("Timeout")); }));
+    const QString line = trace->toPlainText().split(QLatin1Char('\n')).last();
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("^(\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d) Timeout$")).match(line);
+    ASSERT_TRUE(m.hasMatch()) << line.toStdString();
+    const QTime stamp = QTime::fromString(m.captured(1), QStringLiteral("HH:mm:ss.zzz"));
+    EXPECT_LE(std::abs(before.msecsTo(stamp)), 5000) << line.toStdString();
 }
 
 // Where the keyboard focus goes once the login field is disabled by a successful login: to the
@@ -318,12 +342,13 @@ TEST_F(WindowView, HelpWindowClosesAndReopens)
     ASSERT_TRUE(help);
     EXPECT_FALSE(help->isVisible());
     EXPECT_EQ(help->windowTitle(), "Display Format String Instructions");
-    EXPECT_EQ(help->size(), QSize(771, 275));
+    // At least its designed size, wider where its longest line needs it and the screen allows.
+    EXPECT_GE(help->width(), 771);
+    EXPECT_EQ(help->height(), 275);
     auto* list = help->findChild<QListWidget*>(app::kDisplayHelpList);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->selectionMode(), QAbstractItemView::NoSelection);  // shows text only, readable
     EXPECT_EQ(list->focusPolicy(), Qt::NoFocus);
-    EXPECT_EQ(list->size(), QSize(732, 238));
     ASSERT_EQ(list->count(), 17);
     for (int k = 0; k < 17; ++k)
         EXPECT_EQ(list->item(k)->text(), app::displayFormatInstructions().at(k)) << k;
@@ -349,6 +374,112 @@ TEST_F(WindowView, HelpWindowClosesAndReopens)
     clickLink();
     ASSERT_TRUE(pumpUntil([&] { return help && help->isVisible(); }));
     EXPECT_EQ(help->geometry(), placed);
+}
+
+// The help window grows and shrinks with the user's resizing, its list with it (keeping the
+// designed margins), and Escape closes it like its close button.
+TEST_F(WindowView, HelpWindowFollowsItsSizeAndEscapeClosesIt)
+{
+    QPointer<QWidget> help = view.topLevel(app::kDisplayHelpWindow);
+    ASSERT_TRUE(help);
+    auto* list = help->findChild<QListWidget*>(app::kDisplayHelpList);
+    emit static_cast<QLabel*>(view.widget(app::kDisplayHelpLink))->linkActivated(QStringLiteral("#"));
+    ASSERT_TRUE(pumpUntil([&] { return help->isVisible(); }));
+    const QMargins margins(list->x(), list->y(), help->width() - list->geometry().right() - 1,
+                           help->height() - list->geometry().bottom() - 1);
+    for (const QSize size : {QSize(1100, 500), QSize(500, 200)}) {
+        help->resize(size);
+        ASSERT_TRUE(pumpUntil([&] { return help->size() == size; })) << size.width();
+        EXPECT_EQ(list->geometry(), QRect(QPoint(0, 0), size).marginsRemoved(margins)) << size.width();
+    }
+
+    help->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(help));
+    QTest::keyClick(help, Qt::Key_Escape);
+    EXPECT_FALSE(help->isVisible());
+    EXPECT_TRUE(pumpUntil([&] {
+        bool shown = true;
+        engine.runBlocking([&] { shown = window[app::kDisplayHelpWindow].visible(); });
+        return !shown;
+    }));
+    EXPECT_TRUE(view.isVisible());
+}
+
+// A help text (the lists that only show text: the Auto Tuning help, the display format
+// instructions) is read without scrolling sideways: every line is as wide as the list at most
+// and as tall as its wrapped text.
+TEST_F(WindowView, HelpTextsWrapInsteadOfScrollingSideways)
+{
+    std::vector<QListWidget*> lists;
+    for (QWidget* root : {static_cast<QWidget*>(&view), view.topLevel(app::kDisplayHelpWindow)})
+        for (QListWidget* l : root->findChildren<QListWidget*>())
+            if (l->selectionMode() == QAbstractItemView::NoSelection)
+                lists.push_back(l);
+    ASSERT_GE(lists.size(), 2u);
+    view.topLevel(app::kDisplayHelpWindow)->show();
+    for (QListWidget* list : lists) {
+        SCOPED_TRACE(list->objectName().toStdString());
+        // Shown at its place in the window, so that its lines are laid out.
+        for (QWidget* p = list; p; p = p->parentWidget())
+            if (auto* tabs = qobject_cast<QTabWidget*>(p->parentWidget() ? p->parentWidget()->parentWidget() : nullptr))
+                tabs->setCurrentWidget(p);
+        ASSERT_TRUE(pumpUntil([&] { return list->isVisible(); }));
+        QTest::qWait(20);
+        EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+        const int width = list->viewport()->width();
+        for (int k = 0; k < list->count(); ++k) {
+            const QRect r = list->visualItemRect(list->item(k));
+            EXPECT_LE(r.right(), width) << k;
+            const QString text = list->item(k)->text();
+            const QRect wrapped =
+                list->fontMetrics().boundingRect(QRect(0, 0, r.width() - 8, 10000), Qt::TextWordWrap, text);
+            EXPECT_GE(r.height() + 2, wrapped.height()) << k << " " << text.toStdString();
+        }
+    }
+}
+
+// Made smaller than designed, the window keeps the status line, the connection and login
+// controls and the configuration buttons in sight at its foot; only the page scrolls. At the
+// designed size everything stands where it was laid out.
+TEST_F(WindowView, SmallWindowKeepsTheStatusLineAndButtonsInSight)
+{
+    const char* foot[] = {"label_status",        "button_ImportConfig", "button_ReadConfig",     "panel_connect",
+                          "textBox_login",       "button_login",        "label_Bar_ActVoltage2", "button_Reset",
+                          "button_ExportConfig", "button_WriteConfig"};
+    const QRect designed = view.widget("button_WriteConfig")->geometry();
+    auto* tabs = static_cast<QTabWidget*>(view.widget("tabControl1"));
+    for (const QSize size : {QSize(924, 718), QSize(880, 450), QSize(780, 560), QSize(1200, 900)}) {
+        SCOPED_TRACE(size.width());
+        view.resize(size);
+        ASSERT_TRUE(pumpUntil([&] { return view.size() == size; }));
+        QTest::qWait(20);
+        const QRect seen = view.viewport()->rect();
+        for (const char* name : foot) {
+            QWidget* w = view.widget(name);
+            const QRect at(w->mapTo(view.viewport(), QPoint(0, 0)), w->size());
+            EXPECT_TRUE(seen.contains(at))
+                << name << " at " << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
+            // Nothing of the foot overlaps the page or another control of the foot.
+            EXPECT_FALSE(at.intersects(QRect(tabs->mapTo(view.viewport(), QPoint(0, 0)), tabs->size()))) << name;
+            for (const char* other : foot)
+                if (other != name) {
+                    QWidget* o = view.widget(other);
+                    EXPECT_FALSE(at.intersects(QRect(o->mapTo(view.viewport(), QPoint(0, 0)), o->size())))
+                        << name << " / " << other;
+                }
+        }
+        EXPECT_EQ(view.verticalScrollBar()->maximum(), 0);  // the window as a whole does not scroll
+        EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0);
+        if (size == QSize(924, 718))
+            EXPECT_EQ(view.widget("button_WriteConfig")->geometry(), designed);
+    }
+    // The page that lost room scrolls.
+    view.resize(880, 450);
+    ASSERT_TRUE(pumpUntil([&] { return view.size() == QSize(880, 450); }));
+    tabs->setCurrentIndex(0);
+    auto* page = qobject_cast<QScrollArea*>(tabs->currentWidget());
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(pumpUntil([&] { return page->verticalScrollBar()->maximum() > 0; }));
 }
 
 // No caption is wider than the room the window gives it at the font in use: every label in
@@ -377,6 +508,68 @@ TEST_F(WindowView, EveryCaptionFitsItsRoom)
         }
     }
     EXPECT_GT(labels, 500);  // the catalogue's captions were looked at
+}
+
+// A device value far longer than any the device should send (a garbled or hostile answer)
+// cannot push its label over the "New" box or out of its group, nor shrink it to nothing.
+TEST_F(WindowView, AnOverlongDeviceValueStaysInItsRoom)
+{
+    auto* value = static_cast<QLabel*>(view.widget("label_PAR_TOBJ_NTC_R11"));
+    QWidget* input = view.widget("textBox_PAR_TOBJ_NTC_R11");
+    ASSERT_NE(value, nullptr);
+    ASSERT_NE(input, nullptr);
+    const QString hostile = QString(300, QLatin1Char('8'));
+    engine.runBlocking([&] { window["label_PAR_TOBJ_NTC_R11"].setText(hostile); });
+    ASSERT_TRUE(pumpUntil([&] { return value->text() == hostile; }));
+    EXPECT_LE(value->geometry().right(), input->x());
+    EXPECT_LE(value->geometry().right(), value->parentWidget()->width());
+    EXPECT_GE(value->font().pointSizeF(), 6.0);
+    EXPECT_GT(value->width(), 40);
+}
+
+// Every check box of a group (the series legends beside the charts: "Output Current 1" and
+// "Output Current 2" must not both read "Output Current") shows its whole text.
+TEST_F(WindowView, EveryCheckBoxTextFits)
+{
+    int boxes = 0;
+    for (QGroupBox* group : view.findChildren<QGroupBox*>())
+        for (QCheckBox* c : group->findChildren<QCheckBox*>(Qt::FindDirectChildrenOnly)) {
+            ++boxes;
+            EXPECT_TRUE(checkBoxFits(c)) << c->objectName().toStdString() << " \"" << c->text().toStdString()
+                                         << "\": needs " << c->sizeHint().width() << ", has " << c->width();
+            EXPECT_LE(c->geometry().right(), group->width()) << c->objectName().toStdString();
+        }
+    EXPECT_GT(boxes, 20);
+}
+
+// The value of every drop-down row holds each text the device may report for it (the entries of
+// its list, for every measurement chip), and stands under its group's "Actual" heading, also
+// where the drop-down took a line of its own.
+TEST_F(WindowView, DropDownValuesHoldTheirLongestEntryUnderTheActualHeading)
+{
+    const auto qs = [](std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); };
+    int rows = 0;
+    for (const params::CatalogueRow& r : params::catalogue()) {
+        if (!r.isDropDown())
+            continue;
+        auto* value = qobject_cast<QLabel*>(view.widget(qs(r.valueLabel)));
+        ASSERT_NE(value, nullptr) << r.valueLabel;
+        ++rows;
+        const QString shown = value->text();
+        for (const auto chip :
+             {params::MeasurementChip::Unknown, params::MeasurementChip::Ads1247, params::MeasurementChip::Ads1220})
+            for (const params::DropDownEntry& e : params::entriesFor(r, chip)) {
+                value->setText(qs(e.text));
+                EXPECT_TRUE(textFits(value))
+                    << r.valueLabel << " \"" << e.text << "\": needs " << textRoom(value) << ", has " << value->width();
+            }
+        value->setText(shown);
+        QWidget* group = value->parentWidget();
+        const auto* heading = group->findChild<QLabel*>(group->objectName() + "_Actual", Qt::FindDirectChildrenOnly);
+        if (r.layout == params::CaptionLayout::Inline && heading)
+            EXPECT_NEAR(value->x(), heading->x(), 2) << r.valueLabel;
+    }
+    EXPECT_GT(rows, 50);
 }
 
 }  // namespace

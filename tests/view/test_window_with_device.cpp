@@ -11,9 +11,11 @@
 #include "app/MainWindowLayout.h"
 #include "link/HexCodec.h"
 #include "ui/view/MainWindowView.h"
+#include "ui/view/WindowLooks.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -107,6 +109,28 @@ TEST_F(WindowWithDevice, TypedValueIsWrittenToTheDeviceAndShownAsActual)
     const sim::Reply reply = device.handle(read);
     ASSERT_EQ(reply.kind, sim::ReplyKind::Answer);
     EXPECT_EQ(std::bit_cast<float>(link::HexToUl(reply.payload, 0)), 30.5f);
+}
+
+// Every value the device reported is shown whole, long numbers too (the NTC resistances of
+// "Temperature Conversion"), and keeps a gap to the "New" box beside it.
+TEST_F(WindowWithDevice, EveryDeviceValueFitsItsRoom)
+{
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(connected());
+    auto* ntc = static_cast<QLabel*>(view.widget("label_PAR_TOBJ_NTC_R11"));
+    ASSERT_NE(ntc, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return ntc->text().size() > 6; }, 15000)) << ntc->text().toStdString();
+    QTest::qWait(300);
+    int values = 0;
+    for (QGroupBox* group : view.findChildren<QGroupBox*>())
+        for (QLabel* l : group->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+            if (!l->objectName().startsWith(QLatin1String("label_PAR_")))
+                continue;
+            ++values;
+            EXPECT_TRUE(textFits(l)) << l->objectName().toStdString() << " \"" << l->text().toStdString()
+                                     << "\": needs " << textRoom(l) << ", has " << l->width();
+        }
+    EXPECT_GT(values, 300);
 }
 
 // A "New" box whose text would not be written as typed turns light red and says why.

@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 
 #include <algorithm>
@@ -21,20 +22,25 @@ constexpr auto kUpperLeft = ChartAxis::UpperLeft;
 constexpr auto kLowerLeft = ChartAxis::LowerLeft;
 constexpr auto kLowerRight = ChartAxis::LowerRight;
 
+// The (ramp) nominal temperatures: a colour of their own beside their channel's object
+// temperature, so the set-point cannot be taken for the measured value.
+const QColor kSkyBlue(0, 170, 230);
+const QColor kMagenta(220, 0, 220);
+
 const ChartLook& trendLook()
 {
     static const ChartLook look{
-        QStringLiteral("Time [hh:mm]"),
+        QStringLiteral("Time [hh:mm:ss]"),
         {QStringLiteral("Object Temperature [°C]"), QStringLiteral("Current [A]"), QStringLiteral("[%]")},
         ChartTimeLabels::TimeOfDay,
-        {{kUpperLeft, kBlue, 2, true},
-         {kUpperLeft, kRed, 2, true},
-         {kLowerLeft, kBlue, 1, true},
-         {kLowerLeft, kRed, 1, true},
-         {kLowerRight, kOrange, 1, true},
-         {kLowerRight, kGreen, 1, true},
-         {kUpperLeft, kBlue, 1, true},
-         {kUpperLeft, kRed, 1, true}},
+        {{kUpperLeft, kBlue, 2, true, QStringLiteral("Object Temp 1")},
+         {kUpperLeft, kRed, 2, true, QStringLiteral("Object Temp 2")},
+         {kLowerLeft, kBlue, 1, true, QStringLiteral("Output Current 1")},
+         {kLowerLeft, kRed, 1, true, QStringLiteral("Output Current 2")},
+         {kLowerRight, kOrange, 1, true, QStringLiteral("Control Variable 1")},
+         {kLowerRight, kGreen, 1, true, QStringLiteral("Control Variable 2")},
+         {kUpperLeft, kSkyBlue, 1, true, QStringLiteral("Nominal Temp 1")},
+         {kUpperLeft, kMagenta, 1, true, QStringLiteral("Nominal Temp 2")}},
         false,
     };
     return look;
@@ -46,12 +52,12 @@ const ChartLook& fastLook()
         QStringLiteral("[mm:ss.fff]"),
         {QStringLiteral("Object Temperature [°C]"), QStringLiteral("Current [A]"), QStringLiteral("[%]")},
         ChartTimeLabels::Elapsed,
-        {{kUpperLeft, kBlue, 2, true},
-         {kUpperLeft, kRed, 2, false},
-         {kLowerLeft, kBlue, 1, true},
-         {kLowerLeft, kRed, 1, false},
-         {kLowerRight, kOrange, 1, false},
-         {kLowerRight, kGreen, 1, false}},
+        {{kUpperLeft, kBlue, 2, true, QStringLiteral("Object Temp 1")},
+         {kUpperLeft, kRed, 2, false, QStringLiteral("Object Temp 2")},
+         {kLowerLeft, kBlue, 1, true, QStringLiteral("Output Current 1")},
+         {kLowerLeft, kRed, 1, false, QStringLiteral("Output Current 2")},
+         {kLowerRight, kOrange, 1, false, QStringLiteral("Control Variable 1")},
+         {kLowerRight, kGreen, 1, false, QStringLiteral("Control Variable 2")}},
         true,
     };
     return look;
@@ -127,7 +133,19 @@ ChartView::ChartView(const QString& elementName, QWidget* parent)
         g->setPen(QPen(s.color, s.width));
         g->setVisible(s.shown);
         g->setAdaptiveSampling(true);
+        g->setName(s.name);
         graphs_.push_back(g);
+    }
+    // A legend per area, shown only in a saved picture (on screen the series boxes beside the
+    // chart, with their colour swatches, tell the lines apart).
+    for (std::size_t k = 0; k < legends_.size(); ++k) {
+        QCPAxisRect* rect = k == 0 ? upper_ : lower_;
+        auto* legend = new QCPLegend;
+        rect->insetLayout()->addElement(legend, Qt::AlignTop | Qt::AlignRight);
+        legend->setLayer(QStringLiteral("legend"));
+        legend->setVisible(false);
+        legend->setBrush(QColor(255, 255, 255, 210));  // the lines behind it stay faintly visible
+        legends_[k] = legend;
     }
     y_.resize(graphs_.size());
 
@@ -210,10 +228,14 @@ void ChartView::apply(Prop prop, const QVariant& value)
         const QVariantList v = value.toList();
         if (v.size() != 2)
             break;
+        const bool wasFollowing = follow_;
         windowSize_ = std::max(0.0, v[0].toDouble());
         follow_ = v[1].toBool();
-        setWindow(visibleKeys().lower, windowSize_);
-        followNewest();
+        if (follow_)
+            resetZoom();  // the chosen span, ending at the newest point
+        else if (!wasFollowing)
+            setWindow(visibleKeys().lower, windowSize_);
+        // Following switched off: the window stays as the user sees it.
         break;
     }
     case Prop::XWindowStart: setWindow(value.toDouble(), windowSize_); break;
@@ -259,6 +281,14 @@ void ChartView::trim(int oldest)
     labels_.erase(labels_.begin(), labels_.begin() + std::min<std::ptrdiff_t>(n, std::ssize(labels_)));
     for (auto& v : y_)
         v.erase(v.begin(), v.begin() + n);
+    // Point numbers start again at the oldest kept point: a window that does not follow the
+    // newest point moves with its data.
+    if (follow_) {
+        followNewest();
+    } else {
+        const QCPRange keys = visibleKeys();
+        setWindow(keys.lower - double(n), keys.size());
+    }
     scheduleRefresh();
 }
 
@@ -271,9 +301,24 @@ void ChartView::setWindow(double start, double size)
 
 void ChartView::followNewest()
 {
-    // The window ends at the newest point once there are enough points to fill it.
-    if (follow_ && windowSize_ > 0 && double(x_.size()) >= windowSize_)
-        setWindow(double(x_.size()) - windowSize_, windowSize_);
+    // The newest point is always in view: the window keeps the span the user zoomed to and
+    // ends at the newest point, or starts at the oldest while the points do not fill it.
+    if (!follow_ || windowSize_ <= 0)
+        return;
+    const double span = visibleKeys().size() > 0 ? visibleKeys().size() : windowSize_;
+    setWindow(std::max(0.0, double(x_.size()) - span), span);
+}
+
+void ChartView::resetZoom()
+{
+    // The span chosen by the logic (everything for a chart without one), ending at the newest
+    // point, or starting at the oldest while the points do not fill it.
+    const double count = double(x_.size());
+    if (windowSize_ <= 0) {
+        setWindow(0, std::max(1.0, count));
+        return;
+    }
+    setWindow(std::max(0.0, count - windowSize_), windowSize_);
 }
 
 void ChartView::scheduleRefresh()
@@ -340,22 +385,61 @@ void ChartView::showEvent(QShowEvent* event)
 
 bool ChartView::savePng(const QString& path)
 {
-    return QCustomPlot::savePng(path);
+    // The picture has the legends of the series shown; the screen stays as it was.
+    for (std::size_t k = 0; k < legends_.size(); ++k) {
+        legends_[k]->clearItems();
+        for (QCPGraph* g : graphs_)
+            if (g->visible() && (g->valueAxis()->axisRect() == upper_) == (k == 0))
+                g->addToLegend(legends_[k]);
+        legends_[k]->setVisible(legends_[k]->itemCount() > 0);
+    }
+    refresh();
+    const bool saved = QCustomPlot::savePng(path);
+    for (QCPLegend* legend : legends_)
+        legend->setVisible(false);
+    replot(QCustomPlot::rpQueuedReplot);
+    return saved;
+}
+
+QString ChartView::pngPath(const QString& typed)
+{
+    // A name typed without the extension (or with another one) gets ".png".
+    if (QFileInfo(typed).suffix().compare(QLatin1String("png"), Qt::CaseInsensitive) == 0)
+        return typed;
+    return typed + QStringLiteral(".png");
+}
+
+bool ChartView::savePngAs(const QString& typed)
+{
+    return savePng(pngPath(typed));
+}
+
+void ChartView::addMenuActions(QMenu& menu)
+{
+    menu.addAction(tr("Save as PNG..."), this, [this] {
+        const QString path = QFileDialog::getSaveFileName(this, tr("Save Chart"), objectName() + QStringLiteral(".png"),
+                                                          tr("PNG image (*.png)"));
+        if (!path.isEmpty())
+            savePngAs(path);
+    });
+    if (look_.rubberBandZoom)
+        menu.addAction(tr("Show All"), this, [this] { resetZoom(); });
+    else
+        menu.addAction(tr("Reset Zoom"), this, [this] { resetZoom(); });
 }
 
 void ChartView::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu menu(this);
-    menu.addAction(tr("Save as PNG..."), this, [this] {
-        const QString path = QFileDialog::getSaveFileName(this, tr("Save Chart"), objectName() + QStringLiteral(".png"),
-                                                          tr("PNG image (*.png)"));
-        if (!path.isEmpty())
-            savePng(path);
-    });
-    if (look_.rubberBandZoom) {
-        menu.addAction(tr("Show All"), this, [this] { setWindow(0, double(x_.size())); });
-    }
+    addMenuActions(menu);
     menu.exec(event->globalPos());
+}
+
+void ChartView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        resetZoom();
+    QCustomPlot::mouseDoubleClickEvent(event);
 }
 
 void ChartView::mousePressEvent(QMouseEvent* event)

@@ -12,6 +12,8 @@
 #include <array>
 #include <vector>
 
+class QMenu;
+
 namespace kelvix::ui {
 
 struct ChartSeriesLook {
@@ -19,6 +21,7 @@ struct ChartSeriesLook {
     QColor color;
     int width;
     bool shown;
+    QString name;  // in the legend of a saved picture
 };
 
 enum class ChartTimeLabels : std::uint8_t {
@@ -55,13 +58,23 @@ public:
     // Brings the plot up to date with the drawing copy at once (normally deferred to the next
     // turn of the event loop, and skipped while the chart is hidden).
     void refreshNow();
+    // Back to the span the logic chose (everything for a chart without one), ending at the
+    // newest point: a double click, or "Reset Zoom" ("Show All") in the chart's menu.
+    void resetZoom();
+    // The chart's menu ("Save as PNG...", resetting the zoom).
+    void addMenuActions(QMenu& menu);
+    // Saves the chart with the legends of the series shown, at `path` as it is ...
     bool savePng(const QString& path);
+    // ... or at what the user typed into the file dialog, with ".png" added where missing.
+    bool savePngAs(const QString& typed);
+    static QString pngPath(const QString& typed);
     std::size_t drawingCopyBytes() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     void replace(const ChartBatch& batch);
@@ -80,6 +93,7 @@ private:
     std::array<bool, 3> automatic_{true, true, true};
     std::vector<QCPGraph*> graphs_;
     std::array<QCPItemStraightLine*, 2> cursor_{};
+    std::array<QCPLegend*, 2> legends_{};  // upper and lower area
 
     // Drawing copy: one X value (and label, if the logic gives them) per point, single-precision Y.
     std::vector<double> x_;

@@ -42,8 +42,13 @@ int runWindow(int argc, char** argv)
         kelvix->load(args);
     });
 
-    if (const QScreen* screen = app.primaryScreen())
-        view.move(screen->availableGeometry().center() - view.rect().center());
+    if (const QScreen* screen = app.primaryScreen()) {
+        // On a small screen the window opens as large as the screen allows (room left for the
+        // window frame); the page scrolls, the controls at its foot stay in sight.
+        const QRect room = screen->availableGeometry();
+        view.resize(std::min(view.width(), room.width() - 16), std::min(view.height(), room.height() - 40));
+        view.move(room.center() - view.rect().center());
+    }
     view.show();
     const int code = app.exec();
 

@@ -3,11 +3,13 @@
 #include "ui/view/ChartView.h"
 #include "ui/view/WheelGuard.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,9 +18,11 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTime>
 
 #include "ui/view/WindowLooks.h"
 
@@ -74,11 +78,12 @@ MainWindowView::MainWindowView(WindowModel& model, UserInput& input) : input_(in
     mirrors_.resize(model.elements().size());
     const Element& window = model["Form1"];
     auto* client = new QWidget;
-    client->setFixedSize(window.geometry().w, window.geometry().h);
+    client->resize(window.geometry().w, window.geometry().h);
     mirrors_[window.id()] = Mirror{window.name(), window.kind(), this, false};
     byName_[window.name()] = this;
     buildChildren(model, window.name(), client);
     setWidget(client);
+    setWidgetResizable(true);
     setWindowTitle(window.text());
     setWindowIcon(programIcon());
     resize(window.geometry().w + 2, window.geometry().h + 2);
@@ -96,6 +101,8 @@ MainWindowView::MainWindowView(WindowModel& model, UserInput& input) : input_(in
             continue;
         page->setMinimumSize(page->childrenRect().right() + 1 - kSlack, page->childrenRect().bottom() + 1 - kSlack);
     }
+
+    keepBottomStripInSight(client, QSize(window.geometry().w, window.geometry().h));
 
     // Changes arrive on the engine thread; they are applied on the GUI thread in order.
     subscription_ = model.subscribe([this](const Change& change) {
@@ -126,6 +133,62 @@ QWidget* MainWindowView::topLevel(const QString& name) const
     return it == topLevels_.end() ? nullptr : it->second;
 }
 
+// The status line and the controls below the pages (connection, login, the value strip, the
+// configuration buttons) stay at the foot of the window when it is made smaller than designed;
+// the page takes the rest and scrolls. A window narrower than designed moves the buttons of
+// the right half to the right edge and the lower row of them onto a line of its own; only a
+// window too narrow even for that scrolls as a whole.
+void MainWindowView::keepBottomStripInSight(QWidget* client, QSize designed)
+{
+    design_ = designed;
+    QWidget* tabs = widget(QStringLiteral("tabControl1"));
+    QWidget* status = widget(QStringLiteral("label_status"));
+    if (!tabs || !status)
+        return;
+    int stripTop = design_.height();
+    for (QObject* o : client->children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || w->isWindow() || w == tabs)
+            continue;
+        stripTop = std::min(stripTop, w->y());
+        BottomControl b{w, w->geometry(), BottomControl::Stays};
+        if (w == status)
+            b.anchor = BottomControl::Stretches;
+        else if (qobject_cast<QPushButton*>(w) && w->x() >= design_.width() / 2)
+            b.anchor = w->y() > status->geometry().bottom() ? BottomControl::RightLowerRow : BottomControl::Right;
+        bottom_.push_back(b);
+    }
+    tabsDesign_ = tabs->geometry();
+    int narrowest = 0;  // the right edge of what stays put on the lower rows
+    for (const BottomControl& b : bottom_)
+        if (b.anchor == BottomControl::Stays)
+            narrowest = std::max(narrowest, b.design.right() + 1);
+    stripHeight_ = design_.height() - stripTop;
+    client->setMinimumSize(narrowest + 8, stripHeight_ + kRowShift + 200);
+    client->installEventFilter(this);
+    client_ = client;
+}
+
+void MainWindowView::placeBottomStrip()
+{
+    const QSize now = client_->size();
+    const int dx = now.width() - design_.width();
+    const bool narrow = dx < 0;
+    const int dy = now.height() - design_.height() - (narrow ? kRowShift : 0);
+    if (QWidget* tabs = widget(QStringLiteral("tabControl1")))
+        tabs->setGeometry(tabsDesign_.x(), tabsDesign_.y(), tabsDesign_.width() + dx, tabsDesign_.height() + dy);
+    for (const BottomControl& b : bottom_) {
+        QRect r = b.design.translated(0, dy);
+        switch (b.anchor) {
+        case BottomControl::Stays: break;
+        case BottomControl::Stretches: r.setWidth(r.width() + dx); break;
+        case BottomControl::Right: r.translate(dx, 0); break;
+        case BottomControl::RightLowerRow: r.translate(dx, narrow ? kRowShift : 0); break;
+        }
+        b.widget->setGeometry(r);
+    }
+}
+
 // A window of its own (a help window): owned by the main window and closed with it, never
 // blocking it. Closing it only hides it; the logic hears of it as a click on the element.
 void MainWindowView::buildTopLevel(const WindowModel& model, const Element& e)
@@ -134,13 +197,44 @@ void MainWindowView::buildTopLevel(const WindowModel& model, const Element& e)
     w->setObjectName(e.name());
     w->setWindowTitle(e.text());
     w->setWindowIcon(programIcon());
-    w->setFixedSize(e.geometry().w, e.geometry().h);
+    w->resize(e.geometry().w, e.geometry().h);
+    w->setMinimumSize(e.geometry().w / 2, e.geometry().h / 2);
     w->installEventFilter(this);
     mirrors_[e.id()] = Mirror{e.name(), e.kind(), w, false};
     topLevels_[e.name()] = w;
     buildChildren(model, e.name(), w);
     fitCaptions(w);
+    // The window can be made larger and smaller: a list in it keeps its margins to the
+    // window's edges and so grows and shrinks with it. It opens wide enough for its longest
+    // line where the screen allows (longer lines wrap).
+    int wider = 0;
+    for (QListWidget* list : w->findChildren<QListWidget*>(Qt::FindDirectChildrenOnly)) {
+        for (int k = 0; k < list->count(); ++k)
+            wider = std::max(
+                wider, list->fontMetrics().boundingRect(QRect(), Qt::TextExpandTabs, list->item(k)->text()).width() +
+                           2 * list->frameWidth() + 16 + list->verticalScrollBar()->sizeHint().width() - list->width());
+        list->setProperty("kelvixMargins", QRect(list->x(), list->y(), w->width() - list->x() - list->width(),
+                                                 w->height() - list->y() - list->height()));
+    }
+    if (const QScreen* screen = QGuiApplication::primaryScreen(); screen && wider > 0)
+        w->resize(std::max(w->width(), std::min(w->width() + wider, screen->availableGeometry().width() - 40)),
+                  w->height());
+    // Escape closes it like its close button: hidden, and the logic told.
+    auto* escape = new QAction(w);
+    escape->setShortcut(QKeySequence(Qt::Key_Escape));
+    escape->setShortcutContext(Qt::WindowShortcut);
+    connect(escape, &QAction::triggered, w, &QWidget::close);
+    w->addAction(escape);
     w->setVisible(e.visible());
+}
+
+void MainWindowView::followTopLevelSize(QWidget* window)
+{
+    for (QListWidget* list : window->findChildren<QListWidget*>(Qt::FindDirectChildrenOnly)) {
+        const QRect margins = list->property("kelvixMargins").toRect();
+        list->setGeometry(margins.x(), margins.y(), std::max(0, window->width() - margins.x() - margins.width()),
+                          std::max(0, window->height() - margins.y() - margins.height()));
+    }
 }
 
 void MainWindowView::buildChildren(const WindowModel& model, const QString& parent, QWidget* into)
@@ -263,9 +357,15 @@ QWidget* MainWindowView::create(const Element& e, QWidget* parent)
     w->setObjectName(e.name());
     if (auto* list = qobject_cast<QListWidget*>(w); list && !e.enabled()) {
         // A list that only shows text (help texts): nothing to select or focus, but it stays
-        // readable and scrollable instead of greyed out.
+        // readable and scrollable instead of greyed out. Long lines wrap at the list's width,
+        // so it never needs scrolling sideways.
         list->setSelectionMode(QAbstractItemView::NoSelection);
         list->setFocusPolicy(Qt::NoFocus);
+        list->setWordWrap(true);
+        list->setTextElideMode(Qt::ElideNone);
+        list->setResizeMode(QListView::Adjust);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     } else {
         w->setEnabled(e.enabled());
     }
@@ -306,15 +406,20 @@ void MainWindowView::connectInput(const Element& e, QWidget* w)
 
 bool MainWindowView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Close) {
-        auto* w = qobject_cast<QWidget*>(watched);
-        if (w && topLevels_.count(w->objectName())) {
-            event->ignore();
-            w->hide();
-            input_.click(w->objectName());
-            return true;
-        }
+    if (watched == client_ && event->type() == QEvent::Resize)
+        placeBottomStrip();
+    auto* topLevel = qobject_cast<QWidget*>(watched);
+    if (topLevel && (!topLevel->isWindow() || !topLevels_.count(topLevel->objectName())))
+        topLevel = nullptr;
+    if (topLevel && event->type() == QEvent::Close) {
+        event->ignore();
+        topLevel->hide();
+        input_.click(topLevel->objectName());
+        return true;
     }
+    if (topLevel && event->type() == QEvent::Resize)
+        followTopLevelSize(topLevel);
+
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -358,10 +463,13 @@ void MainWindowView::apply(int id, Prop prop, const QVariant& value)
         const QString text = value.toString();
         if (m.kind == Kind::Window)
             w->setWindowTitle(text);
-        else if (auto* l = qobject_cast<QLabel*>(w))
+        else if (auto* l = qobject_cast<QLabel*>(w)) {
             l->setText(m.kind == Kind::LinkLabel ? QStringLiteral("<a href=\"#\">%1</a>").arg(text.toHtmlEscaped())
                                                  : text);
-        else if (auto* t = qobject_cast<QLineEdit*>(w)) {
+            // A device value longer than its room (a number of many digits) is not cut.
+            if (!l->wordWrap() && qobject_cast<QGroupBox*>(l->parentWidget()) && textRoom(l) > l->width())
+                fitValueLabel(l, {text});
+        } else if (auto* t = qobject_cast<QLineEdit*>(w)) {
             if (t->text() != text)
                 t->setText(text);
         } else if (auto* b = qobject_cast<QAbstractButton*>(w))
@@ -399,6 +507,7 @@ void MainWindowView::apply(int id, Prop prop, const QVariant& value)
             c->clear();
             c->addItems(value.toStringList());
             c->setCurrentIndex(-1);
+            fitValueToEntries(c);
         }
         break;
     case Prop::SelectedIndex:
@@ -423,7 +532,12 @@ void MainWindowView::apply(int id, Prop prop, const QVariant& value)
         break;
     case Prop::AppendLine:
         if (auto* t = qobject_cast<QPlainTextEdit*>(w)) {
-            t->appendPlainText(value.toString());
+            // Trace lines are stamped with the time of day they are shown (milliseconds), so
+            // delays and time-outs can be read off them.
+            if (m.name == QLatin1String("textBox_debug"))
+                t->appendPlainText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz ")) + value.toString());
+            else
+                t->appendPlainText(value.toString());
             t->verticalScrollBar()->setValue(t->verticalScrollBar()->maximum());
         } else if (auto* l = qobject_cast<QListWidget*>(w)) {
             l->addItem(value.toString());

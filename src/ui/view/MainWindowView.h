@@ -51,6 +51,9 @@ private:
     void applyPages(Mirror& m, const QStringList& pages);
     void connectInput(const Element& e, QWidget* w);
     void buildTopLevel(const WindowModel& model, const Element& e);
+    void followTopLevelSize(QWidget* window);
+    void keepBottomStripInSight(QWidget* client, QSize designed);
+    void placeBottomStrip();
     void setEnabled(QWidget* w, bool on);
 
     UserInput& input_;
@@ -61,6 +64,19 @@ private:
     std::unordered_map<QString, QWidget*> byName_;
     std::unordered_map<QString, QWidget*> topLevels_;
     std::unordered_map<QString, QWidget*> pageFrames_;  // the scrolling frame of each tab page
+
+    // The controls below the pages, with their designed places and how they follow the size.
+    struct BottomControl {
+        QWidget* widget;
+        QRect design;
+        enum Anchor : std::uint8_t { Stays, Stretches, Right, RightLowerRow } anchor;
+    };
+    static constexpr int kRowShift = 34;  // a narrow window's extra line for the lower buttons
+    QWidget* client_ = nullptr;
+    QSize design_;
+    QRect tabsDesign_;
+    int stripHeight_ = 0;
+    std::vector<BottomControl> bottom_;
 };
 
 }  // namespace kelvix::ui

@@ -1,6 +1,9 @@
 #include "ui/view/WindowLooks.h"
 
+#include "params/CatalogueRow.h"
+
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -155,8 +158,7 @@ int comboRoom(const QComboBox* c)
     return text + c->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 16;  // arrow, frame and margins
 }
 
-// A drop-down too narrow for its entries takes a line of its own below its caption, sharing
-// it with the value label to its left (the "Actual" and "New" columns keep their order).
+// A drop-down too narrow for its entries takes a line of its own below its caption and value.
 void fitCombo(QComboBox* c)
 {
     c->view()->setMinimumWidth(comboRoom(c));
@@ -181,17 +183,13 @@ void fitCombo(QComboBox* c)
         c->setGeometry(std::max(kInnerEdge, right - need), g.y(), std::min(need, right - kInnerEdge), g.height());
         return;
     }
-    QLabel* caption = row.front();
-    QLabel* value = row.back();
-    const int left = caption->x();
-    caption->resize(right - left, caption->height());
+    // The caption and the value keep their line (the value stays under the "Actual" heading);
+    // the drop-down takes the new line, as wide as it needs, aligned to the right.
+    const int left = row.front()->x();
     const int y = g.y() + g.height();
-    const int half = (right - left - kGap) / 2;
+    const int width = std::min(need, right - left);
     shiftBelow(parent, nullptr, y, 0, parent->width(), g.height());
-    value->setGeometry(left + 12, y, half - 12, g.height());
-    c->setGeometry(right - std::max(half, std::min(need, right - left)), y,
-                   std::max(half, std::min(need, right - left)), g.height());
-    value->resize(std::max(0, c->x() - kGap - value->x()), g.height());
+    c->setGeometry(right - width, y, width, g.height());
     fitContainer(parent);  // the group grows by the new line
 }
 
@@ -218,10 +216,8 @@ int textRoom(const QWidget* w)
     const auto* l = qobject_cast<const QLabel*>(w);
     if (!l)
         return w->sizeHint().width();
-    const int frame = l->frameWidth() * 2 + l->margin() * 2 + std::max(0, l->indent());
-    const QString text =
-        l->textFormat() == Qt::PlainText ? l->text() : QTextDocumentFragment::fromHtml(l->text()).toPlainText();
-    return l->fontMetrics().horizontalAdvance(text) + frame + kGap;
+    return textRoom(
+        l, l->textFormat() == Qt::PlainText ? l->text() : QTextDocumentFragment::fromHtml(l->text()).toPlainText());
 }
 
 bool textFits(const QWidget* w)
@@ -240,7 +236,39 @@ bool titleFits(const QWidget* w)
     return !g || g->fontMetrics().horizontalAdvance(g->title()) + 2 * kGap + 8 <= g->width();
 }
 
+bool checkBoxFits(const QWidget* w)
+{
+    const auto* c = qobject_cast<const QCheckBox*>(w);
+    return !c || c->text().isEmpty() || c->sizeHint().width() <= c->width();
+}
+
+int textRoom(const QWidget* label, const QString& text)
+{
+    const auto* l = qobject_cast<const QLabel*>(label);
+    if (!l)
+        return 0;
+    const int frame = l->frameWidth() * 2 + l->margin() * 2 + std::max(0, l->indent());
+    return l->fontMetrics().horizontalAdvance(text) + frame + kGap;
+}
+
 namespace {
+
+// Sets `w` in a narrower face, and if need be a smaller size, until `fits` holds.
+template <class Fits>
+void narrowUntil(QWidget* w, Fits fits)
+{
+    QFont narrow = w->font();
+    for (int stretch : {QFont::SemiCondensed, QFont::Condensed}) {
+        narrow.setStretch(stretch);
+        w->setFont(narrow);
+        if (fits())
+            return;
+    }
+    while (!fits() && narrow.pointSizeF() > 6.0) {
+        narrow.setPointSizeF(narrow.pointSizeF() - 0.5);
+        w->setFont(narrow);
+    }
+}
 
 // A group caption longer than its frame is set in a narrower face (and if need be a smaller
 // size); the controls inside keep the window's font.
@@ -252,20 +280,65 @@ void fitTitle(QGroupBox* g)
     for (QObject* o : g->children())
         if (auto* c = qobject_cast<QWidget*>(o))
             c->setFont(inner);
-    QFont narrow = inner;
-    for (int stretch : {QFont::SemiCondensed, QFont::Condensed}) {
-        narrow.setStretch(stretch);
-        g->setFont(narrow);
-        if (titleFits(g))
-            return;
+    narrowUntil(g, [g] { return titleFits(g); });
+}
+
+// A check box whose text (a series legend beside a chart) is cut takes free room to its right,
+// and where there is not enough, a narrower face.
+void fitCheckBox(QCheckBox* c)
+{
+    if (checkBoxFits(c) || !c->parentWidget())
+        return;
+    const int width = std::max(c->width(), rightLimit(c) - c->x());
+    if (c->sizeHint().width() <= width) {
+        c->resize(c->sizeHint().width(), c->height());
+        return;
     }
-    while (!titleFits(g) && narrow.pointSizeF() > 6.0) {
-        narrow.setPointSizeF(narrow.pointSizeF() - 0.5);
-        g->setFont(narrow);
-    }
+    c->resize(width, c->height());
+    narrowUntil(c, [c] { return checkBoxFits(c); });
 }
 
 }  // namespace
+
+void fitValueLabel(QLabel* l, const QStringList& texts)
+{
+    if (!l || !l->parentWidget() || l->wordWrap())
+        return;
+    const auto need = [&] {
+        int room = 0;
+        for (const QString& t : texts)
+            room = std::max(room, textRoom(l, t));
+        return room;
+    };
+    if (need() <= l->width())
+        return;
+    const int width = std::max(l->width(), rightLimit(l) - l->x());
+    if (need() <= width) {
+        l->resize(need(), l->height());
+        return;
+    }
+    l->resize(width, l->height());
+    narrowUntil(l, [&] { return need() <= l->width(); });
+}
+
+void fitValueToEntries(QComboBox* c)
+{
+    const params::CatalogueRow* row = params::findRowByElement(c->objectName().toStdString());
+    if (!row || !row->isDropDown() || !c->parentWidget())
+        return;
+    auto* value = c->parentWidget()->findChild<QLabel*>(
+        QString::fromUtf8(row->valueLabel.data(), static_cast<qsizetype>(row->valueLabel.size())),
+        Qt::FindDirectChildrenOnly);
+    // Its entries now, and those of every measurement chip for a list filled at connection.
+    QStringList texts;
+    for (int k = 0; k < c->count(); ++k)
+        texts << c->itemText(k);
+    for (const auto chip :
+         {params::MeasurementChip::Unknown, params::MeasurementChip::Ads1247, params::MeasurementChip::Ads1220})
+        for (const params::DropDownEntry& e : params::entriesFor(*row, chip))
+            texts << QString::fromUtf8(e.text.data(), static_cast<qsizetype>(e.text.size()));
+    fitValueLabel(value, texts);
+}
 
 void fitCaptions(QWidget* root)
 {
@@ -281,6 +354,12 @@ void fitCaptions(QWidget* root)
     std::sort(combos.begin(), combos.end(), byPosition);
     for (QComboBox* c : combos)
         fitCombo(c);
+    // A drop-down row's value shows the entry the device reports: it holds the longest one.
+    for (QComboBox* c : combos)
+        fitValueToEntries(c);
+    for (QCheckBox* c : root->findChildren<QCheckBox*>())
+        if (qobject_cast<QGroupBox*>(c->parentWidget()))
+            fitCheckBox(c);
     auto labels = root->findChildren<QLabel*>();
     std::sort(labels.begin(), labels.end(), byPosition);
     for (QLabel* l : labels)

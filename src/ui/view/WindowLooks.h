@@ -6,7 +6,10 @@
 #include <QPixmap>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
+class QComboBox;
+class QLabel;
 class QWidget;
 
 namespace kelvix::ui {
@@ -20,7 +23,10 @@ QPixmap picture(const QString& name, QSize size);
 // The room a label's text needs on one line, and whether it has it: the text's advance in the
 // label's font plus a small gap, so a caption never touches the control to its right.
 int textRoom(const QWidget* label);
+int textRoom(const QWidget* label, const QString& text);
 bool textFits(const QWidget* label);
+// A check box's text is not cut.
+bool checkBoxFits(const QWidget* checkBox);
 // A group box's caption fits on its frame.
 bool titleFits(const QWidget* groupBox);
 
@@ -28,6 +34,14 @@ bool titleFits(const QWidget* groupBox);
 // does not fit first takes free room to its right; if there is none it wraps onto more lines,
 // its row grows, and what stands below it in its group (and below the group in its page)
 // moves down. Drop-down lists open at least as wide as their longest entry.
+// It also fits the check boxes of the groups and the value labels of drop-down rows.
 void fitCaptions(QWidget* root);
+
+// A value label too narrow for the widest of `texts` takes free room to its right, and where
+// there is not enough, a narrower face.
+void fitValueLabel(QLabel* label, const QStringList& texts);
+// The value label of a drop-down row of the catalogue holds the drop-down's longest entry (again
+// after its entries changed).
+void fitValueToEntries(QComboBox* comboBox);
 
 }  // namespace kelvix::ui
