@@ -40,6 +40,12 @@ MainCycle::MainCycle(ui::WindowModel& window, link::LinkState& link, ActionFlags
     registerFlagButtons();
 }
 
+MainCycle::~MainCycle()
+{
+    timer_com_.disable();
+    timer_com_.onTick({});
+}
+
 namespace {
 
 void runAll(const Procedures& procedures)

@@ -31,6 +31,10 @@ public:
     MainCycle(ui::WindowModel& window, link::LinkState& link, ActionFlags& flags, ui::PeriodicTimer& timer_com,
               ConnectionRole& connection, GenericToolRole& genericTool, CycleProcedures procedures,
               TimerPlatform& timerPlatform, QString accessCode);
+    // The cycle's timer outlives the cycle: its tick is taken back.
+    ~MainCycle();
+    MainCycle(const MainCycle&) = delete;
+    MainCycle& operator=(const MainCycle&) = delete;
 
     // The window's load event: the start-up sequence. `args` starts with the program path.
     void load(const QStringList& args);

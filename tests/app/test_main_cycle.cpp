@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 namespace kelvix::app {
 namespace {
 
@@ -250,6 +252,22 @@ TEST_F(CycleOrder, StartUpHandsTheSerialPortsToTheConnectionBeforeItsFirstStart)
                                         "ChangeServiceCommunication", "ChartInit", "PAR_LimitStoreInitialize"}));
     EXPECT_EQ(settings.addressText, "3") << "the options are in the settings before the connection starts";
     EXPECT_TRUE(form.timer_com().enabled());
+}
+
+// The cycle's timer belongs to the composition and outlives the cycle: a tick after the
+// cycle is gone reaches nothing.
+TEST_F(CycleOrder, TheTimerLeftBehindNoLongerRunsTheCycle)
+{
+    ui::PeriodicTimer timer{0};
+    {
+        MainCycle other{window, link, flags, timer, steps, steps, steps.procedures(), platform, "tupsa"};
+        timer.enable();
+    }
+    EXPECT_FALSE(timer.enabled());
+    steps.calls.clear();
+    timer.enable();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(steps.calls, QStringList());
 }
 
 // Every element the cycle and its click handlers use is bound when the cycle is built: a
