@@ -111,11 +111,11 @@ void BM_FirmwareDownload(benchmark::State& st, Channel channel)
         requested = true;
         Clock::time_point started{};
         while (requested) {
-            if (update.step() == 4 && started == Clock::time_point{}) {
+            if (update.step() == maintenance::FirmwareUpdate::Step::Download && started == Clock::time_point{}) {
                 downloadBytes -= bytesSoFar();
                 started = Clock::now();
             }
-            if (update.step() == 5 && started != Clock::time_point{}) {
+            if (update.step() == maintenance::FirmwareUpdate::Step::WaitVerified && started != Clock::time_point{}) {
                 downloading += Clock::now() - started;
                 downloadBytes += bytesSoFar();
                 started = Clock::time_point{};
@@ -134,7 +134,7 @@ void BM_FirmwareDownload(benchmark::State& st, Channel channel)
     st.counters["wire_ms"] = wireSeconds * 1000;
     st.counters["ratio"] = seconds / wireSeconds;
     st.counters["frames"] = static_cast<double>(frames) / runs;
-    if (update.remoteStatus() != maintenance::BootloaderRimoTcpStatuses::Error ||
+    if (update.remoteStatus() != maintenance::FirmwareUpdateStatus::Error ||
         !update.remoteErrorText().contains("Unspecified error"))
         st.SkipWithError("the update did not reach the device's verdict");
 }

@@ -196,11 +196,11 @@ void BM_WireFirmwareDownload(benchmark::State& st)
         requested = true;
         bool downloading = false;
         while (requested) {
-            if (update.step() == 4 && !downloading) {
+            if (update.step() == maintenance::FirmwareUpdate::Step::Download && !downloading) {
                 downloading = true;
                 tally.begin();
                 st.ResumeTiming();
-            } else if (update.step() == 5 && downloading) {
+            } else if (update.step() == maintenance::FirmwareUpdate::Step::WaitVerified && downloading) {
                 st.PauseTiming();
                 tally.end();
                 downloading = false;
@@ -209,7 +209,7 @@ void BM_WireFirmwareDownload(benchmark::State& st)
         }
         st.ResumeTiming();
     }
-    if (update.remoteStatus() != maintenance::BootloaderRimoTcpStatuses::Error ||
+    if (update.remoteStatus() != maintenance::FirmwareUpdateStatus::Error ||
         !update.remoteErrorText().contains("Unspecified error"))
         st.SkipWithError("the update did not reach the device's verdict");
     tally.report(st);

@@ -73,13 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (queryParser.decode_data_frame(byte)) {
             if (link::judgeQueryReply(queryParser, pending, trace) == link::ReplyVerdict::Answered)
                 require(queryParser.answerPayload().size() <= link::kMaxAnswerPayload, "judged answer within limit");
-            queryParser.USB_FrameReceived = false;
-            queryParser.USB_AckReceived = false;
+            queryParser.answerReceived = false;
+            queryParser.ackReceived = false;
         }
         if (setParser.decode_data_frame(byte)) {
             (void)link::judgeSetReply(setParser, pending, trace);
-            setParser.USB_FrameReceived = false;
-            setParser.USB_AckReceived = false;
+            setParser.answerReceived = false;
+            setParser.ackReceived = false;
         }
     }
     return 0;

@@ -95,13 +95,13 @@ void parseOptions(const QStringList& args, ui::WindowModel& window, ProgramOptio
              const ushort port = v.toUShort(&ok);
              if (!ok)
                  return false;
-             options.RimoTCP_Port = port;
+             options.remotePort = port;
              return true;
          },
-         [&] { options.RimoTCP_Enabled = true; }},
+         [&] { options.remoteEnabled = true; }},
         {"/RimoTCP_Bind",
          [&](const QString& v) {
-             options.RimoTCP_Bind = v;
+             options.remoteBind = v;
              return true;
          }},
         {"/NoUSBDelay",

@@ -14,10 +14,10 @@
 namespace kelvix::app {
 
 struct ProgramOptions {
-    bool RimoTCP_Enabled = false;
-    std::int32_t RimoTCP_Port = 0;
+    bool remoteEnabled = false;
+    std::int32_t remotePort = 0;
     // "/RimoTCP_Bind ADDRESS": the IPv4 address the remote server listens on (empty: all).
-    QString RimoTCP_Bind;
+    QString remoteBind;
     // "/Port PATH" (repeatable): serial ports scanned after the USB bridges, e.g. another
     // RS485 adapter or the simulator's pseudo-terminal.
     QStringList serialPorts;

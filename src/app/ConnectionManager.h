@@ -1,12 +1,15 @@
 #pragma once
-// Finds, identifies and supervises the one device: applying the connection settings, the USB
-// and Ethernet connection steps (one per main cycle), the identification and version check
-// both share, the status display and the service start.
+// The connection as the main cycle drives it: applies the connection settings, owns the USB and
+// the Ethernet connection machines (UsbConnection, EthConnection) and the identification step
+// both share (DeviceIdentification), and serves the link's timeout profile, the device reset,
+// the serial ports to scan and the shutdown.
 
 #include "app/ConnectionSettings.h"
+#include "app/CycleSteps.h"
+#include "app/DeviceIdentification.h"
+#include "app/EthConnection.h"
+#include "app/UsbConnection.h"
 #include "link/LinkState.h"
-#include "params/AnswerDecoders.h"
-#include "params/SettingsDump.h"
 #include "params/WalkMode.h"
 #include "ui/model/PeriodicTimer.h"
 #include "ui/model/WindowModel.h"
@@ -15,7 +18,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 
 namespace kelvix::link {
 class Link;
@@ -23,44 +25,17 @@ class Link;
 
 namespace kelvix::app {
 
-// The firmware the program talks to; settings-dump lines carry it in their CRC.
-inline constexpr const char* kFirmwareIdentification = params::kFirmwareIdentification.data();
-
-enum class VersionClass { Supported, Updatable, TooOld, TooNew };
-VersionClass classifyVersion(std::uint32_t v);
-QString versionMessage(VersionClass c, std::uint32_t v);  // the status text of an unsupported version
-
-class ConnectionManager {
+class ConnectionManager final : public ConnectionRole {
 public:
-    // What the service start and the special modes call in other components.
+    // What the settings, the service start and the special modes call in other components.
     struct Hooks {
-        std::function<void()> ChangeSoftwareTitle;
+        std::function<void(const QString& host)> ChangeSoftwareTitle;
         std::function<void(params::WalkMode)> PAR_Config;
         std::function<void()> ExpObjectRCurrent_Run;
         std::function<void()> ExpTempLoadDefault_FillDropdown;
         std::function<void()> UpdateUniqueId;
         std::function<void()> SetAddressFeature;
-    };
-
-    // USB states.
-    enum UsbState : std::int32_t {
-        ScanStart = -10,
-        NextDevice = -9,
-        OpenDevice = 0,
-        Identify = 1,
-        CheckVersion = 2,
-        Connected = 3,
-        UpdateOnly = 10,
-        AddressAssignment = 20,
-    };
-    // Ethernet states.
-    enum EthState : std::uint32_t {
-        EthConnect = 0,
-        EthWaitForConnection = 1,
-        EthIdentify = 2,
-        EthCheckVersion = 3,
-        EthConnected = 5,
-        EthUpdateOnly = 10,
+        std::function<void()> ResetTheDevice;
     };
 
     // The window must hold the main window's elements (buildMainWindow).
@@ -68,39 +43,22 @@ public:
                       ui::PeriodicTimer& timer_com, Hooks hooks);
 
     void setProgramName(const QString& name) { programName_ = name; }
-    void setEthernetPort(std::uint16_t port) { ethPort_ = port; }  // the device port; tests use a free one
+    void setEthernetPort(std::uint16_t port) { eth_.setPort(port); }  // the device port; tests use a free one
 
-    void ChangeServiceCommunication();
-    void USB_ComManagement();
-    void ETH_ComManagement();
-    void initialise_service();
-    void AskIfDeviceAddressShouldBeChangedInRCKSituation();
+    // The connection role.
+    void addSerialPorts(const QStringList& ports) override;
+    void ChangeServiceCommunication() override;
+    void USB_ComManagement() override { usb_.USB_ComManagement(); }
+    void ETH_ComManagement() override { eth_.ETH_ComManagement(); }
+    void CommSetTimeout(link::STimeout profile) override;
+    void ResetTheDevice() override;
+    void closeUsbDevice() override;
+    void AskIfDeviceAddressShouldBeChangedInRCKSituation() override;
 
-    UsbState usbState() const { return usbState_; }
-    EthState ethState() const { return ethState_; }
-    std::uint32_t usbDeviceIndex() const { return usbIndex_; }
+    const UsbConnection& usb() const { return usb_; }
+    const EthConnection& eth() const { return eth_; }
 
 private:
-    // The identification both interfaces run: "?IF" compared with the expected identity.
-    struct Identification {
-        enum class Outcome : std::uint8_t { NoAnswer, WrongIdentity, Identified } outcome;
-        QString answer;  // the device's whole answer
-    };
-    [[nodiscard]] Identification identify();
-    [[nodiscard]] std::optional<params::answer::FirmwareVersion> readVersion();
-
-    void readSpeeds();
-    void indicator(ui::Rgb c);
-    void status(const QString& text);
-    void statusAndTrace(const QString& text);
-    void usbIdentify();
-    void usbCheckVersion();
-    bool switchToHighSpeed();
-    void startService();  // a supported firmware: both service flags, a short settling sleep, the service start
-    void showUnsupportedVersion(VersionClass c, std::uint32_t v);
-    void ethIdentify();
-    void ethCheckVersion();
-
     ui::WindowModel& window_;
     link::Link& link_;
     link::LinkState& state_;
@@ -108,29 +66,15 @@ private:
     ui::PeriodicTimer& timer_com_;
     Hooks hooks_;
     QString programName_;
-    std::uint16_t ethPort_ = 50000;
-    QString appliedHost_;  // the host of the last applied settings
 
-    ui::Element& status_;
-    ui::Element& indicator_;
     ui::Element& addressLabel_;
     ui::Element& interfaceLabel_;
     ui::Element& hostLabel_;
     ui::Element& applicationArguments_;
-    ui::Element& branchId_;
-    ui::Element& firmwareVersion_;
-    ui::Element& buildNumber_;
-    ui::Element& exportConfig_;
-    ui::Element& createDumpFile_;
 
-    UsbState usbState_ = ScanStart;
-    std::uint32_t usbCount_ = 0;
-    std::uint32_t usbIndex_ = 0;
-    std::uint32_t initialSpeed_ = 57600;
-    std::uint32_t highSpeed_ = 1000000;
-
-    EthState ethState_ = EthConnect;
-    std::uint32_t ethCountdown_ = 0;
+    DeviceIdentification identification_;
+    UsbConnection usb_;
+    EthConnection eth_;
 };
 
 }  // namespace kelvix::app

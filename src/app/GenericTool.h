@@ -5,6 +5,7 @@
 // CommError); a text box that holds no number of the required kind sends nothing, says so in
 // the status line and is no failure, so the main cycle goes on.
 
+#include "app/CycleSteps.h"
 #include "link/Link.h"
 #include "params/NumberFormat.h"
 #include "ui/model/WindowModel.h"
@@ -14,15 +15,15 @@
 
 namespace kelvix::app {
 
-class GenericTool {
+class GenericTool final : public GenericToolRole {
 public:
     GenericTool(ui::WindowModel& window, link::Link& link, const params::NumberFormat& format);
 
-    bool Control_ReadParameter();
-    bool Control_SetAsFloatParameter();
-    bool Control_SetAsintParameter();
-    bool Control_SendReset();
-    bool Control_ReadLimit();
+    bool Control_ReadParameter() override;
+    bool Control_SetAsFloatParameter() override;
+    bool Control_SetAsintParameter() override;
+    bool Control_SendReset() override;
+    bool Control_ReadLimit() override;
     // "?VM" for the value; copies the first maxLength bytes of the answer (at most the buffer's
     // size) into `answer`. True when the request failed.
     bool Control_ReadMetaData(std::int32_t ParamId, std::int32_t ParamInst, std::span<char> answer,

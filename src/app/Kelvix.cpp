@@ -15,21 +15,22 @@ Kelvix::Kelvix(ui::WindowModel& window, KelvixSettings settings, KelvixPlatform 
       trace_(window),
       locale_(platform.locale.value_or(QLocale())),
       parameters_(params::NumberFormat(locale_)),
-      mainCycle_(window, state_, flags_, *this, *timerPlatform_, settings.accessCode),
-      linkDisplay_(window, mainCycle_.timer_com(), [this](const QString& t) { trace_.DebugMsg(t); }),
+      linkDisplay_(window, timer_com_, [this](const QString& t) { trace_.DebugMsg(t); }),
       link_(state_, linkDisplay_, std::move(platform.bridge), std::move(platform.link)),
       settings_(window, state_),
       commands_(
           link_, [this] { return state_.serviceComDisabled; }, [this](const QString& t) { trace_.DebugMsg(t); }),
       connection_(
-          window, link_, settings_, mainCycle_.timer_com(),
+          window, link_, settings_, timer_com_,
           ConnectionManager::Hooks{
-              .ChangeSoftwareTitle = [this] { mainCycle_.ChangeSoftwareTitle(); },
-              .PAR_Config = [this](params::WalkMode mode) { PAR_Config(mode); },
+              .ChangeSoftwareTitle = [this](const QString& host) { mainCycle_.ChangeSoftwareTitle(host); },
+              .PAR_Config = [this](params::WalkMode mode) { binding_.PAR_Config(mode); },
               .ExpObjectRCurrent_Run = [this] { measurementDefaults_.ExpObjectRCurrent_Run(); },
               .ExpTempLoadDefault_FillDropdown = [this] { measurementDefaults_.ExpTempLoadDefault_FillDropdown(); },
               .UpdateUniqueId = [this] { specialFunctions_.UpdateUniqueId(); },
               .SetAddressFeature = [this] { specialFunctions_.SetAddressFeature(); },
+              // A failed reset has already run CommError; the connection machine takes it from there.
+              .ResetTheDevice = [this] { static_cast<void>(commands_.ResetTheDevice()); },
           }),
       binding_(
           window, parameters_, commands_, state_, [this] { link_.CommError(); },
@@ -45,7 +46,7 @@ Kelvix::Kelvix(ui::WindowModel& window, KelvixSettings settings, KelvixPlatform 
                   {.readConfig = [this] { flags_.button_ReadConfig_Clicked = true; },
                    .writeConfig =
                        [this] {
-                           AskIfDeviceAddressShouldBeChangedInRCKSituation();
+                           connection_.AskIfDeviceAddressShouldBeChangedInRCKSituation();
                            flags_.button_WriteConfig_Clicked = true;
                        }}),
       sampleBuffer_(link_),
@@ -54,9 +55,9 @@ Kelvix::Kelvix(ui::WindowModel& window, KelvixSettings settings, KelvixPlatform 
       fastChart_(
           window, samples_, [this](const QString& t) { trace_.DebugMsg(t); }, locale_),
       monitorLogger_(
-          window, [this] { PAR_Config(params::WalkMode::Logger); }, locale_),
+          window, [this] { binding_.PAR_Config(params::WalkMode::Logger); }, locale_),
       rawLog_(window, parameters_),
-      firmware_(window, link_, mainCycle_.timer_com(), flags_.button_Bootloader,
+      firmware_(window, link_, timer_com_, flags_.button_Bootloader,
                 maintenance::FirmwareUpdateSettings{
                     .programDirectory = settings.programDirectory.isEmpty() ? QCoreApplication::applicationDirPath()
                                                                             : settings.programDirectory,
@@ -79,7 +80,9 @@ Kelvix::Kelvix(ui::WindowModel& window, KelvixSettings settings, KelvixPlatform 
           [this](const QString& t) { trace_.DebugMsg(t); }),
       configFiles_(window, binding_, link_),
       genericTool_(window, link_, binding_.numberFormat()),
-      chart_(window, parameters_, state_, locale_)
+      chart_(window, parameters_, state_, locale_),
+      mainCycle_(window, state_, flags_, timer_com_, connection_, genericTool_, cycleProcedures(), *timerPlatform_,
+                 settings.accessCode)
 {
     for (auto& [element, run] : chart_.changeHandlers())
         mainCycle_.registerChange(element, std::move(run));
@@ -105,6 +108,40 @@ Kelvix::Kelvix(ui::WindowModel& window, KelvixSettings settings, KelvixPlatform 
 
 Kelvix::~Kelvix() = default;
 
+CycleProcedures Kelvix::cycleProcedures()
+{
+    return {
+        .BootloaderPresetHexFile = [this] { firmware_.BootloaderPresetHexFile(); },
+        .ChartInit = [this] { chart_.ChartInit(); },
+        .PAR_LimitStoreInitialize = [this] { binding_.PAR_LimitStoreInitialize(); },
+        .PAR_Config = [this](params::WalkMode mode) { binding_.PAR_Config(mode); },
+        .BootloaderRun = [this] { firmware_.BootloaderRun(); },
+        .service =
+            {
+                {"ServiceSpecialFunctions", [this] { specialFunctions_.ServiceSpecialFunctions(); }},
+                {"AutoTune_Run", [this] { autoTuning_.AutoTune_Run(); }},
+                {"LUT_Run", [this] { lut_.LUT_Run(); }},
+                {"GetFlashStatus", [this] { specialFunctions_.GetFlashStatus(); }},
+                {"FastGraph_Run",
+                 [this] {
+                     if (ActionFlags::take(flags_.button_FastChart_GetData))
+                         fastChart_.load();
+                 }},
+            },
+        .Send_zopar_FileString = [this] { static_cast<void>(configFiles_.Send_zopar_FileString()); },
+        .serviceLinkEnd = {{"Debug_WriteMonitorDataToFile", [this] { rawLog_.Debug_WriteMonitorDataToFile(); }}},
+        .everyCycle =
+            {
+                {"DSO_Run", [this] { samples_.DSO_Run(); }},
+                {"SetStateInfo", [this] { status_.SetStateInfo(); }},
+                {"serveStep", [this] { remoteServer_.serveStep(); }},
+                {"CalculateMonitorCHxActualOutputPower", [this] { status_.CalculateMonitorCHxActualOutputPower(); }},
+            },
+        .GraphFunctions_Run = [this] { chart_.GraphFunctions_Run(); },
+        .CSV_SaveMonitorData_Run = [this] { monitorLogger_.CSV_SaveMonitorData_Run(); },
+    };
+}
+
 void Kelvix::registerSampleAndLoggerInput()
 {
     binding_.setMonitorValueSink([this](const QString& column, const QString& value) {
@@ -125,148 +162,20 @@ void Kelvix::registerSampleAndLoggerInput()
         [this](const QString& name, std::function<void()> handler) { mainCycle_.registerChange(name, handler); });
 }
 
-void Kelvix::DSO_Run()
-{
-    samples_.DSO_Run();
-}
-
-void Kelvix::FastGraph_Run()
-{
-    if (ActionFlags::take(flags_.button_FastChart_GetData))
-        fastChart_.load();
-}
-
-void Kelvix::Debug_WriteMonitorDataToFile()
-{
-    rawLog_.Debug_WriteMonitorDataToFile();
-}
-
-void Kelvix::CSV_SaveMonitorData_Run()
-{
-    monitorLogger_.CSV_SaveMonitorData_Run();
-}
-
 void Kelvix::load(const QStringList& args)
 {
     fastChart_.init();
     connection_.setProgramName(args.isEmpty() ? QString() : QFileInfo(args.front()).fileName());
     mainCycle_.load(args);
     const ProgramOptions& options = mainCycle_.options();
-    remoteServer_.configure({.enabled = options.RimoTCP_Enabled,
-                             .port = static_cast<std::uint16_t>(options.RimoTCP_Port),
-                             .bindAddress = options.RimoTCP_Bind});
+    remoteServer_.configure({.enabled = options.remoteEnabled,
+                             .port = static_cast<std::uint16_t>(options.remotePort),
+                             .bindAddress = options.remoteBind});
 }
 
 void Kelvix::closing()
 {
     mainCycle_.closing();
-}
-
-void Kelvix::ChangeServiceCommunication()
-{
-    // Serial ports named on the command line join the scan once, before the first connection.
-    if (!portsAdded_) {
-        portsAdded_ = true;
-        for (const QString& port : mainCycle_.options().serialPorts)
-            link_.usb().driver().addPort(port.toStdString());
-    }
-    connection_.ChangeServiceCommunication();
-}
-
-void Kelvix::closeUsbDevice()
-{
-    link_.usb().closeAfterFailure();
-}
-
-void Kelvix::ETH_ComManagement()
-{
-    connection_.ETH_ComManagement();
-}
-
-void Kelvix::USB_ComManagement()
-{
-    connection_.USB_ComManagement();
-}
-
-void Kelvix::CommSetTimeout(link::STimeout profile)
-{
-    link_.CommSetTimeout(profile);
-}
-
-void Kelvix::PAR_Config(params::WalkMode mode)
-{
-    binding_.PAR_Config(mode);
-}
-
-void Kelvix::PAR_LimitStoreInitialize()
-{
-    binding_.PAR_LimitStoreInitialize();
-}
-
-void Kelvix::BootloaderPresetHexFile()
-{
-    firmware_.BootloaderPresetHexFile();
-}
-
-void Kelvix::BootloaderRun()
-{
-    firmware_.BootloaderRun();
-}
-
-void Kelvix::SetStateInfo()
-{
-    status_.SetStateInfo();
-}
-
-void Kelvix::CalculateMonitorCHxActualOutputPower()
-{
-    status_.CalculateMonitorCHxActualOutputPower();
-}
-
-void Kelvix::LUT_Run()
-{
-    lut_.LUT_Run();
-}
-
-void Kelvix::ServiceSpecialFunctions()
-{
-    specialFunctions_.ServiceSpecialFunctions();
-}
-
-void Kelvix::AutoTune_Run()
-{
-    autoTuning_.AutoTune_Run();
-}
-
-void Kelvix::GetFlashStatus()
-{
-    specialFunctions_.GetFlashStatus();
-}
-
-void Kelvix::RimoTCP_Run()
-{
-    remoteServer_.RimoTCP_Run();
-}
-
-void Kelvix::ChartInit()
-{
-    chart_.ChartInit();
-}
-
-void Kelvix::GraphFunctions_Run()
-{
-    chart_.GraphFunctions_Run();
-}
-
-void Kelvix::ResetTheDevice()
-{
-    // A failed reset has already run CommError; the connection manager takes it from there.
-    static_cast<void>(commands_.ResetTheDevice());
-}
-
-void Kelvix::AskIfDeviceAddressShouldBeChangedInRCKSituation()
-{
-    connection_.AskIfDeviceAddressShouldBeChangedInRCKSituation();
 }
 
 }  // namespace kelvix::app

@@ -1,6 +1,7 @@
 #pragma once
 // The composition of the program's logic: every component, wired together, and the main
-// cycle's entry points forwarded to their owners. Lives on the engine thread.
+// cycle's roles handed to their owners (the connection, the generic tool, the procedures).
+// Lives on the engine thread.
 
 #include "app/ActionFlags.h"
 #include "app/ConfigFiles.h"
@@ -59,19 +60,21 @@ struct KelvixPlatform {
     std::optional<QLocale> locale;               // default: the user's regional format
 };
 
-class Kelvix final : public CycleSteps {
+class Kelvix final {
 public:
     Kelvix(ui::WindowModel& window, KelvixSettings settings, KelvixPlatform platform = {});
-    ~Kelvix() override;
+    ~Kelvix();
+    Kelvix(const Kelvix&) = delete;
+    Kelvix& operator=(const Kelvix&) = delete;
 
     void load(const QStringList& args);
     void closing();
 
+    // The components the view, the headless runner and the tests reach.
     MainCycle& mainCycle() { return mainCycle_; }
     link::LinkState& linkState() { return state_; }
     link::Link& link() { return link_; }
     ConnectionManager& connection() { return connection_; }
-    ConnectionSettings& connectionSettings() { return settings_; }
     params::DeviceCommands& commands() { return commands_; }
     params::BindingEngine& binding() { return binding_; }
     params::ParameterModel& parameters() { return parameters_; }
@@ -80,52 +83,16 @@ public:
     maintenance::LookupTable& lookupTable() { return lut_; }
     monitor::SampleRecorder& samples() { return samples_; }
     monitor::MonitorLogger& monitorLogger() { return monitorLogger_; }
-    monitor::RawLogFile& rawLog() { return rawLog_; }
     maintenance::FirmwareUpdate& firmwareUpdate() { return firmware_; }
     remote::RemoteServer& remoteServer() { return remoteServer_; }
     remote::KelvixRemoteEngine& remoteEngine() { return remoteEngine_; }
     ConfigFiles& configFiles() { return configFiles_; }
     GenericTool& genericTool() { return genericTool_; }
-
-    // Main-cycle entry points.
-    void ChangeServiceCommunication() override;
-    void closeUsbDevice() override;
-    void ETH_ComManagement() override;
-    void USB_ComManagement() override;
-    void CommSetTimeout(link::STimeout profile) override;
-    void ResetTheDevice() override;
-    void AskIfDeviceAddressShouldBeChangedInRCKSituation() override;
-    void PAR_Config(params::WalkMode mode) override;
-    void PAR_LimitStoreInitialize() override;
-    void BootloaderPresetHexFile() override;
-    void BootloaderRun() override;
-    void SetStateInfo() override;
-    void CalculateMonitorCHxActualOutputPower() override;
-    void LUT_Run() override;
-    void ServiceSpecialFunctions() override;
-    void AutoTune_Run() override;
-    void GetFlashStatus() override;
-
-    maintenance::MeasurementDefaults& measurementDefaults() { return measurementDefaults_; }
-    maintenance::SpecialFunctions& specialFunctions() { return specialFunctions_; }
-    void DSO_Run() override;
-    void FastGraph_Run() override;
-    void Debug_WriteMonitorDataToFile() override;
-    void CSV_SaveMonitorData_Run() override;
-    void RimoTCP_Run() override;
-    bool Control_ReadParameter() override { return genericTool_.Control_ReadParameter(); }
-    bool Control_SetAsFloatParameter() override { return genericTool_.Control_SetAsFloatParameter(); }
-    bool Control_SetAsintParameter() override { return genericTool_.Control_SetAsintParameter(); }
-    bool Control_SendReset() override { return genericTool_.Control_SendReset(); }
-    bool Control_ReadLimit() override { return genericTool_.Control_ReadLimit(); }
-    bool Send_zopar_FileString() override { return configFiles_.Send_zopar_FileString(); }
-    maintenance::AutoTuning& autoTuning() { return autoTuning_; }
-    void ChartInit() override;
-    void GraphFunctions_Run() override;
-
     monitor::TrendChart& trendChart() { return chart_; }
 
 private:
+    // The main cycle's work in its order, bound to the owners.
+    CycleProcedures cycleProcedures();
     void registerSampleAndLoggerInput();
 
     ui::WindowModel& window_;
@@ -136,7 +103,7 @@ private:
     QLocale locale_;
     // The device's side of every catalogue row; the binding walk fills it, the window mirrors it.
     params::ParameterModel parameters_;
-    MainCycle mainCycle_;
+    ui::PeriodicTimer timer_com_{500};  // the main cycle's timer
     LinkFailureDisplay linkDisplay_;
     link::Link link_;
     ConnectionSettings settings_;
@@ -162,7 +129,8 @@ private:
     ConfigFiles configFiles_;
     GenericTool genericTool_;
     monitor::TrendChart chart_;
-    bool portsAdded_ = false;
+    // Last: the cycle is handed its roles (the connection, the generic tool) once they are built.
+    MainCycle mainCycle_;
 };
 
 }  // namespace kelvix::app

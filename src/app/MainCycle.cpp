@@ -2,19 +2,70 @@
 
 namespace kelvix::app {
 
-MainCycle::MainCycle(ui::WindowModel& window, link::LinkState& link, ActionFlags& flags, CycleSteps& steps,
+MainCycle::MainCycle(ui::WindowModel& window, link::LinkState& link, ActionFlags& flags, ui::PeriodicTimer& timer_com,
+                     ConnectionRole& connection, GenericToolRole& genericTool, CycleProcedures procedures,
                      TimerPlatform& timerPlatform, QString accessCode)
     : window_(window),
       link_(link),
       flags_(flags),
-      steps_(steps),
+      timer_com_(timer_com),
+      connection_(connection),
+      genericTool_(genericTool),
+      procedures_(std::move(procedures)),
       timerPlatform_(timerPlatform),
-      accessCode_(std::move(accessCode))
+      accessCode_(std::move(accessCode)),
+      form_(window["Form1"]),
+      tabs_(window["tabControl1"]),
+      interface_(window["comboBox_ServiceSoftware_Connection"]),
+      thermalModelSpeed_(window["comboBox_AutoTune_ThermalModelSpeed"]),
+      tuningInstance_(window["comboBox_AutoTune_TEC_Instance"]),
+      fastChartPoints_(window["comboBox_FastChartNrOfPoints"]),
+      readConfig_(window["button_ReadConfig"]),
+      writeConfig_(window["button_WriteConfig"]),
+      sendDumpString_(window["button_Send_zopar_String"]),
+      loginBox_(window["textBox_login"]),
+      loginButton_(window["button_login"]),
+      debugGroups_{&window["groupBox_TEC1_DriverDebugVal"], &window["groupBox_TEC2_DriverDebugVal"],
+                   &window["groupBox_SystemDebugValues"]}
 {
     timer_com_.onTick([this] { CommunicationManagement(); });
-    timer_ChartRun_.onTick([this] { steps_.GraphFunctions_Run(); });
-    timer_SaveMoniData_.onTick([this] { steps_.CSV_SaveMonitorData_Run(); });
+    timer_ChartRun_.onTick([this] {
+        if (procedures_.GraphFunctions_Run)
+            procedures_.GraphFunctions_Run();
+    });
+    timer_SaveMoniData_.onTick([this] {
+        if (procedures_.CSV_SaveMonitorData_Run)
+            procedures_.CSV_SaveMonitorData_Run();
+    });
     registerFlagButtons();
+}
+
+MainCycle::~MainCycle()
+{
+    timer_com_.disable();
+    timer_com_.onTick({});
+}
+
+namespace {
+
+void runAll(const Procedures& procedures)
+{
+    for (const Procedure& p : procedures)
+        p.run();
+}
+
+void runIfSet(const std::function<void()>& f)
+{
+    if (f)
+        f();
+}
+
+}  // namespace
+
+void MainCycle::walk(params::WalkMode mode)
+{
+    if (procedures_.PAR_Config)
+        procedures_.PAR_Config(mode);
 }
 
 void MainCycle::registerFlagButtons()
@@ -45,27 +96,43 @@ void MainCycle::registerFlagButtons()
         {"button_PAR_SINK_FILTER_RESET", &ActionFlags::button_SinkFilterReset_Start},
     };
     for (const auto& [name, flag] : flagButtons)
-        registerClick(name, [this, flag = flag] { flags_.*flag = true; });
+        registerClick(QString::fromLatin1(name), [this, flag = flag] { flags_.*flag = true; });
 
-    registerClick("button_WriteConfig", [this] {
-        steps_.AskIfDeviceAddressShouldBeChangedInRCKSituation();
+    registerClick(writeConfig_, [this] {
+        connection_.AskIfDeviceAddressShouldBeChangedInRCKSituation();
         flags_.button_WriteConfig_Clicked = true;
     });
-    registerClick("button_SetDeviceAddressForServiceCom", [this] { steps_.ChangeServiceCommunication(); });
-    registerClick("button_login", [this] { button_login_Click(); });
+    registerClick(QStringLiteral("button_SetDeviceAddressForServiceCom"),
+                  [this] { connection_.ChangeServiceCommunication(); });
+    registerClick(loginButton_, [this] { button_login_Click(); });
+}
+
+void MainCycle::registerClick(ui::Element& element, std::function<void()> handler)
+{
+    clickHandlers_[&element] = std::move(handler);
 }
 
 void MainCycle::registerClick(const QString& element, std::function<void()> handler)
 {
-    clickHandlers_[element] = std::move(handler);
+    registerClick(window_[element], std::move(handler));
+}
+
+void MainCycle::registerChange(ui::Element& element, std::function<void()> handler)
+{
+    changeHandlers_[&element] = std::move(handler);
+}
+
+void MainCycle::registerChange(const QString& element, std::function<void()> handler)
+{
+    registerChange(window_[element], std::move(handler));
 }
 
 void MainCycle::click(const QString& element)
 {
     const ui::Element* e = window_.find(element);
-    if (e && !e->enabled())
+    if (!e || !e->enabled())
         return;  // a disabled control cannot be clicked
-    auto it = clickHandlers_.find(element);
+    auto it = clickHandlers_.find(e);
     if (it != clickHandlers_.end())
         it->second();
 }
@@ -73,20 +140,15 @@ void MainCycle::click(const QString& element)
 void MainCycle::keyDown(const QString& element, int keyCode)
 {
     const ui::Element* e = window_.find(element);
-    if (e && !e->enabled())
+    if (!e || !e->enabled())
         return;
-    if (element == QLatin1String("textBox_login") && keyCode == kKeyEnter)
+    if (e == &loginBox_ && keyCode == kKeyEnter)
         button_login_Click();
 }
 
-void MainCycle::registerChange(const QString& element, std::function<void()> handler)
+void MainCycle::changed(const ui::Element& element)
 {
-    changeHandlers_[element] = std::move(handler);
-}
-
-void MainCycle::changed(const QString& element)
-{
-    auto it = changeHandlers_.find(element);
+    auto it = changeHandlers_.find(&element);
     if (it != changeHandlers_.end())
         it->second();
 }
@@ -95,7 +157,7 @@ void MainCycle::textEdited(const QString& element, const QString& text)
 {
     if (ui::Element* e = window_.find(element)) {
         e->setText(text, ui::Origin::View);
-        changed(element);
+        changed(*e);
     }
 }
 
@@ -103,7 +165,7 @@ void MainCycle::checkedChanged(const QString& element, bool checked)
 {
     if (ui::Element* e = window_.find(element)) {
         e->setChecked(checked, ui::Origin::View);
-        changed(element);
+        changed(*e);
     }
 }
 
@@ -111,28 +173,28 @@ void MainCycle::selectionChanged(const QString& element, int index)
 {
     if (ui::Element* e = window_.find(element)) {
         e->setSelectedIndex(index, ui::Origin::View);
-        changed(element);
+        changed(*e);
     }
 }
 
 void MainCycle::load(const QStringList& args)
 {
-    steps_.BootloaderPresetHexFile();
-    programTitle_ = window_["Form1"].text();
-    window_["comboBox_ServiceSoftware_Connection"].selectText("USB");
-    window_["comboBox_AutoTune_ThermalModelSpeed"].selectText("Fast Model");
+    runIfSet(procedures_.BootloaderPresetHexFile);
+    programTitle_ = form_.text();
+    interface_.selectText("USB");
+    thermalModelSpeed_.selectText("Fast Model");
     parseOptions(args, window_, options_, link_);
-    steps_.ChangeServiceCommunication();
+    connection_.addSerialPorts(options_.serialPorts);
+    connection_.ChangeServiceCommunication();
     timerResolution_ = raiseTimerResolution(timerPlatform_);
     timer_com_.enable();
-    ui::Element& tabs = window_["tabControl1"];
     for (const char* page : {"tabPage_Debug", "tabPage_ZO", "tabPage_Control"})
-        tabs.removePage(page);
-    steps_.ChartInit();
-    window_["comboBox_AutoTune_TEC_Instance"].setSelectedIndex(0);
-    window_["comboBox_FastChartNrOfPoints"].setSelectedIndex(0);
+        tabs_.removePage(page);
+    runIfSet(procedures_.ChartInit);
+    tuningInstance_.setSelectedIndex(0);
+    fastChartPoints_.setSelectedIndex(0);
     AutoADC_Cal_Status = QStringLiteral("Idle");
-    steps_.PAR_LimitStoreInitialize();
+    runIfSet(procedures_.PAR_LimitStoreInitialize);
     timer_ChartRun_.enable();
     timer_SaveMoniData_.enable();
 }
@@ -146,7 +208,7 @@ void MainCycle::closing()
         timerPlatform_.endPeriod(timerResolution_);
         timerResolution_ = kNoTimerResolution;
     }
-    steps_.closeUsbDevice();
+    connection_.closeUsbDevice();
 }
 
 void MainCycle::CommunicationManagement()
@@ -157,43 +219,37 @@ void MainCycle::CommunicationManagement()
     timer_com_.disable();
 
     if (link_.ethernetSelected)
-        steps_.ETH_ComManagement();
+        connection_.ETH_ComManagement();
     else
-        steps_.USB_ComManagement();
+        connection_.USB_ComManagement();
 
     const bool service = link_.serviceComOk;
-    for (const char* button : {"button_ReadConfig", "button_WriteConfig", "button_Send_zopar_String"})
-        window_[button].setEnabled(service);
+    for (ui::Element* button : {&readConfig_, &writeConfig_, &sendDumpString_})
+        button->setEnabled(service);
 
-    steps_.PAR_Config(params::WalkMode::Validate);
+    walk(params::WalkMode::Validate);
 
     if (link_.serviceComOk || link_.bootloaderComOk) {
-        steps_.BootloaderRun();
+        runIfSet(procedures_.BootloaderRun);
         if (ActionFlags::take(flags_.button_Reset)) {
             link_.resetPending = true;
             link_.resetAwaitingService = true;
-            steps_.CommSetTimeout(link::STimeout::Short);
-            steps_.ResetTheDevice();
+            connection_.CommSetTimeout(link::STimeout::Short);
+            connection_.ResetTheDevice();
         }
         if (link_.serviceComOk) {
-            if (!window_["checkBox_DisableSericeCom"].checked()) {
-                steps_.PAR_Config(params::WalkMode::Monitor);
+            // The switch as the connection settings keep it (ConnectionSettings mirrors it here).
+            if (!link_.serviceComDisabled) {
+                walk(params::WalkMode::Monitor);
                 ServiceEvents();
-                steps_.ServiceSpecialFunctions();
-                steps_.AutoTune_Run();
-                steps_.LUT_Run();
-                steps_.GetFlashStatus();
-                steps_.FastGraph_Run();
+                runAll(procedures_.service);
             }
             ControlEvents();
-            steps_.Debug_WriteMonitorDataToFile();
+            runAll(procedures_.serviceLinkEnd);
         }
     }
 
-    steps_.DSO_Run();
-    steps_.SetStateInfo();
-    steps_.RimoTCP_Run();
-    steps_.CalculateMonitorCHxActualOutputPower();
+    runAll(procedures_.everyCycle);
 
     if (autoRestartTimer_)
         timer_com_.enable();
@@ -203,13 +259,13 @@ void MainCycle::CommunicationManagement()
 void MainCycle::ServiceEvents()
 {
     if (ActionFlags::take(flags_.button_ReadConfig_Clicked)) {
-        steps_.PAR_Config(params::WalkMode::Read);
+        walk(params::WalkMode::Read);
         if (!link_.serviceComOk)
             window_.messageBox("Read Configuration Error", "Error", ui::Buttons::OK, ui::Icon::Error);
     }
     if (ActionFlags::take(flags_.button_WriteConfig_Clicked)) {
-        steps_.PAR_Config(params::WalkMode::None);
-        steps_.PAR_Config(params::WalkMode::Write);
+        walk(params::WalkMode::None);
+        walk(params::WalkMode::Write);
         if (!link_.serviceComOk)
             window_.messageBox("Write Configuration Error", "Error", ui::Buttons::OK, ui::Icon::Error);
     }
@@ -218,57 +274,54 @@ void MainCycle::ServiceEvents()
 void MainCycle::ControlEvents()
 {
     // The generic-tool requests run in this order; a failure leaves the later ones pending.
-    const std::pair<bool ActionFlags::*, bool (CycleSteps::*)()> route[] = {
-        {&ActionFlags::button_ReadParameter, &CycleSteps::Control_ReadParameter},
-        {&ActionFlags::button_SetAsFloatParameter, &CycleSteps::Control_SetAsFloatParameter},
-        {&ActionFlags::button_SetAsintParameter, &CycleSteps::Control_SetAsintParameter},
-        {&ActionFlags::button_SendReset, &CycleSteps::Control_SendReset},
-        {&ActionFlags::button_ReadLimit, &CycleSteps::Control_ReadLimit},
+    const std::pair<bool ActionFlags::*, bool (GenericToolRole::*)()> route[] = {
+        {&ActionFlags::button_ReadParameter, &GenericToolRole::Control_ReadParameter},
+        {&ActionFlags::button_SetAsFloatParameter, &GenericToolRole::Control_SetAsFloatParameter},
+        {&ActionFlags::button_SetAsintParameter, &GenericToolRole::Control_SetAsintParameter},
+        {&ActionFlags::button_SendReset, &GenericToolRole::Control_SendReset},
+        {&ActionFlags::button_ReadLimit, &GenericToolRole::Control_ReadLimit},
     };
     for (const auto& [flag, function] : route) {
         if (!ActionFlags::take(flags_.*flag))
             continue;
-        if ((steps_.*function)())
+        if ((genericTool_.*function)())
             return;
     }
     if (ActionFlags::take(flags_.button_zopar_File_String))
-        steps_.Send_zopar_FileString();
+        runIfSet(procedures_.Send_zopar_FileString);
 }
 
-void MainCycle::ChangeSoftwareTitle()
+void MainCycle::ChangeSoftwareTitle(const QString& host)
 {
     QString title = programTitle_;
     title += QStringLiteral("          V ") + QString::asprintf("%0.2f", kSoftwareVersion);
-    const QString addressPiece = QStringLiteral("   #") + window_["label_DeviceAddressForServiceCom"].text();
+    const QString addressPiece = QStringLiteral("   #") + QString::number(link_.deviceAddress);
     if (link_.ethernetSelected) {
-        title += QStringLiteral("          Ethernet:   ") + window_["label_Ethernet_IP"].text();
+        title += QStringLiteral("          Ethernet:   ") + host;
         if (link_.deviceAddress != 0)
             title += addressPiece;
     } else if (link_.deviceAddress != 0) {
         title += QStringLiteral("          USB:") + addressPiece;
     }
-    window_["Form1"].setText(title);
+    form_.setText(title);
 }
 
 void MainCycle::button_login_Click()
 {
-    ui::Element& box = window_["textBox_login"];
-    if (box.text() == accessCode_ && !LoginLevelZO) {
-        ui::Element& tabs = window_["tabControl1"];
+    if (loginBox_.text() == accessCode_ && !LoginLevelZO) {
         for (const char* page : {"tabPage_ZO", "tabPage_Control", "tabPage_Debug"})
-            tabs.appendPage(page);
-        for (const char* group :
-             {"groupBox_TEC1_DriverDebugVal", "groupBox_TEC2_DriverDebugVal", "groupBox_SystemDebugValues"})
-            window_[group].setVisible(true);
+            tabs_.appendPage(page);
+        for (ui::Element* group : debugGroups_)
+            group->setVisible(true);
         LoginLevelZO = true;
-        window_["button_login"].setEnabled(false);
-        box.setEnabled(false);
-    } else if (!LoginLevelZO && !box.text().isEmpty()) {
+        loginButton_.setEnabled(false);
+        loginBox_.setEnabled(false);
+    } else if (!LoginLevelZO && !loginBox_.text().isEmpty()) {
         // The box is emptied either way; a wrong code says so, or the user cannot tell a typo
         // from a click that did not arrive.
         window_["label_status"].setText(QStringLiteral("Wrong access code"));
     }
-    box.setText(QString());
+    loginBox_.setText(QString());
 }
 
 }  // namespace kelvix::app

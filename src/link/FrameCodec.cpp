@@ -84,11 +84,11 @@ bool FrameParser::decode_data_frame(char byte)
 bool FrameParser::endOfFrame()
 {
     const std::string_view frame(buffer_.data(), count_);
-    if (!USB_AckReceived && count_ == kAckLength) {
-        USB_AckAdress = HexToUc(frame, 1);
-        USB_AckSequenceNr = HexToUi(frame, 3);
-        USB_AckChecksum = HexToUi(frame, 7);
-        USB_AckReceived = true;
+    if (!ackReceived && count_ == kAckLength) {
+        ackAddress = HexToUc(frame, 1);
+        ackSequenceNr = HexToUi(frame, 3);
+        ackChecksum = HexToUi(frame, 7);
+        ackReceived = true;
         return true;  // the count stays at 11
     }
     if (count_ >= kAckLength + 1) {
@@ -97,13 +97,13 @@ bool FrameParser::endOfFrame()
         count_ = 0;
         if (computed != carried)
             return false;
-        USB_FrameAdress = HexToUc(frame, 1);
-        USB_FrameSequenceNr = HexToUi(frame, 3);
+        answerAddress = HexToUc(frame, 1);
+        answerSequenceNr = HexToUi(frame, 3);
         const std::string_view payload = frame.substr(7, frame.size() - 11);
-        std::copy(payload.begin(), payload.end(), USB_FrameData.begin());
-        USB_FrameData[payload.size()] = '\0';
+        std::copy(payload.begin(), payload.end(), answerData.begin());
+        answerData[payload.size()] = '\0';
         answerLength_ = payload.size();
-        USB_FrameReceived = true;
+        answerReceived = true;
         return true;
     }
     count_ = 0;
@@ -112,15 +112,15 @@ bool FrameParser::endOfFrame()
 
 void FrameParser::truncateAnswer(std::size_t length)
 {
-    if (length < answerLength_ && length < USB_FrameData.size()) {
-        USB_FrameData[length] = '\0';
+    if (length < answerLength_ && length < answerData.size()) {
+        answerData[length] = '\0';
         answerLength_ = length;
     }
 }
 
 std::string_view FrameParser::answerPayload() const
 {
-    const std::string_view stored(USB_FrameData.data(), std::min(answerLength_, USB_FrameData.size()));
+    const std::string_view stored(answerData.data(), std::min(answerLength_, answerData.size()));
     return stored.substr(0, GetCharStrLength(stored));
 }
 

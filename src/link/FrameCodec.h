@@ -66,7 +66,7 @@ public:
     // acknowledgement (its slot has just been filled).
     bool decode_data_frame(char byte);
 
-    // The payload of the last accepted answer (the characters before the NUL in USB_FrameData).
+    // The payload of the last accepted answer (the characters before the NUL in answerData).
     std::string_view answerPayload() const;
 
     // Characters collected of the frame in progress; 0 when no frame is being collected.
@@ -79,16 +79,16 @@ public:
     void restart() { count_ = 0; }
 
     // Answer slot
-    bool USB_FrameReceived = false;
-    std::uint8_t USB_FrameAdress = 0;
-    std::uint32_t USB_FrameSequenceNr = 0;
-    std::array<char, kFrameBufferSize> USB_FrameData{};  // payload followed by a NUL
+    bool answerReceived = false;
+    std::uint8_t answerAddress = 0;
+    std::uint32_t answerSequenceNr = 0;
+    std::array<char, kFrameBufferSize> answerData{};  // payload followed by a NUL
 
     // Acknowledge slot
-    bool USB_AckReceived = false;
-    std::uint8_t USB_AckAdress = 0;
-    std::uint32_t USB_AckSequenceNr = 0;
-    std::uint32_t USB_AckChecksum = 0;
+    bool ackReceived = false;
+    std::uint8_t ackAddress = 0;
+    std::uint32_t ackSequenceNr = 0;
+    std::uint32_t ackChecksum = 0;
 
 private:
     bool endOfFrame();

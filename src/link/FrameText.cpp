@@ -104,17 +104,17 @@ std::vector<DecodedReply> decodeReplies(FrameParser& parser, std::string_view by
         if (!parser.decode_data_frame(c))
             continue;
         DecodedReply reply;
-        if (parser.USB_AckReceived) {
-            parser.USB_AckReceived = false;
+        if (parser.ackReceived) {
+            parser.ackReceived = false;
             reply.kind = DecodedReply::Kind::Ack;
-            reply.address = parser.USB_AckAdress;
-            reply.sequenceNr = static_cast<std::uint16_t>(parser.USB_AckSequenceNr);
-            reply.echoedCrc = static_cast<std::uint16_t>(parser.USB_AckChecksum);
+            reply.address = parser.ackAddress;
+            reply.sequenceNr = static_cast<std::uint16_t>(parser.ackSequenceNr);
+            reply.echoedCrc = static_cast<std::uint16_t>(parser.ackChecksum);
         } else {
-            parser.USB_FrameReceived = false;
+            parser.answerReceived = false;
             reply.kind = DecodedReply::Kind::Answer;
-            reply.address = parser.USB_FrameAdress;
-            reply.sequenceNr = static_cast<std::uint16_t>(parser.USB_FrameSequenceNr);
+            reply.address = parser.answerAddress;
+            reply.sequenceNr = static_cast<std::uint16_t>(parser.answerSequenceNr);
             reply.payload = std::string(parser.answerPayload());
         }
         replies.push_back(std::move(reply));

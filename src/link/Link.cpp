@@ -164,7 +164,7 @@ Link::Outcome Link::exchange(Kind kind, char type, std::uint8_t address, std::st
     // Where only one frame is judged, an acknowledgement left over from an earlier request
     // would keep the slot occupied and this set's own acknowledgement could not be taken.
     if (kind == Kind::Set && rules.judgesOneFrame)
-        parser_.USB_AckReceived = false;
+        parser_.ackReceived = false;
 
     for (std::uint32_t attempt = 1; attempt <= rules.attempts; ++attempt) {
         const BuiltFrame frame = BuildRequestFrame(type, address, payload, seq);

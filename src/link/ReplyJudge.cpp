@@ -20,12 +20,12 @@ QString errorCodeText(std::string_view payload)
 
 ReplyVerdict judgeQueryReply(FrameParser& parser, const PendingRequest& request, const TraceFn& trace)
 {
-    if (!parser.USB_FrameReceived)
+    if (!parser.answerReceived)
         return ReplyVerdict::KeepWaiting;
-    parser.USB_FrameReceived = false;
-    if (parser.USB_FrameSequenceNr != request.sequenceNr) {
+    parser.answerReceived = false;
+    if (parser.answerSequenceNr != request.sequenceNr) {
         trace(QStringLiteral("Wrong Sequence Nr"));
-    } else if (parser.USB_FrameAdress != request.address) {
+    } else if (parser.answerAddress != request.address) {
         trace(QStringLiteral("Wrong Address Nr"));
     } else if (isErrorAnswer(parser.answerPayload())) {
         trace(errorCodeText(parser.answerPayload()));
@@ -38,22 +38,22 @@ ReplyVerdict judgeQueryReply(FrameParser& parser, const PendingRequest& request,
 
 ReplyVerdict judgeSetReply(FrameParser& parser, const PendingRequest& request, const TraceFn& trace)
 {
-    if (parser.USB_AckReceived) {
-        parser.USB_AckReceived = false;
-        if (parser.USB_AckAdress != request.address)
+    if (parser.ackReceived) {
+        parser.ackReceived = false;
+        if (parser.ackAddress != request.address)
             trace(QStringLiteral("Wrong Address"));
-        else if (parser.USB_AckSequenceNr != request.sequenceNr)
+        else if (parser.ackSequenceNr != request.sequenceNr)
             trace(QStringLiteral("Wrong Sequence Nr"));
-        else if (parser.USB_AckChecksum == request.crc)
+        else if (parser.ackChecksum == request.crc)
             return ReplyVerdict::Acknowledged;
         else
             trace(QStringLiteral("Wrong CRC"));
     }
-    if (parser.USB_FrameReceived) {
-        parser.USB_FrameReceived = false;
-        if (parser.USB_FrameAdress != request.address) {
+    if (parser.answerReceived) {
+        parser.answerReceived = false;
+        if (parser.answerAddress != request.address) {
             trace(QStringLiteral("Wrong Address"));
-        } else if (parser.USB_FrameSequenceNr != request.sequenceNr) {
+        } else if (parser.answerSequenceNr != request.sequenceNr) {
             trace(QStringLiteral("Wrong Sequence Nr"));
         } else if (isErrorAnswer(parser.answerPayload())) {
             trace(errorCodeText(parser.answerPayload()));

@@ -64,13 +64,13 @@ QString firstMatch(const QString& directory, const QString& pattern)
 
 }  // namespace
 
-QString statusName(BootloaderRimoTcpStatuses status)
+QString statusName(FirmwareUpdateStatus status)
 {
     switch (status) {
-    case BootloaderRimoTcpStatuses::Idle: return QStringLiteral("Idle");
-    case BootloaderRimoTcpStatuses::Running: return QStringLiteral("Running");
-    case BootloaderRimoTcpStatuses::Successful: return QStringLiteral("Successful");
-    case BootloaderRimoTcpStatuses::Error: return QStringLiteral("Error");
+    case FirmwareUpdateStatus::Idle: return QStringLiteral("Idle");
+    case FirmwareUpdateStatus::Running: return QStringLiteral("Running");
+    case FirmwareUpdateStatus::Successful: return QStringLiteral("Successful");
+    case FirmwareUpdateStatus::Error: return QStringLiteral("Error");
     }
     return {};
 }
@@ -89,7 +89,7 @@ FirmwareUpdate::FirmwareUpdate(ui::WindowModel& window, link::Link& link, ui::Pe
     : window_(window),
       link_(link),
       timer_com_(timer_com),
-      gbButton_Bootloader(updateRequested),
+      updateRequested_(updateRequested),
       settings_(std::move(settings)),
       path_(window["textBox_BootloaderPath"]),
       update_(window["button_UpdateDevice"]),
@@ -160,14 +160,14 @@ void FirmwareUpdate::LoadHexFile()
 void FirmwareUpdate::startRemote(const QString& path)
 {
     path_.setText(path);
-    gbBootloaderShowMessageBoxes = false;
-    if (!gbButton_Bootloader) {
+    showMessageBoxes_ = false;
+    if (!updateRequested_) {
         // An update that runs already keeps its progress; a new one reads Running at 0 %
         // until it has ended, also while the link is down and no step has run yet.
         progress_.setValue(0);
-        BootloaderRimoTcpStatus = BootloaderRimoTcpStatuses::Running;
+        remoteStatus_ = FirmwareUpdateStatus::Running;
     }
-    gbButton_Bootloader = true;
+    updateRequested_ = true;
 }
 
 int FirmwareUpdate::progressPercent() const
@@ -181,44 +181,43 @@ int FirmwareUpdate::progressPercent() const
 void FirmwareUpdate::BootloaderRun()
 {
     for (int round = 0; round < kRoundsPerCycle; ++round) {
-        if (gbButton_Bootloader)
+        if (updateRequested_)
             BootloaderExec();
     }
-    if (!gbButton_Bootloader)
+    if (!updateRequested_)
         label_.setText(QStringLiteral("Idle"));
 }
 
 void FirmwareUpdate::BootloaderExec()
 {
-    switch (state_) {
-    case 0: openStep(); break;
-    case 1:
+    switch (step_) {
+    case Step::OpenFile: openStep(); break;
+    case Step::Activate:
         label_.setText(QStringLiteral("Activate bootloader..."));
-        state_ = command(kActivate, "Com error during activation.") ? 2 : 0;
+        step_ = command(kActivate, "Com error during activation.") ? Step::WaitActive : Step::OpenFile;
         break;
-    case 2:
+    case Step::WaitActive:
         if (pollFor(bootflags::Active, "Com error during waiting for activation.")) {
             label_.setText(QStringLiteral("Clearing update memory..."));
             link_.CommSetTimeout(link::STimeout::Long);
-            state_ = command(kClearMemory, "Com error during clear memory.") ? 3 : 0;
+            step_ = command(kClearMemory, "Com error during clear memory.") ? Step::WaitCleared : Step::OpenFile;
             link_.CommSetTimeout(link::STimeout::Normal);
         }
         break;
-    case 3:
+    case Step::WaitCleared:
         if (pollFor(bootflags::MemoryCleared, "Com error during clear memory.")) {
             timer_com_.setInterval(1);
             label_.setText(QStringLiteral("Downloading hex file..."));
             progress_.setMarquee(false);
-            state_ = 4;
+            step_ = Step::Download;
         }
         break;
-    case 4: downloadStep(); break;
-    case 5:
+    case Step::Download: downloadStep(); break;
+    case Step::WaitVerified:
         if (pollFor(bootflags::Verified, "Com error during checking the update memory.") &&
             command(kBoot, "Com error during send boot command"))
             succeed();
         break;
-    default: state_ = 0; break;
     }
 }
 
@@ -226,7 +225,7 @@ bool FirmwareUpdate::command(std::uint32_t code, const char* comError)
 {
     if (BootloaderControl(code))
         return true;
-    state_ = 0;
+    step_ = Step::OpenFile;
     BootloaderErrorGeneral(QString::fromLatin1(comError));
     return false;
 }
@@ -236,12 +235,12 @@ bool FirmwareUpdate::pollFor(std::uint32_t bit, const char* comError)
     // Error bits are looked at before the awaited bit; either failure ends the procedure.
     const std::optional<std::uint32_t> flags = BootloaderControl(kReadStatus);
     if (!flags) {
-        state_ = 0;
+        step_ = Step::OpenFile;
         BootloaderErrorGeneral(QString::fromLatin1(comError));
         return false;
     }
     if (BootloaderCheckAndOutputErrors(*flags)) {
-        state_ = 0;
+        step_ = Step::OpenFile;
         return false;
     }
     return (*flags & bit) != 0;
@@ -271,8 +270,8 @@ void FirmwareUpdate::openStep()
     progress_.setRange(0, static_cast<int>(std::min<std::uint32_t>(lines, INT_MAX)));
     progress_.setValue(0);
     progress_.setMarquee(true);
-    BootloaderRimoTcpStatus = BootloaderRimoTcpStatuses::Running;
-    state_ = 1;
+    remoteStatus_ = FirmwareUpdateStatus::Running;
+    step_ = Step::Activate;
 }
 
 void FirmwareUpdate::downloadStep()
@@ -281,7 +280,7 @@ void FirmwareUpdate::downloadStep()
         source_.fclose();
         label_.setText(QStringLiteral("Verify downloaded application..."));
         progress_.setMarquee(true);
-        state_ = 5;
+        step_ = Step::WaitVerified;
         return;
     }
     const FirmwareFramer::Frame frame = framer_.next();
@@ -301,24 +300,24 @@ void FirmwareUpdate::downloadStep()
         BootloaderErrorGeneral(answer
                                    ? QStringLiteral("Unreadable answer of the device during downloading the hex file.")
                                    : QStringLiteral("Communication Timeout during downloading the hex file."));
-        state_ = 0;
+        step_ = Step::OpenFile;
         return;
     }
     if (BootloaderCheckAndOutputErrors(static_cast<std::uint32_t>(*flags)))
-        state_ = 0;
+        step_ = Step::OpenFile;
 }
 
 void FirmwareUpdate::succeed()
 {
     restoreInterval();
-    gbButton_Bootloader = false;
+    updateRequested_ = false;
     progress_.setValue(progress_.maximum());
     progress_.setMarquee(false);
-    if (gbBootloaderShowMessageBoxes)
+    if (showMessageBoxes_)
         window_.messageBox(kSuccessText, QStringLiteral("Bootloader"), ui::Buttons::OK, ui::Icon::Information);
     label_.setText(QStringLiteral("Rebooting..."));
-    BootloaderRimoTcpStatus = BootloaderRimoTcpStatuses::Successful;
-    state_ = 0;
+    remoteStatus_ = FirmwareUpdateStatus::Successful;
+    step_ = Step::OpenFile;
 }
 
 void FirmwareUpdate::restoreInterval()
@@ -347,9 +346,9 @@ bool FirmwareUpdate::BootloaderCheckAndOutputErrors(std::uint32_t word)
     const std::optional<QString> message = bootloaderErrorMessage(word);
     if (!message)
         return false;
-    BootloaderRimoTcpErrorText = QStringLiteral("Firmware Update Error:\n") + *message + QStringLiteral("\nFlags: 0x") +
-                                 QString::number(word, 16).toUpper();
-    showError(BootloaderRimoTcpErrorText);
+    remoteErrorText_ = QStringLiteral("Firmware Update Error:\n") + *message + QStringLiteral("\nFlags: 0x") +
+                       QString::number(word, 16).toUpper();
+    showError(remoteErrorText_);
     BootloaderErrorSetState();
     return true;
 }
@@ -357,23 +356,23 @@ bool FirmwareUpdate::BootloaderCheckAndOutputErrors(std::uint32_t word)
 void FirmwareUpdate::BootloaderErrorGeneral(const QString& text)
 {
     BootloaderErrorSetState();
-    BootloaderRimoTcpErrorText = QStringLiteral("Firmware Update Error\n") + text;
-    showError(BootloaderRimoTcpErrorText);
+    remoteErrorText_ = QStringLiteral("Firmware Update Error\n") + text;
+    showError(remoteErrorText_);
 }
 
 void FirmwareUpdate::showError(const QString& text)
 {
-    if (gbBootloaderShowMessageBoxes)
+    if (showMessageBoxes_)
         window_.messageBox(text, QStringLiteral("Bootloader Error"), ui::Buttons::OK, ui::Icon::Error);
 }
 
 void FirmwareUpdate::BootloaderErrorSetState()
 {
     restoreInterval();
-    gbButton_Bootloader = false;
+    updateRequested_ = false;
     progress_.setValue(0);
     progress_.setMarquee(false);
-    BootloaderRimoTcpStatus = BootloaderRimoTcpStatuses::Error;
+    remoteStatus_ = FirmwareUpdateStatus::Error;
     if (source_.isOpen())
         source_.fclose();
 }

@@ -5,25 +5,25 @@
 // them and sends the boot command. The file is never interpreted: what the device finds
 // wrong comes back as error bits in its flag word.
 //
-//            Update pressed (gbButton_Bootloader)
+//            Update pressed (updateRequested_)
 //                 |
 //                 v
-//   +-------> [0 open] --file cannot be opened, or a line cannot be sent--> error (stays 0)
+//   +-------> [OpenFile] --file cannot be opened, or a line cannot be sent--> error (stays)
 //   |             | file opened and checked, line feeds counted (progress maximum, marquee, Running)
 //   |             v
-//   |       [1 activate]        "?BC" 1 ------------------------- failed --> error, 0
+//   |       [Activate]          "?BC" 1 ------------------------- failed --> error, OpenFile
 //   |             v
-//   |       [2 wait active]     "?BC" 0 until bit 0, then "?BC" 2 (Long timeout) -- failed/error bits --> 0
+//   |       [WaitActive]        "?BC" 0 until bit 0, then "?BC" 2 (Long timeout) -- failed/error bits --> OpenFile
 //   |             v
-//   |       [3 wait cleared]    "?BC" 0 until bit 1 (timer 1 ms, continuous) -- failed/error bits --> 0
+//   |       [WaitCleared]       "?BC" 0 until bit 1 (timer 1 ms, continuous) -- failed/error bits --> OpenFile
 //   |             v
-//   |       [4 download]        one "?BS" frame per step, until the file ends -- failed/error bits --> 0
+//   |       [Download]          one "?BS" frame per step, until the file ends -- failed/error bits --> OpenFile
 //   |             v             (text shorter than 4 characters: nothing sent)
-//   |       [5 wait verified]   "?BC" 0 until bit 2, then "?BC" 4 -- failed/error bits --> 0
+//   |       [WaitVerified]      "?BC" 0 until bit 2, then "?BC" 4 -- failed/error bits --> OpenFile
 //   |             | boot answered: "Rebooting...", Successful
 //   +-------------+
 //
-// Every error clears gbButton_Bootloader, so the procedure ends in state 0; a new "Update"
+// Every error clears the update request, so the procedure ends in OpenFile; a new "Update"
 // starts again by opening the file. However the update ends, the main cycle goes back to the
 // interval it had when the update started (the download runs it at 1 ms); only when the link
 // has dropped is the interval left to the link's failure handling. The remote command set (started later by a remote
@@ -45,10 +45,11 @@
 
 namespace kelvix::maintenance {
 
-enum class BootloaderRimoTcpStatuses : std::uint8_t { Idle = 0, Running = 1, Successful = 2, Error = 3 };
+// The outcome of the last update as the remote command set reports it.
+enum class FirmwareUpdateStatus : std::uint8_t { Idle, Running, Successful, Error };
 
 // The member name the remote command set reports ("Idle", "Running", "Successful", "Error").
-QString statusName(BootloaderRimoTcpStatuses status);
+QString statusName(FirmwareUpdateStatus status);
 
 // Bits of the device's bootloader flag word.
 namespace bootflags {
@@ -67,7 +68,9 @@ struct FirmwareUpdateSettings {
 
 class FirmwareUpdate {
 public:
-    // `updateRequested` is gbButton_Bootloader (set by "Update" and the remote start).
+    enum class Step : std::uint8_t { OpenFile, Activate, WaitActive, WaitCleared, Download, WaitVerified };
+
+    // `updateRequested` is the update's action flag (set by "Update" and the remote start).
     FirmwareUpdate(ui::WindowModel& window, link::Link& link, ui::PeriodicTimer& timer_com, bool& updateRequested,
                    FirmwareUpdateSettings settings);
 
@@ -84,14 +87,14 @@ public:
     // the update; the next main cycle starts it. The status reads Running at 0 % from here on,
     // so a client never takes the outcome of an earlier update for this one.
     void startRemote(const QString& path);
-    BootloaderRimoTcpStatuses remoteStatus() const { return BootloaderRimoTcpStatus; }
+    FirmwareUpdateStatus remoteStatus() const { return remoteStatus_; }
     // The full text of the last error (as its message box shows it); kept when a new update starts.
-    const QString& remoteErrorText() const { return BootloaderRimoTcpErrorText; }
+    const QString& remoteErrorText() const { return remoteErrorText_; }
     // Download progress: value x 100 / maximum of the progress bar.
     int progressPercent() const;
 
-    int step() const { return state_; }
-    bool showsMessageBoxes() const { return gbBootloaderShowMessageBoxes; }
+    Step step() const { return step_; }
+    bool showsMessageBoxes() const { return showMessageBoxes_; }
 
 private:
     // The flag word, or nothing after a failed query or a garbled answer (the error state is
@@ -117,7 +120,7 @@ private:
     ui::WindowModel& window_;
     link::Link& link_;
     ui::PeriodicTimer& timer_com_;
-    bool& gbButton_Bootloader;
+    bool& updateRequested_;
     FirmwareUpdateSettings settings_;
 
     ui::Element& path_;
@@ -125,11 +128,11 @@ private:
     ui::Element& progress_;
     ui::Element& label_;
 
-    bool gbBootloaderShowMessageBoxes = true;
-    BootloaderRimoTcpStatuses BootloaderRimoTcpStatus = BootloaderRimoTcpStatuses::Idle;
-    QString BootloaderRimoTcpErrorText;
+    bool showMessageBoxes_ = true;
+    FirmwareUpdateStatus remoteStatus_ = FirmwareUpdateStatus::Idle;
+    QString remoteErrorText_;
     QString dialogInitialDirectory_;
-    int state_ = 0;
+    Step step_ = Step::OpenFile;
     int normalInterval_ = -1;  // the cycle's interval when the update started (-1: none yet)
     FirmwareSource source_;
     FirmwareFramer framer_{source_};

@@ -201,12 +201,12 @@ FirmwareUpdateStatus KelvixRemoteEngine::bootloaderStatus()
     FirmwareUpdateStatus status;
     if (!components_.firmware)
         return status;
-    using maintenance::BootloaderRimoTcpStatuses;
+    using Outcome = maintenance::FirmwareUpdateStatus;
     switch (components_.firmware->remoteStatus()) {
-    case BootloaderRimoTcpStatuses::Idle: status.state = FirmwareUpdateState::Idle; break;
-    case BootloaderRimoTcpStatuses::Running: status.state = FirmwareUpdateState::Running; break;
-    case BootloaderRimoTcpStatuses::Successful: status.state = FirmwareUpdateState::Successful; break;
-    case BootloaderRimoTcpStatuses::Error: status.state = FirmwareUpdateState::Error; break;
+    case Outcome::Idle: status.state = FirmwareUpdateState::Idle; break;
+    case Outcome::Running: status.state = FirmwareUpdateState::Running; break;
+    case Outcome::Successful: status.state = FirmwareUpdateState::Successful; break;
+    case Outcome::Error: status.state = FirmwareUpdateState::Error; break;
     }
     if (bootloaderProgress_) {
         status.progress = bootloaderProgress_->value();

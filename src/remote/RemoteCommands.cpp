@@ -104,7 +104,7 @@ const char* stateName(FirmwareUpdateState state)
 
 RemoteCommands::RemoteCommands(RemoteEngine& engine, QLocale locale) : engine_(engine), format_(std::move(locale)) {}
 
-void RemoteCommands::RimoTCP_AddTxMessage(const QString& part)
+void RemoteCommands::addReply(const QString& part)
 {
     tx_ += part;
     tx_ += QLatin1Char('<');
@@ -119,9 +119,9 @@ QString RemoteCommands::ProcessMessage(const QString& body)
     for (qsizetype k = 0; k < run; ++k)
         dispatch(subCommands[k].split(QLatin1Char('|')));
     if (subCommands.size() > run)
-        RimoTCP_AddTxMessage(QStringLiteral("ERROR Too many sub-commands: %1 not run (at most %2 per message)")
-                                 .arg(subCommands.size() - run)
-                                 .arg(kMaxSubCommands));
+        addReply(QStringLiteral("ERROR Too many sub-commands: %1 not run (at most %2 per message)")
+                     .arg(subCommands.size() - run)
+                     .arg(kMaxSubCommands));
     return std::exchange(tx_, QString());
 }
 
@@ -129,8 +129,7 @@ bool RemoteCommands::takeFileCommand()
 {
     if (++fileCommands_ <= kMaxFileCommands)
         return true;
-    RimoTCP_AddTxMessage(
-        QStringLiteral("ERROR Too many file commands: not run (at most %1 per message)").arg(kMaxFileCommands));
+    addReply(QStringLiteral("ERROR Too many file commands: not run (at most %1 per message)").arg(kMaxFileCommands));
     return false;
 }
 
@@ -171,13 +170,13 @@ void RemoteCommands::dispatch(const Fields& fields)
                 args << (k == entry.pathField ? pathField(fields[k]) : asciiField(fields[k]));
             (this->*entry.handler)(args);
         } catch (const std::exception& e) {
-            RimoTCP_AddTxMessage(prefix + oneLine(QString::fromUtf8(e.what())));
+            addReply(prefix + oneLine(QString::fromUtf8(e.what())));
         } catch (...) {
-            RimoTCP_AddTxMessage(prefix + QStringLiteral("unknown failure"));
+            addReply(prefix + QStringLiteral("unknown failure"));
         }
         return;
     }
-    RimoTCP_AddTxMessage(QStringLiteral("Command not supported"));
+    addReply(QStringLiteral("Command not supported"));
 }
 
 void RemoteCommands::ImportConfig(const Fields& f)
@@ -186,11 +185,11 @@ void RemoteCommands::ImportConfig(const Fields& f)
         return;
     const QString path = absolutePath(field(f, 1));
     if (!QFileInfo(path).isFile()) {
-        RimoTCP_AddTxMessage(QStringLiteral("ERROR file does not exist"));
+        addReply(QStringLiteral("ERROR file does not exist"));
         return;
     }
     engine_.importIniConfig(path);
-    RimoTCP_AddTxMessage(kOK);
+    addReply(kOK);
 }
 
 void RemoteCommands::ExportConfig(const Fields& f)
@@ -199,34 +198,34 @@ void RemoteCommands::ExportConfig(const Fields& f)
         return;
     const QString path = absolutePath(field(f, 1));
     if (!QFileInfo(path).absoluteDir().exists()) {
-        RimoTCP_AddTxMessage(QStringLiteral("ERROR Directory does not exist"));
+        addReply(QStringLiteral("ERROR Directory does not exist"));
         return;
     }
     engine_.exportIniConfig(path);
-    RimoTCP_AddTxMessage(kOK);
+    addReply(kOK);
 }
 
 void RemoteCommands::WriteConfig(const Fields&)
 {
     engine_.raiseFlag(RemoteFlag::WriteConfig);
-    RimoTCP_AddTxMessage(kPlaceholder);
+    addReply(kPlaceholder);
 }
 
 void RemoteCommands::ReadConfig(const Fields&)
 {
     engine_.raiseFlag(RemoteFlag::ReadConfig);
-    RimoTCP_AddTxMessage(kPlaceholder);
+    addReply(kPlaceholder);
 }
 
 void RemoteCommands::ResetTEC(const Fields&)
 {
     engine_.raiseFlag(RemoteFlag::Reset);
-    RimoTCP_AddTxMessage(kOK);
+    addReply(kOK);
 }
 
 void RemoteCommands::IsConnected(const Fields&)
 {
-    RimoTCP_AddTxMessage(engine_.resetIsPending() ? QStringLiteral("Reset is pending") : kPlaceholder);
+    addReply(engine_.resetIsPending() ? QStringLiteral("Reset is pending") : kPlaceholder);
 }
 
 void RemoteCommands::SetParameter(const Fields& f)
@@ -236,26 +235,26 @@ void RemoteCommands::SetParameter(const Fields& f)
     value.replace(QLatin1String("$3E"), QLatin1String(">"));
     const SetTarget* target = findSetTarget(name);
     if (!target) {
-        RimoTCP_AddTxMessage(kParameterNotSupported);
+        addReply(kParameterNotSupported);
         return;
     }
     const QString fieldName = QString::fromLatin1(target->field.data(), static_cast<qsizetype>(target->field.size()));
     switch (target->kind) {
     case SetTarget::Kind::TextField:
         switch (engine_.stageText(fieldName, value)) {
-        case RemoteEngine::Staged::Accepted: RimoTCP_AddTxMessage(kOK); break;
-        case RemoteEngine::Staged::OutOfRange: RimoTCP_AddTxMessage(QStringLiteral("Error value out of Range")); break;
+        case RemoteEngine::Staged::Accepted: addReply(kOK); break;
+        case RemoteEngine::Staged::OutOfRange: addReply(QStringLiteral("Error value out of Range")); break;
         case RemoteEngine::Staged::LimitsUnknown:
-            RimoTCP_AddTxMessage(QStringLiteral("Error limits not known: read the configuration first"));
+            addReply(QStringLiteral("Error limits not known: read the configuration first"));
             break;
         }
         break;
     case SetTarget::Kind::DropDown:
-        RimoTCP_AddTxMessage(engine_.selectEntry(fieldName, value) ? kOK : QStringLiteral("Error value not available"));
+        addReply(engine_.selectEntry(fieldName, value) ? kOK : QStringLiteral("Error value not available"));
         break;
     case SetTarget::Kind::ActionFlag:
         engine_.raiseFlag(target->flag);
-        RimoTCP_AddTxMessage(kOK);
+        addReply(kOK);
         break;
     }
 }
@@ -264,20 +263,19 @@ void RemoteCommands::GetParameter(const Fields& f)
 {
     const GetTarget* target = findGetTarget(field(f, 1));
     if (!target) {
-        RimoTCP_AddTxMessage(kParameterNotSupported);
+        addReply(kParameterNotSupported);
         return;
     }
-    RimoTCP_AddTxMessage(
-        engine_.rawValue(QString::fromLatin1(target->field.data(), static_cast<qsizetype>(target->field.size()))));
+    addReply(engine_.rawValue(QString::fromLatin1(target->field.data(), static_cast<qsizetype>(target->field.size()))));
 }
 
 void RemoteCommands::TempADCCalibration(const Fields& f)
 {
     if (field(f, 1) != QLatin1String("Load Hardware depending Default Settings")) {
-        RimoTCP_AddTxMessage(kField1NotSupported);
+        addReply(kField1NotSupported);
         return;
     }
-    RimoTCP_AddTxMessage(engine_.loadHardwareDefaults(field(f, 2)) ? kOK : QStringLiteral("Error value not available"));
+    addReply(engine_.loadHardwareDefaults(field(f, 2)) ? kOK : QStringLiteral("Error value not available"));
 }
 
 void RemoteCommands::ImportExpertTMeas(const Fields& f)
@@ -288,15 +286,15 @@ void RemoteCommands::ImportExpertTMeas(const Fields& f)
     else if (answer == QLatin1String("No"))
         engine_.setImportExpertOnlySameSerial(true);
     else {
-        RimoTCP_AddTxMessage(kField1NotSupported);
+        addReply(kField1NotSupported);
         return;
     }
-    RimoTCP_AddTxMessage(kOK);
+    addReply(kOK);
 }
 
 void RemoteCommands::IsFlashReady(const Fields&)
 {
-    RimoTCP_AddTxMessage(engine_.resetButtonEnabled() ? QStringLiteral("Yes") : QStringLiteral("No"));
+    addReply(engine_.resetButtonEnabled() ? QStringLiteral("Yes") : QStringLiteral("No"));
 }
 
 void RemoteCommands::DSO(const Fields& f)
@@ -304,22 +302,22 @@ void RemoteCommands::DSO(const Fields& f)
     const QString& selector = field(f, 1);
     if (selector == QLatin1String("SET RECORD MODE")) {
         engine_.writeRecordMode(int32Field(f, 2));
-        RimoTCP_AddTxMessage(kPlaceholder);
+        addReply(kPlaceholder);
     } else if (selector == QLatin1String("GET ALL DATA")) {
         // The largest part this can give: the placeholder and "|", then six groups of at most
         // kMaxSamplePoints values, each value with its separator.
         constexpr qsizetype kWidestValue = 16;  // "-1.234567E-38" with room for a wider sign or separator
         constexpr qsizetype kLargestPart = sizeof kComPlaceholder + 6 * kMaxSamplePoints * (kWidestValue + 1);
         if (tx_.size() + kLargestPart > kMaxReplyChars) {
-            RimoTCP_AddTxMessage(
+            addReply(
                 QStringLiteral("ERROR Reply too large: not run (at most %1 characters per reply)").arg(kMaxReplyChars));
             return;
         }
         const std::vector<SamplePoint> points = engine_.newestSamples(kMaxSamplePoints);
         if (!points.empty())
-            RimoTCP_AddTxMessage(kPlaceholder + QLatin1Char('|') + sampleGroups(points));
+            addReply(kPlaceholder + QLatin1Char('|') + sampleGroups(points));
     } else {
-        RimoTCP_AddTxMessage(kField1NotSupported);
+        addReply(kField1NotSupported);
     }
 }
 
@@ -346,11 +344,11 @@ void RemoteCommands::ReadZoComParameter(const Fields& f)
         throw RemoteFailure(
             QStringLiteral("the device did not answer the read of parameter %1 instance %2").arg(id).arg(instance));
     if (meta->type == 0)
-        RimoTCP_AddTxMessage(params::NumberFormat::cExponent(static_cast<double>(std::bit_cast<float>(meta->bits))));
+        addReply(params::NumberFormat::cExponent(static_cast<double>(std::bit_cast<float>(meta->bits))));
     else if (meta->type == 1)
-        RimoTCP_AddTxMessage(QString::number(static_cast<std::int32_t>(meta->bits)));
+        addReply(QString::number(static_cast<std::int32_t>(meta->bits)));
     else
-        RimoTCP_AddTxMessage(QStringLiteral("Error Parameter Type not supported"));
+        addReply(QStringLiteral("Error Parameter Type not supported"));
 }
 
 void RemoteCommands::Bootloader(const Fields& f)
@@ -358,16 +356,16 @@ void RemoteCommands::Bootloader(const Fields& f)
     const QString& selector = field(f, 1);
     if (selector == QLatin1String("Start")) {
         engine_.bootloaderStart(field(f, 2));
-        RimoTCP_AddTxMessage(kOK);
+        addReply(kOK);
     } else if (selector == QLatin1String("Get Status")) {
         const FirmwareUpdateStatus status = engine_.bootloaderStatus();
         const double percent = status.progressMaximum > 0 ? status.progress * 100.0 / status.progressMaximum : 0.0;
         QString error = status.errorText;
         error.replace(QLatin1Char('\n'), QLatin1String(". "));
-        RimoTCP_AddTxMessage(QStringLiteral("%1|%2|%3")
-                                 .arg(QLatin1String(stateName(status.state)), QString::number(percent, 'f', 0), error));
+        addReply(QStringLiteral("%1|%2|%3")
+                     .arg(QLatin1String(stateName(status.state)), QString::number(percent, 'f', 0), error));
     } else {
-        RimoTCP_AddTxMessage(QStringLiteral("Unknown sub command: ") + selector);
+        addReply(QStringLiteral("Unknown sub command: ") + selector);
     }
 }
 

@@ -43,7 +43,7 @@ public:
 private:
     using Fields = QStringList;
     void dispatch(const Fields& fields);
-    void RimoTCP_AddTxMessage(const QString& part);
+    void addReply(const QString& part);
 
     void ImportConfig(const Fields& f);
     void ExportConfig(const Fields& f);

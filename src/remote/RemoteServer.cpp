@@ -47,7 +47,7 @@ RemoteServer::~RemoteServer()
         ::close(listenFd_);
 }
 
-void RemoteServer::RimoTCP_Run()
+void RemoteServer::serveStep()
 {
     if (!options_.enabled)
         return;
@@ -56,7 +56,7 @@ void RemoteServer::RimoTCP_Run()
     case State::Listening: acceptClient(); break;
     case State::Receiving:
         turnAwayWaiting();
-        RimoTCP_TxMesssage = QStringLiteral(">");
+        reply_ = QStringLiteral(">");
         if (flush())
             receive();
         break;
@@ -121,7 +121,7 @@ void RemoteServer::acceptClient()
     if (fd < 0)
         return;  // nobody waiting (or the attempt was aborted): try again next step
     clientFd_ = fd;
-    RimoTCP_RxMessage.clear();
+    received_.clear();
     unsent_.clear();
     char host[INET_ADDRSTRLEN] = {};
     ::inet_ntop(AF_INET, &peer.sin_addr, host, sizeof host);
@@ -164,26 +164,26 @@ void RemoteServer::receive()
             dropClient(errnoText(errno));
         return;
     }
-    RimoTCP_RxMessage += decodeWire(buffer, n);
-    if (const std::optional<QString> body = takeMessage(RimoTCP_RxMessage)) {
+    received_ += decodeWire(buffer, n);
+    if (const std::optional<QString> body = takeMessage(received_)) {
         // A client that has already gone (or shut down its sending side) gets no reply, so
         // its message is not run either: nobody would learn what it did to the device.
         if (peerHasLeft(clientFd_)) {
             dropClient(QStringLiteral("closed by the client before its message was run"));
             return;
         }
-        RimoTCP_TxMesssage = commands_.ProcessMessage(*body);
+        reply_ = commands_.ProcessMessage(*body);
         state_ = State::ReplyPending;
         return;
     }
-    if (RimoTCP_RxMessage.size() > kMaxPending)
+    if (received_.size() > kMaxPending)
         dropClient(QStringLiteral("more than %1 characters without a carriage return").arg(kMaxPending));
 }
 
 void RemoteServer::sendReply()
 {
-    unsent_ += encodeAscii(finishReply(RimoTCP_TxMesssage, link_()));
-    RimoTCP_TxMesssage.clear();
+    unsent_ += encodeAscii(finishReply(reply_, link_()));
+    reply_.clear();
     state_ = State::Receiving;
     if (flush() && unsent_.size() > kMaxUnsent)
         dropClient(QStringLiteral("the client does not take its replies"));
@@ -210,8 +210,8 @@ void RemoteServer::dropClient(const QString& why)
     trace_(QStringLiteral("Remote client dropped: %1").arg(why));
     ::close(clientFd_);
     clientFd_ = -1;
-    RimoTCP_RxMessage.clear();
-    RimoTCP_TxMesssage.clear();
+    received_.clear();
+    reply_.clear();
     unsent_.clear();
     state_ = State::Listening;
 }

@@ -43,7 +43,7 @@ public:
     void configure(const RemoteServerOptions& options) { options_ = options; }
 
     // One step; called once per main cycle.
-    void RimoTCP_Run();
+    void serveStep();
 
     enum class State : std::uint8_t { NotStarted = 0, Listening = 1, Receiving = 2, ReplyPending = 3 };
     State state() const { return state_; }
@@ -75,8 +75,8 @@ private:
     int clientFd_ = -1;
     std::uint16_t listeningPort_ = 0;
     QString lastListenFailure_;
-    QString RimoTCP_RxMessage;
-    QString RimoTCP_TxMesssage;
+    QString received_;
+    QString reply_;
     QByteArray unsent_;
 };
 

@@ -17,6 +17,7 @@ namespace {
 using link::test::FakeBridge;
 using link::test::parseRequest;
 using link::test::Req;
+using UsbState = UsbConnection::State;
 
 constexpr const char* kIdentity = "4790-TEC SW G01     ";
 
@@ -71,13 +72,13 @@ protected:
     void openFirstDevice()
     {
         step(2);
-        ASSERT_EQ(manager->usbState(), ConnectionManager::Identify);
+        ASSERT_EQ(manager->usb().state(), UsbState::Identify);
     }
     void connect()
     {
         openFirstDevice();
         step(2);  // Identify, CheckVersion
-        ASSERT_EQ(manager->usbState(), ConnectionManager::Connected);
+        ASSERT_EQ(manager->usb().state(), UsbState::Connected);
         ASSERT_TRUE(state.serviceComOk);
     }
     // The writes of one payload, and the time from each to the next write (or to now).
@@ -146,7 +147,7 @@ TEST_F(UsbConnection, IdentificationAttemptsAndTheirTime)
             silent = true;
             link->CommError();
             step();  // Connected: back to the identification of the same device
-            ASSERT_EQ(manager->usbState(), ConnectionManager::Identify);
+            ASSERT_EQ(manager->usb().state(), UsbState::Identify);
         } else {
             openFirstDevice();
             silent = true;
@@ -162,7 +163,7 @@ TEST_F(UsbConnection, IdentificationAttemptsAndTheirTime)
             EXPECT_EQ(lastedUs(w), c.attemptUs) << "each attempt lasts the profile's time";
         for (const Written* w : branch)
             EXPECT_EQ(lastedUs(w), c.attemptUs);
-        EXPECT_EQ(manager->usbState(), ConnectionManager::NextDevice);
+        EXPECT_EQ(manager->usb().state(), UsbState::NextDevice);
         EXPECT_FALSE(state.resetPending);
         EXPECT_EQ(link->usb().attempts, 3u) << "ordinary requests get three attempts again";
     }
@@ -181,7 +182,7 @@ TEST_F(UsbConnection, EachStepSelectsItsTimeoutProfile)
     ASSERT_EQ(writesOf("?VI").size(), 1u);
     EXPECT_EQ(writesOf("?VI")[0]->attemptMs, 300u) << "the version check runs with the normal profile";
     EXPECT_EQ(writesOf("?VI")[0]->attempts, 3u);
-    EXPECT_EQ(manager->usbState(), ConnectionManager::Connected);
+    EXPECT_EQ(manager->usb().state(), UsbState::Connected);
     EXPECT_EQ(link->usb().attemptMs, 300u);
 
     // Reset recovery: the normal profile, also when the reset was sent with the short one.
@@ -189,16 +190,16 @@ TEST_F(UsbConnection, EachStepSelectsItsTimeoutProfile)
     state.resetPending = true;
     link->CommError();
     step();
-    EXPECT_EQ(manager->usbState(), ConnectionManager::Identify);
+    EXPECT_EQ(manager->usb().state(), UsbState::Identify);
     EXPECT_EQ(link->usb().attemptMs, 300u);
 
     // The special modes are entered with the normal profile.
     struct Mode {
         const char* checkBox;
-        ConnectionManager::UsbState state;
+        UsbState state;
     };
-    for (const Mode m : {Mode{"checkBox_DisableSericeCom", ConnectionManager::Connected},
-                         Mode{"checkBox_Enable_SetAddress", ConnectionManager::AddressAssignment}}) {
+    for (const Mode m : {Mode{"checkBox_DisableSericeCom", UsbState::Connected},
+                         Mode{"checkBox_Enable_SetAddress", UsbState::AddressAssignment}}) {
         SCOPED_TRACE(m.checkBox);
         window[m.checkBox].setChecked(true);
         ConnectionManager fresh(window, *link, *settings, timer, ConnectionManager::Hooks{});
@@ -207,7 +208,7 @@ TEST_F(UsbConnection, EachStepSelectsItsTimeoutProfile)
         fresh.USB_ComManagement();
         EXPECT_EQ(link->usb().attemptMs, 100u);
         fresh.USB_ComManagement();
-        EXPECT_EQ(fresh.usbState(), m.state);
+        EXPECT_EQ(fresh.usb().state(), m.state);
         EXPECT_EQ(link->usb().attemptMs, 300u);
         EXPECT_TRUE(written.empty()) << "no request in a special mode";
         window[m.checkBox].setChecked(false);
@@ -219,7 +220,7 @@ TEST_F(UsbConnection, IdentifiedStatusShowsTheWholeAnswerAndKeepsTheIdentity)
     identity = std::string(kIdentity) + "V5.01 build 16";
     openFirstDevice();
     step();  // Identify
-    ASSERT_EQ(manager->usbState(), ConnectionManager::CheckVersion);
+    ASSERT_EQ(manager->usb().state(), UsbState::CheckVersion);
     const QString expected = QStringLiteral("Scanning USB: 1/1 Current Device %1V5.01 build 16   OK").arg(kIdentity);
     EXPECT_EQ(window["label_status"].text().toStdString(), expected.toStdString());
     EXPECT_TRUE(observer.lines.contains(expected));

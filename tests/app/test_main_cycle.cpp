@@ -3,10 +3,13 @@
 
 #include "FakeTimerPlatform.h"
 #include "RecordingSteps.h"
+#include "app/ConnectionSettings.h"
 #include "app/MainCycle.h"
 #include "app/MainWindowLayout.h"
 
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
 
 namespace kelvix::app {
 namespace {
@@ -24,11 +27,7 @@ public:
 
 class CycleOrder : public ::testing::Test {
 protected:
-    CycleOrder()
-    {
-        app::buildMainWindow(window);
-        window.setDialogHost(&dialogs);
-    }
+    CycleOrder() { window.setDialogHost(&dialogs); }
 
     QStringList cycle()
     {
@@ -38,15 +37,18 @@ protected:
     }
 
     ui::WindowModel window;
+    const int windowBuilt = (app::buildMainWindow(window), 0);  // before anything binds its elements
     ScriptedDialogs dialogs;
     link::LinkState link;
+    ConnectionSettings settings{window, link};
     ActionFlags flags;
     test::RecordingSteps steps;
     test::FakeTimerPlatform platform;
-    MainCycle form{window, link, flags, steps, platform, "tupsa"};
+    ui::PeriodicTimer timerCom{500};
+    MainCycle form{window, link, flags, timerCom, steps, steps, steps.procedures(), platform, "tupsa"};
 };
 
-const QStringList kEveryCycleTail = {"DSO_Run", "SetStateInfo", "RimoTCP_Run", "CalculateMonitorCHxActualOutputPower"};
+const QStringList kEveryCycleTail = {"DSO_Run", "SetStateInfo", "serveStep", "CalculateMonitorCHxActualOutputPower"};
 
 TEST_F(CycleOrder, WithoutLinkRunsOnlyTheConnectionStepValidationAndTheEveryCycleWork)
 {
@@ -241,6 +243,53 @@ TEST_F(CycleOrder, DisabledButtonsIgnoreClicks)
     ASSERT_FALSE(window["button_ReadConfig"].enabled());
     form.click("button_ReadConfig");
     EXPECT_FALSE(flags.button_ReadConfig_Clicked);
+}
+
+TEST_F(CycleOrder, StartUpHandsTheSerialPortsToTheConnectionBeforeItsFirstStart)
+{
+    form.load({"kelvix", "/Port", "/dev/ttyX", "/DevAddr", "3"});
+    EXPECT_EQ(steps.calls, QStringList({"BootloaderPresetHexFile", "addSerialPorts(/dev/ttyX)",
+                                        "ChangeServiceCommunication", "ChartInit", "PAR_LimitStoreInitialize"}));
+    EXPECT_EQ(settings.addressText, "3") << "the options are in the settings before the connection starts";
+    EXPECT_TRUE(form.timer_com().enabled());
+}
+
+// The cycle's timer belongs to the composition and outlives the cycle: a tick after the
+// cycle is gone reaches nothing.
+TEST_F(CycleOrder, TheTimerLeftBehindNoLongerRunsTheCycle)
+{
+    ui::PeriodicTimer timer{0};
+    {
+        MainCycle other{window, link, flags, timer, steps, steps, steps.procedures(), platform, "tupsa"};
+        timer.enable();
+    }
+    EXPECT_FALSE(timer.enabled());
+    steps.calls.clear();
+    timer.enable();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(steps.calls, QStringList());
+}
+
+// Every element the cycle and its click handlers use is bound when the cycle is built: a
+// window without them, or a handler registered for a misspelt name, fails right there.
+TEST_F(CycleOrder, ElementsAndHandlersAreBoundWhenTheCycleIsBuilt)
+{
+    ui::WindowModel empty;
+    EXPECT_THROW(MainCycle(empty, link, flags, timerCom, steps, steps, steps.procedures(), platform, "tupsa"),
+                 std::logic_error);
+    EXPECT_THROW(form.registerClick("button_ReadConfg", [] {}), std::logic_error);
+    EXPECT_THROW(form.registerChange("checkBox_NoSuchSwitch", [] {}), std::logic_error);
+
+    // A handler runs for its own element only, also when registered by the element itself.
+    int runs = 0;
+    ui::Element& button = window["button_ExportConfig"];
+    button.setEnabled(true);
+    form.registerClick(button, [&] { ++runs; });
+    form.click("button_ImportConfig");
+    form.click("button_NoSuchButton");  // input naming nothing is ignored
+    EXPECT_EQ(runs, 0);
+    form.click("button_ExportConfig");
+    EXPECT_EQ(runs, 1);
 }
 
 }  // namespace

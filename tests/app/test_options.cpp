@@ -43,9 +43,9 @@ TEST_P(OptionParsing, AppliesExactlyTheExpectedEffects)
     EXPECT_EQ(window["textBox_DeviceAddressForServiceCom"].text(), c.address);
     EXPECT_EQ(window["textBox_InitialComSpeed"].text(), c.loSpeed);
     EXPECT_EQ(window["textBox_HiComSpeed"].text(), c.hiSpeed);
-    EXPECT_EQ(remote.RimoTCP_Enabled, c.remoteEnabled);
-    EXPECT_EQ(remote.RimoTCP_Port, c.remotePort);
-    EXPECT_EQ(remote.RimoTCP_Bind, c.remoteBind);
+    EXPECT_EQ(remote.remoteEnabled, c.remoteEnabled);
+    EXPECT_EQ(remote.remotePort, c.remotePort);
+    EXPECT_EQ(remote.remoteBind, c.remoteBind);
     EXPECT_EQ(link.noScanDelay, c.noUsbDelay);
     EXPECT_EQ(link.queryBranchId, c.dummyBranch);
     EXPECT_EQ(remote.serialPorts, c.serialPorts);

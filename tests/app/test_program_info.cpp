@@ -174,8 +174,8 @@ ParsedState parse(const QStringList& options)
          {"textBox_Ethernet_IP", "textBox_DeviceAddressForServiceCom", "textBox_InitialComSpeed", "textBox_HiComSpeed"})
         fields << window[name].text();
     fields << QString::number(window["comboBox_ServiceSoftware_Connection"].selectedIndex());
-    return {fields,           remote.RimoTCP_Enabled, remote.RimoTCP_Port, remote.RimoTCP_Bind,
-            link.noScanDelay, link.queryBranchId,     remote.serialPorts};
+    return {fields,           remote.remoteEnabled, remote.remotePort, remote.remoteBind,
+            link.noScanDelay, link.queryBranchId,   remote.serialPorts};
 }
 
 TEST(Usage, EveryListedSlashOptionTakesEffectWithOrWithoutAValueAsListed)

@@ -55,6 +55,27 @@ TEST_F(Program, StartUpPreparesTheWindowAndTheTimers)
     EXPECT_TRUE(window["button_ImportConfig"].enabled());
 }
 
+// The composition's procedure lists, in the order the cycle runs them.
+TEST_F(Program, TheCycleIsHandedEveryProcedureInItsOrder)
+{
+    const CycleProcedures& p = start().mainCycle().procedures();
+    const auto names = [](const Procedures& list) {
+        QStringList out;
+        for (const Procedure& procedure : list)
+            out << procedure.name;
+        return out;
+    };
+    EXPECT_EQ(names(p.service),
+              QStringList({"ServiceSpecialFunctions", "AutoTune_Run", "LUT_Run", "GetFlashStatus", "FastGraph_Run"}));
+    EXPECT_EQ(names(p.serviceLinkEnd), QStringList({"Debug_WriteMonitorDataToFile"}));
+    EXPECT_EQ(names(p.everyCycle),
+              QStringList({"DSO_Run", "SetStateInfo", "serveStep", "CalculateMonitorCHxActualOutputPower"}));
+    for (const auto* f : {&p.BootloaderPresetHexFile, &p.ChartInit, &p.PAR_LimitStoreInitialize, &p.BootloaderRun,
+                          &p.Send_zopar_FileString, &p.GraphFunctions_Run, &p.CSV_SaveMonitorData_Run})
+        EXPECT_TRUE(*f);
+    EXPECT_TRUE(p.PAR_Config);
+}
+
 TEST_F(Program, EthernetOptionSelectsTheHostAndItsArguments)
 {
     Kelvix& k = start({"/IP", "10.1.2.3", "/DevAddr", "7"});

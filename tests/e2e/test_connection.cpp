@@ -8,8 +8,6 @@
 namespace kelvix::test {
 namespace {
 
-using app::ConnectionManager;
-
 enum class Path { Tcp, Serial };
 
 QStringList optionsFor(Path path)
@@ -146,7 +144,7 @@ TEST(SerialConnection, WrongIdentificationMovesOnAndRescans)
     rig.cycle();  // NextDevice: the only device was tried
     EXPECT_EQ(rig.status(), "No compatible device free");
     EXPECT_EQ(rig.kelvix->mainCycle().timer_com().interval(), 2000);
-    EXPECT_EQ(rig.kelvix->connection().usbState(), ConnectionManager::ScanStart);
+    EXPECT_EQ(rig.kelvix->connection().usb().state(), app::UsbConnection::State::ScanStart);
 }
 
 TEST(SerialConnection, EqualSpeedsSendNoSpeedChange)
@@ -196,12 +194,12 @@ TEST(EthernetConnection, HostThatRefusesGetsElevenStepsPerAttempt)
     rig.start({"/IP", "@tcp"});
     rig.server->stop();  // nothing listens any more
     rig.cycle();
-    ASSERT_EQ(rig.kelvix->connection().ethState(), ConnectionManager::EthWaitForConnection);
+    ASSERT_EQ(rig.kelvix->connection().eth().state(), app::EthConnection::State::WaitForConnection);
     for (int step = 1; step <= 11; ++step) {
-        EXPECT_EQ(rig.kelvix->connection().ethState(), ConnectionManager::EthWaitForConnection) << step;
+        EXPECT_EQ(rig.kelvix->connection().eth().state(), app::EthConnection::State::WaitForConnection) << step;
         rig.cycle();
     }
-    EXPECT_EQ(rig.kelvix->connection().ethState(), ConnectionManager::EthConnect);
+    EXPECT_EQ(rig.kelvix->connection().eth().state(), app::EthConnection::State::Connect);
     EXPECT_FALSE(rig.kelvix->linkState().linkOpen);
 }
 

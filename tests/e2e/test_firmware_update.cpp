@@ -16,7 +16,7 @@
 namespace kelvix::test {
 namespace {
 
-using maintenance::BootloaderRimoTcpStatuses;
+using maintenance::FirmwareUpdateStatus;
 using namespace std::chrono_literals;
 
 class RecordingDialogs final : public ui::DialogHost {
@@ -105,7 +105,7 @@ TEST_F(FirmwareUpdate, AMultiThousandLineFileEndsWithRebootingAndTheDeviceReturn
     const int intervalBefore = rig.kelvix->mainCycle().timer_com().interval();
     ASSERT_TRUE(update(path));
 
-    EXPECT_EQ(fw().remoteStatus(), BootloaderRimoTcpStatuses::Successful);
+    EXPECT_EQ(fw().remoteStatus(), FirmwareUpdateStatus::Successful);
     EXPECT_EQ(fw().progressPercent(), 100);
     EXPECT_EQ(rig.window["progressBar_Bootloader"].maximum(), 4001);
     EXPECT_FALSE(rig.window["progressBar_Bootloader"].marquee());
@@ -188,8 +188,8 @@ TEST_F(FirmwareUpdate, EachErrorBitOfTheDeviceYieldsItsMessageAndEndsTheUpdate)
         EXPECT_EQ(dialogs.boxes[0].caption, "Bootloader Error");
         EXPECT_EQ(dialogs.boxes[0].icon, ui::Icon::Error);
         EXPECT_EQ(errorText(), expected.toStdString());
-        EXPECT_EQ(fw().remoteStatus(), BootloaderRimoTcpStatuses::Error);
-        EXPECT_EQ(fw().step(), 0);
+        EXPECT_EQ(fw().remoteStatus(), FirmwareUpdateStatus::Error);
+        EXPECT_EQ(fw().step(), maintenance::FirmwareUpdate::Step::OpenFile);
         EXPECT_EQ(rig.window["progressBar_Bootloader"].value(), 0);
         EXPECT_TRUE(rig.connected()) << c.command << ": error bits do not drop the link";
         // The cycle is back at its interval from before the update, not stuck at 1 ms or 2000 ms.
@@ -211,7 +211,7 @@ TEST_F(FirmwareUpdate, HighFlagBitsAreNeitherErrorsNorCommunicationFailures)
         dialogs.boxes.clear();
         const int bootsBefore = report().boots;
         ASSERT_TRUE(update(path));
-        EXPECT_EQ(fw().remoteStatus(), BootloaderRimoTcpStatuses::Successful) << errorText();
+        EXPECT_EQ(fw().remoteStatus(), FirmwareUpdateStatus::Successful) << errorText();
         ASSERT_EQ(dialogs.boxes.size(), 1u);
         EXPECT_EQ(dialogs.boxes[0].caption, "Bootloader");
         EXPECT_EQ(report().boots, bootsBefore + 1) << "the device took the boot command";
@@ -352,7 +352,7 @@ TEST_F(FirmwareUpdate, AFileWithALineThatCannotBeSentIsRefusedBeforeTheDeviceHea
         ASSERT_TRUE(update(files.write("bad.hex", c.content))) << c.name;
         EXPECT_EQ(lastBoxText().rfind("Firmware Update Error\n" + c.message, 0), 0u) << c.name << ": " << lastBoxText();
         EXPECT_NE(lastBoxText().find("nothing was sent"), std::string::npos) << c.name;
-        EXPECT_EQ(fw().remoteStatus(), BootloaderRimoTcpStatuses::Error) << c.name;
+        EXPECT_EQ(fw().remoteStatus(), FirmwareUpdateStatus::Error) << c.name;
         EXPECT_EQ(rig.countSeen("?B"), 0) << c.name << ": the device heard nothing of the update";
         EXPECT_EQ(rig.countSeen("PS"), 0) << c.name;
         EXPECT_EQ(rig.kelvix->mainCycle().timer_com().interval(), intervalBefore) << c.name;
@@ -399,25 +399,25 @@ TEST_F(FirmwareUpdate, AnEmptyFileIsJudgedByTheDeviceAndAMissingFileIsNotSentAtA
 TEST_F(FirmwareUpdate, ARemoteStartReadsRunningAtZeroPercentAtOnce)
 {
     ASSERT_TRUE(update(files.write("good.hex", intelHexFile(40))));
-    ASSERT_EQ(fw().remoteStatus(), BootloaderRimoTcpStatuses::Successful);
+    ASSERT_EQ(fw().remoteStatus(), FirmwareUpdateStatus::Successful);
     ASSERT_EQ(fw().progressPercent(), 100);
     // Before the next cycle (and so also with the link down) the last outcome is gone.
     fw().startRemote(files.path("missing.hex"));
-    EXPECT_EQ(fw().remoteStatus(), BootloaderRimoTcpStatuses::Running);
+    EXPECT_EQ(fw().remoteStatus(), FirmwareUpdateStatus::Running);
     EXPECT_EQ(fw().progressPercent(), 0);
     ASSERT_TRUE(rig.cycleUntil([&] { return !updateRunning(); }));
-    EXPECT_EQ(fw().remoteStatus(), BootloaderRimoTcpStatuses::Error);
+    EXPECT_EQ(fw().remoteStatus(), FirmwareUpdateStatus::Error);
 }
 
 TEST_F(FirmwareUpdate, ARemoteStartShowsNoMessageBoxesFromThenOn)
 {
     const std::string good = files.write("good.hex", intelHexFile(100));
-    EXPECT_EQ(fw().remoteStatus(), BootloaderRimoTcpStatuses::Idle);
+    EXPECT_EQ(fw().remoteStatus(), FirmwareUpdateStatus::Idle);
     ASSERT_EQ(boot("boot-error 0x40"), "ok");
     fw().startRemote(QString::fromStdString(good));
     EXPECT_EQ(rig.window["textBox_BootloaderPath"].text().toStdString(), good);
     ASSERT_TRUE(rig.cycleUntil([&] { return !updateRunning(); }));
-    EXPECT_EQ(fw().remoteStatus(), BootloaderRimoTcpStatuses::Error);
+    EXPECT_EQ(fw().remoteStatus(), FirmwareUpdateStatus::Error);
     EXPECT_EQ(errorText().rfind("Firmware Update Error:\nThis firmware is not made", 0), 0u) << errorText();
     EXPECT_TRUE(dialogs.boxes.empty());
 
@@ -427,7 +427,7 @@ TEST_F(FirmwareUpdate, ARemoteStartShowsNoMessageBoxesFromThenOn)
     EXPECT_EQ(errorText(), "Firmware Update Error\nCannot open the chosen file.");
     resetTec();
     ASSERT_TRUE(update(good));
-    EXPECT_EQ(fw().remoteStatus(), BootloaderRimoTcpStatuses::Successful);
+    EXPECT_EQ(fw().remoteStatus(), FirmwareUpdateStatus::Successful);
     EXPECT_EQ(errorText(), "Firmware Update Error\nCannot open the chosen file.");  // kept
     EXPECT_TRUE(dialogs.boxes.empty());
 }
@@ -441,8 +441,8 @@ TEST_F(FirmwareUpdate, ASilentDeviceEndsTheUpdateWithTheComErrorOfItsStepAndTheL
     rig.kelvix->mainCycle().click("button_UpdateDevice");
     ASSERT_TRUE(rig.cycleUntil([&] { return !updateRunning(); }));
     EXPECT_EQ(lastBoxText(), "Firmware Update Error\nCom error during activation.");
-    EXPECT_EQ(fw().remoteStatus(), BootloaderRimoTcpStatuses::Error);
-    EXPECT_EQ(fw().step(), 0);
+    EXPECT_EQ(fw().remoteStatus(), FirmwareUpdateStatus::Error);
+    EXPECT_EQ(fw().step(), maintenance::FirmwareUpdate::Step::OpenFile);
     EXPECT_FALSE(rig.connected());  // a failed "?BC" drops the link
     rig.device.setSilent(false);
     EXPECT_TRUE(rig.cycleUntil([&] { return rig.connected(); }));
@@ -451,7 +451,7 @@ TEST_F(FirmwareUpdate, ASilentDeviceEndsTheUpdateWithTheComErrorOfItsStepAndTheL
     dialogs.boxes.clear();
     rig.kelvix->mainCycle().click("button_UpdateDevice");
     ASSERT_TRUE(rig.cycleUntil([&] { return !updateRunning(); }));
-    EXPECT_EQ(fw().remoteStatus(), BootloaderRimoTcpStatuses::Successful);
+    EXPECT_EQ(fw().remoteStatus(), FirmwareUpdateStatus::Successful);
 }
 
 }  // namespace

@@ -244,7 +244,7 @@ TEST(SampleStream, LoadDataLoggersAndRawLogAreWiredIntoTheProgram)
     EXPECT_EQ(batches[0]->x.size(), 100u) << "\"100\" is selected at start";
 
     // The monitor logger's tick takes a row of the 107 columns with the device's values.
-    rig.kelvix->CSV_SaveMonitorData_Run();
+    rig.kelvix->monitorLogger().CSV_SaveMonitorData_Run();
     const monitor::MonitorTable& table = rig.kelvix->monitorLogger().table();
     ASSERT_EQ(table.rowCount(), 1);
     EXPECT_EQ(table.columnCount(), 107);

@@ -101,8 +101,8 @@ protected:
     // Empties both reply slots, so that one case of a table does not leave a reply for the next.
     void emptySlots()
     {
-        link->parser().USB_FrameReceived = false;
-        link->parser().USB_AckReceived = false;
+        link->parser().answerReceived = false;
+        link->parser().ackReceived = false;
     }
 
     RecordingObserver observer;

@@ -137,11 +137,11 @@ TEST_F(FrameParserTest, DecodesAnswerIntoAnswerSlot)
     for (std::size_t i = 0; i + 1 < frame.size(); ++i)
         ASSERT_FALSE(parser.decode_data_frame(frame[i]));
     ASSERT_TRUE(parser.decode_data_frame('\r'));
-    EXPECT_TRUE(parser.USB_FrameReceived);
-    EXPECT_FALSE(parser.USB_AckReceived);
-    EXPECT_EQ(parser.USB_FrameAdress, 0x2A);
-    EXPECT_EQ(parser.USB_FrameSequenceNr, 0x1234u);
-    EXPECT_STREQ(parser.USB_FrameData.data(), "00001F4A");
+    EXPECT_TRUE(parser.answerReceived);
+    EXPECT_FALSE(parser.ackReceived);
+    EXPECT_EQ(parser.answerAddress, 0x2A);
+    EXPECT_EQ(parser.answerSequenceNr, 0x1234u);
+    EXPECT_STREQ(parser.answerData.data(), "00001F4A");
     EXPECT_EQ(parser.answerPayload(), "00001F4A");
     EXPECT_EQ(parser.count(), 0u);
 }
@@ -172,11 +172,11 @@ TEST_F(FrameParserTest, AcceptedAndDroppedFrames)
         FrameParser fresh;
         parser = fresh;
         EXPECT_EQ(feed(c.bytes), c.completed) << c.name;
-        EXPECT_EQ(parser.USB_FrameReceived, c.payload != nullptr) << c.name;
+        EXPECT_EQ(parser.answerReceived, c.payload != nullptr) << c.name;
         if (c.payload) {
             EXPECT_EQ(parser.answerPayload(), c.payload) << c.name;
         }
-        EXPECT_FALSE(parser.USB_AckReceived) << c.name;
+        EXPECT_FALSE(parser.ackReceived) << c.name;
         EXPECT_EQ(parser.count(), 0u) << c.name;
     }
 }
@@ -191,22 +191,22 @@ TEST_F(FrameParserTest, CarriageReturnWithNothingCollectedIsIgnored)
 TEST_F(FrameParserTest, DroppedFrameKeepsPreviousAnswer)
 {
     ASSERT_EQ(feed(answerFrame("010001", "FIRST")), 1);
-    parser.USB_FrameReceived = false;
+    parser.answerReceived = false;
     std::string bad = answerFrame("010002", "SECOND");
     bad[bad.size() - 2] ^= 1;
     EXPECT_EQ(feed(bad), 0);
-    EXPECT_FALSE(parser.USB_FrameReceived);
+    EXPECT_FALSE(parser.answerReceived);
     EXPECT_EQ(parser.answerPayload(), "FIRST");
 }
 
 TEST_F(FrameParserTest, ElevenCharactersAreAnAcknowledgement)
 {
     ASSERT_EQ(feed("!01000A1fd3\r"), 1);
-    EXPECT_TRUE(parser.USB_AckReceived);
-    EXPECT_FALSE(parser.USB_FrameReceived);
-    EXPECT_EQ(parser.USB_AckAdress, 1);
-    EXPECT_EQ(parser.USB_AckSequenceNr, 10u);
-    EXPECT_EQ(parser.USB_AckChecksum, 0x1FD3u);
+    EXPECT_TRUE(parser.ackReceived);
+    EXPECT_FALSE(parser.answerReceived);
+    EXPECT_EQ(parser.ackAddress, 1);
+    EXPECT_EQ(parser.ackSequenceNr, 10u);
+    EXPECT_EQ(parser.ackChecksum, 0x1FD3u);
     EXPECT_EQ(parser.count(), 11u);
 }
 
@@ -215,9 +215,9 @@ TEST_F(FrameParserTest, AcknowledgementWhileAckSlotFullIsDropped)
     ASSERT_EQ(feed("!0100011111\r"), 1);
     // Still full: the second acknowledgement (or an 11-character answer) is dropped.
     EXPECT_EQ(feed("!0200022222\r"), 0);
-    EXPECT_EQ(parser.USB_AckAdress, 1);
-    EXPECT_EQ(parser.USB_AckChecksum, 0x1111u);
-    EXPECT_FALSE(parser.USB_FrameReceived);
+    EXPECT_EQ(parser.ackAddress, 1);
+    EXPECT_EQ(parser.ackChecksum, 0x1111u);
+    EXPECT_FALSE(parser.answerReceived);
     EXPECT_EQ(parser.count(), 0u);
 }
 
@@ -225,22 +225,22 @@ TEST_F(FrameParserTest, CountStaysElevenAfterAcknowledgement)
 {
     const std::string ack = "!0100011234";
     ASSERT_EQ(feed(ack + "\r"), 1);
-    parser.USB_AckReceived = false;
+    parser.ackReceived = false;
     // Bytes arriving before the next "!" extend the acknowledged frame; at the next CR the
     // whole is judged as an answer. Here the extension carries the right CRC, so the
     // payload starts with the acknowledged frame's echoed CRC digits.
     const std::string tail = "AB";
     const std::string crc = hex4(crc16(ack + tail));
     EXPECT_EQ(feed(tail + crc + "\r"), 1);
-    EXPECT_TRUE(parser.USB_FrameReceived);
+    EXPECT_TRUE(parser.answerReceived);
     EXPECT_EQ(parser.answerPayload(), "1234AB");
 
     // The usual case: the extension fails its CRC and is dropped.
-    parser.USB_FrameReceived = false;
+    parser.answerReceived = false;
     ASSERT_EQ(feed(ack + "\r"), 1);
-    parser.USB_AckReceived = false;
+    parser.ackReceived = false;
     EXPECT_EQ(feed("XYZW\r"), 0);
-    EXPECT_FALSE(parser.USB_FrameReceived);
+    EXPECT_FALSE(parser.answerReceived);
     EXPECT_EQ(parser.count(), 0u);
 }
 
@@ -249,14 +249,14 @@ TEST_F(FrameParserTest, LongestAnswerFitsWithItsNul)
     const std::string payload(kMaxAnswerPayload, 'p');
     ASSERT_EQ(feed(BuildAnswerFrame(3, 4, payload).bytes()), 1);
     EXPECT_EQ(parser.answerPayload(), payload);
-    EXPECT_EQ(parser.USB_FrameData[kMaxAnswerPayload], '\0');
+    EXPECT_EQ(parser.answerData[kMaxAnswerPayload], '\0');
 }
 
 TEST_F(FrameParserTest, CharactersBeyondTheSixHundredthAreNotStored)
 {
     // One character too long: the last four stored characters are not the CRC.
     EXPECT_EQ(feed(answerFrame("010001", std::string(kMaxAnswerPayload + 1, 'p'))), 0);
-    EXPECT_FALSE(parser.USB_FrameReceived);
+    EXPECT_FALSE(parser.answerReceived);
 
     // A valid 600-character frame followed by junk before its CR: the junk is not stored,
     // so the frame is judged on its first 600 characters and accepted.
@@ -271,15 +271,15 @@ TEST_F(FrameParserTest, RoundTripThroughBuilders)
 {
     for (std::uint16_t seq : {0, 1, 0x7FFF, 0xFFFF}) {
         ASSERT_EQ(feed(BuildAnswerFrame(0xFE, seq, "+05").bytes()), 1);
-        EXPECT_EQ(parser.USB_FrameSequenceNr, seq);
-        EXPECT_EQ(parser.USB_FrameAdress, 0xFE);
+        EXPECT_EQ(parser.answerSequenceNr, seq);
+        EXPECT_EQ(parser.answerAddress, 0xFE);
         EXPECT_EQ(parser.answerPayload(), "+05");
-        parser.USB_FrameReceived = false;
+        parser.answerReceived = false;
 
         const std::uint16_t crc = BuildRequestFrame('%', 0xFE, "PS", seq).crc;
         ASSERT_EQ(feed(BuildAckFrame(0xFE, seq, crc).bytes()), 1);
-        EXPECT_EQ(parser.USB_AckChecksum, crc);
-        EXPECT_EQ(parser.USB_AckSequenceNr, seq);
-        parser.USB_AckReceived = false;
+        EXPECT_EQ(parser.ackChecksum, crc);
+        EXPECT_EQ(parser.ackSequenceNr, seq);
+        parser.ackReceived = false;
     }
 }

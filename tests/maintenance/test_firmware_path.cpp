@@ -133,8 +133,8 @@ TEST_F(FirmwarePath, TheGroupStartsIdleWithUpdateDisabled)
     EXPECT_EQ(window["button_UpdateDevice"].text(), "Update");
     EXPECT_FALSE(updateEnabled());
     EXPECT_FALSE(window["progressBar_Bootloader"].marquee());
-    EXPECT_EQ(kelvix->firmwareUpdate().remoteStatus(), BootloaderRimoTcpStatuses::Idle);
-    EXPECT_EQ(statusName(BootloaderRimoTcpStatuses::Successful), "Successful");
+    EXPECT_EQ(kelvix->firmwareUpdate().remoteStatus(), FirmwareUpdateStatus::Idle);
+    EXPECT_EQ(statusName(FirmwareUpdateStatus::Successful), "Successful");
     // Clicking the disabled button requests nothing.
     kelvix->mainCycle().click("button_UpdateDevice");
     EXPECT_FALSE(kelvix->flags().button_Bootloader);

@@ -7,6 +7,7 @@
 #include "app/FakeTimerPlatform.h"
 #include "app/MainCycle.h"
 #include "app/MainWindowLayout.h"
+#include "app/RecordingSteps.h"
 #include "monitor/SampleRecorder.h"
 #include "support/FileSizeLimit.h"
 #include "support/ModelValues.h"
@@ -471,20 +472,18 @@ TEST(RecorderCatchUp, ADeviceThatAlwaysSaysMoreCannotHoldTheCycle)
 {
     Rig rig;
     int readsAtWrite = -1;
-    struct Steps : app::CycleSteps {
-        Rig& rig;
-        int& readsAtWrite;
-        Steps(Rig& r, int& w) : rig(r), readsAtWrite(w) {}
-        void DSO_Run() override { rig.recorder->DSO_Run(); }
-        void PAR_Config(params::WalkMode mode) override
-        {
-            if (mode == params::WalkMode::Write)
-                readsAtWrite = rig.device.dataReads;
-        }
-    } steps(rig, readsAtWrite);
+    test::RecordingSteps roles;  // the connection and the generic tool: nothing to do
+    app::CycleProcedures procedures;
+    procedures.PAR_Config = [&](params::WalkMode mode) {
+        if (mode == params::WalkMode::Write)
+            readsAtWrite = rig.device.dataReads;
+    };
+    procedures.everyCycle = {{"DSO_Run", [&rig] { rig.recorder->DSO_Run(); }}};
     app::ActionFlags flags;
     test::FakeTimerPlatform platform;
-    app::MainCycle mainCycle(rig.window, rig.link, flags, steps, platform, "tupsa");
+    ui::PeriodicTimer timerCom{500};
+    app::MainCycle mainCycle(rig.window, rig.link, flags, timerCom, roles, roles, std::move(procedures), platform,
+                             "tupsa");
 
     constexpr int kSafetyStop = 5000;  // keeps a reader without a bound from running forever
     // Every answer the full 50 values and "more", each read taking `ms` of the clock.

@@ -45,12 +45,12 @@ protected:
         while (!done()) {
             if (clock.elapsed() > giveUp.count())
                 return false;
-            server.RimoTCP_Run();
+            server.serveStep();
             std::this_thread::sleep_for(1ms);
         }
         return true;
     }
-    void step() { server.RimoTCP_Run(); }
+    void step() { server.serveStep(); }
 
     // Starts the server on a free port of 127.0.0.1 and connects `client`.
     void startAndConnect(RemoteClient& client)
