@@ -26,7 +26,7 @@ ConnectionManager::ConnectionManager(ui::WindowModel& window, link::Link& link, 
                        .ExpObjectRCurrent_Run = hooks_.ExpObjectRCurrent_Run,
                        .ExpTempLoadDefault_FillDropdown = hooks_.ExpTempLoadDefault_FillDropdown,
                        .UpdateUniqueId = hooks_.UpdateUniqueId}),
-      usb_(window, link, settings, timer_com, identification_, hooks_.SetAddressFeature),
+      usb_(window, link, settings, timer_com, identification_, hooks_.SetAddressFeature, hooks_.FirmwareVersionRead),
       eth_(link, settings, timer_com, identification_)
 {
 }
@@ -105,51 +105,6 @@ void ConnectionManager::ChangeServiceCommunication()
     identification_.status(text);
     if (hooks_.ChangeSoftwareTitle)
         hooks_.ChangeSoftwareTitle(host);
-}
-
-// ---------------------------------------------------------------------------------------------
-
-void ConnectionManager::AskIfDeviceAddressShouldBeChangedInRCKSituation()
-{
-    const auto integerOf = [this](const char* name, bool& ok) -> qlonglong {
-        const ui::Element* e = window_.find(name);
-        ok = false;
-        return e ? e->text().trimmed().toLongLong(&ok) : 0;
-    };
-    bool ok = false;
-    const qlonglong rack = integerOf("label_PAR_RACK_OUTPUT_CH1", ok);
-    if (!ok || rack == 0)
-        return;  // not in a rack, or the rack terminal was never read
-
-    // Entries are compared as integers; a current value that was never read counts as different.
-    ui::Element* newAddress = window_.find("textBox_PAR_RS485_1_ADDRESS");
-    if (newAddress && !newAddress->text().isEmpty()) {
-        bool okNew = false, okOld = false;
-        const qlonglong wanted = newAddress->text().trimmed().toLongLong(&okNew);
-        const qlonglong current = integerOf("label_PAR_RS485_1_ADDRESS", okOld);
-        if (!okNew || !okOld || wanted != current) {
-            const ui::DialogResult answer = window_.messageBox(
-                QStringLiteral("Changing the 'Device Address' will result in an RCK-7400 communication error! "
-                               "Rebooting the RCK-7400 will be required.\nPlease make sure that the new "
-                               "\u2018Device Address\u2019 is only used once in this RCK-7400.\nDo you really want "
-                               "to change the Device Address?"),
-                QStringLiteral("Device Address Warning"), ui::Buttons::YesNo, ui::Icon::Warning);
-            if (answer != ui::DialogResult::Yes)
-                newAddress->setText(QString());
-        }
-    }
-    ui::Element* newBaud = window_.find("textBox_PAR_UART_BAUDRATE3");
-    if (newBaud && !newBaud->text().isEmpty()) {
-        bool okNew = false, okOld = false;
-        const qlonglong wanted = newBaud->text().trimmed().toLongLong(&okNew);
-        const qlonglong current = integerOf("label_PAR_UART_BAUDRATE3", okOld);
-        if (okNew && okOld && wanted == current)
-            return;
-        window_.messageBox(QStringLiteral("Changing the 'Base Baud Rate' on this interface will result in an "
-                                          "RCK-7400 communication error! Changing is not allowed!."),
-                           QStringLiteral("Base Baud Rate Error"), ui::Buttons::OK, ui::Icon::Error);
-        newBaud->setText(QString());
-    }
 }
 
 }  // namespace kelvix::app

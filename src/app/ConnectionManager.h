@@ -36,6 +36,8 @@ public:
         std::function<void()> UpdateUniqueId;
         std::function<void()> SetAddressFeature;
         std::function<void()> ResetTheDevice;
+        // The firmware version (hundredths) and build number the USB identification read.
+        std::function<void(std::uint32_t versionHundredths, std::uint32_t build)> FirmwareVersionRead;
     };
 
     // The window must hold the main window's elements (buildMainWindow).
@@ -53,7 +55,6 @@ public:
     void CommSetTimeout(link::STimeout profile) override;
     void ResetTheDevice() override;
     void closeUsbDevice() override;
-    void AskIfDeviceAddressShouldBeChangedInRCKSituation() override;
 
     const UsbConnection& usb() const { return usb_; }
     const EthConnection& eth() const { return eth_; }

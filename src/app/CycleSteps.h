@@ -34,8 +34,6 @@ public:
     virtual void ResetTheDevice() = 0;
     // Shutdown.
     virtual void closeUsbDevice() = 0;
-    // Asked by "Write Config" before the write is requested.
-    virtual void AskIfDeviceAddressShouldBeChangedInRCKSituation() = 0;
 };
 
 // The generic tool's requests; true means the request failed.
@@ -65,6 +63,8 @@ struct CycleProcedures {
 
     // The binding walk.
     std::function<void(params::WalkMode)> PAR_Config;
+    // Asked by "Write Config" before the write is requested (a device in a rack).
+    std::function<void()> AskIfDeviceAddressShouldBeChangedInRCKSituation;
 
     // While the service or the bootloader link is up, first.
     std::function<void()> BootloaderRun;

@@ -56,18 +56,16 @@ void addDisplayPageControls(ui::WindowModel& window)
         list.appendLine(line);
 }
 
-void registerDisplayPageClicks(ui::WindowModel& window, MainCycle& cycle)
+void registerDisplayPageClicks(ui::WindowModel& window, params::ParameterModel& parameters, MainCycle& cycle)
 {
     for (int seq = params::kDisplayTextFirstSeq; seq <= params::kDisplayTextLastSeq; ++seq) {
         const params::CatalogueRow& r = *params::rowBySeq(seq);
-        ui::Element* label =
-            window.find(QString::fromUtf8(r.valueLabel.data(), static_cast<qsizetype>(r.valueLabel.size())));
-        ui::Element* textBox = window.find(QString::fromUtf8(r.input.data(), static_cast<qsizetype>(r.input.size())));
         const QString button = params::copyButtonName(r.valueLabel);
-        if (!label || !textBox || !window.contains(button))
+        if (!window.contains(button))
             continue;
-        // Nothing is sent: the copy is edited and written with "Write Config".
-        cycle.registerClick(button, [label, textBox] { textBox->setText(label->text()); });
+        // The device's text becomes the new text; nothing is sent: the copy is edited and
+        // written with "Write Config".
+        cycle.registerClick(button, [&parameters, seq] { parameters.stage(seq, parameters[seq].device.text); });
     }
     ui::Element& help = window[kDisplayHelpWindow];
     cycle.registerClick(kDisplayHelpLink, [&help] { help.setVisible(true); });

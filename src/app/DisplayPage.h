@@ -4,6 +4,7 @@
 // Instructions" shown by the page's link. The help window is a second top-level element of
 // the window model; it is created hidden with the main window and only ever hidden again.
 
+#include "params/ParameterModel.h"
 #include "ui/model/WindowModel.h"
 
 #include <QStringList>
@@ -25,6 +26,6 @@ void addDisplayPageControls(ui::WindowModel& window);
 
 // Click handling: copy buttons, the link, and the user closing the help window (the view
 // reports that as a click on the window element; it is hidden, never destroyed).
-void registerDisplayPageClicks(ui::WindowModel& window, MainCycle& cycle);
+void registerDisplayPageClicks(ui::WindowModel& window, params::ParameterModel& parameters, MainCycle& cycle);
 
 }  // namespace kelvix::app

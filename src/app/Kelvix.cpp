@@ -15,6 +15,7 @@ Kelvix::Kelvix(ui::WindowModel& window, KelvixSettings settings, KelvixPlatform 
       trace_(window),
       locale_(platform.locale.value_or(QLocale())),
       parameters_(params::NumberFormat(locale_)),
+      rackAddressCheck_(window, parameters_),
       linkDisplay_(window, timer_com_, [this](const QString& t) { trace_.DebugMsg(t); }),
       link_(state_, linkDisplay_, std::move(platform.bridge), std::move(platform.link)),
       settings_(window, state_),
@@ -31,6 +32,15 @@ Kelvix::Kelvix(ui::WindowModel& window, KelvixSettings settings, KelvixPlatform 
               .SetAddressFeature = [this] { specialFunctions_.SetAddressFeature(); },
               // A failed reset has already run CommError; the connection machine takes it from there.
               .ResetTheDevice = [this] { static_cast<void>(commands_.ResetTheDevice()); },
+              .FirmwareVersionRead =
+                  [this](std::uint32_t version, std::uint32_t build) {
+                      // Known from the identification before any parameter is read.
+                      const QString versionText = QString::number(version * 0.01, 'f', 2);
+                      parameters_.setShown(params::ParameterModel::seqOf("label_uc_Version"), versionText,
+                                           version * 0.01);
+                      parameters_.setShown(params::ParameterModel::seqOf("label_uc_BuildNumber"),
+                                           QString::number(build), build);
+                  },
           }),
       binding_(
           window, parameters_, commands_, state_, [this] { link_.CommError(); },
@@ -46,7 +56,7 @@ Kelvix::Kelvix(ui::WindowModel& window, KelvixSettings settings, KelvixPlatform 
                   {.readConfig = [this] { flags_.button_ReadConfig_Clicked = true; },
                    .writeConfig =
                        [this] {
-                           connection_.AskIfDeviceAddressShouldBeChangedInRCKSituation();
+                           rackAddressCheck_.AskIfDeviceAddressShouldBeChangedInRCKSituation();
                            flags_.button_WriteConfig_Clicked = true;
                        }}),
       sampleBuffer_(link_),
@@ -103,7 +113,7 @@ Kelvix::Kelvix(ui::WindowModel& window, KelvixSettings settings, KelvixPlatform 
     mainCycle_.registerClick("button_ImportConfig", [this] { configFiles_.ImportIniConfig(); });
     mainCycle_.registerClick("button_ExportConfig", [this] { configFiles_.ExportIniConfig(); });
     mainCycle_.registerClick("button_create_zoparFile", [this] { configFiles_.CreateFile_zopar(); });
-    registerDisplayPageClicks(window_, mainCycle_);
+    registerDisplayPageClicks(window_, parameters_, mainCycle_);
 }
 
 Kelvix::~Kelvix() = default;
@@ -115,6 +125,8 @@ CycleProcedures Kelvix::cycleProcedures()
         .ChartInit = [this] { chart_.ChartInit(); },
         .PAR_LimitStoreInitialize = [this] { binding_.PAR_LimitStoreInitialize(); },
         .PAR_Config = [this](params::WalkMode mode) { binding_.PAR_Config(mode); },
+        .AskIfDeviceAddressShouldBeChangedInRCKSituation =
+            [this] { rackAddressCheck_.AskIfDeviceAddressShouldBeChangedInRCKSituation(); },
         .BootloaderRun = [this] { firmware_.BootloaderRun(); },
         .service =
             {

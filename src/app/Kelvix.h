@@ -12,6 +12,7 @@
 #include "app/GenericTool.h"
 #include "app/LinkFailureDisplay.h"
 #include "app/MainCycle.h"
+#include "app/RackAddressCheck.h"
 #include "app/TimerResolution.h"
 #include "binding/BindingEngine.h"
 #include "link/BridgeDriver.h"
@@ -103,6 +104,7 @@ private:
     QLocale locale_;
     // The device's side of every catalogue row; the binding walk fills it, the window mirrors it.
     params::ParameterModel parameters_;
+    RackAddressCheck rackAddressCheck_;
     ui::PeriodicTimer timer_com_{500};  // the main cycle's timer
     LinkFailureDisplay linkDisplay_;
     link::Link link_;

@@ -99,7 +99,8 @@ void MainCycle::registerFlagButtons()
         registerClick(QString::fromLatin1(name), [this, flag = flag] { flags_.*flag = true; });
 
     registerClick(writeConfig_, [this] {
-        connection_.AskIfDeviceAddressShouldBeChangedInRCKSituation();
+        if (procedures_.AskIfDeviceAddressShouldBeChangedInRCKSituation)
+            procedures_.AskIfDeviceAddressShouldBeChangedInRCKSituation();
         flags_.button_WriteConfig_Clicked = true;
     });
     registerClick(QStringLiteral("button_SetDeviceAddressForServiceCom"),

@@ -16,7 +16,7 @@ using Outcome = DeviceIdentification::Identification::Outcome;
 
 UsbConnection::UsbConnection(ui::WindowModel& window, link::Link& link, const ConnectionSettings& settings,
                              ui::PeriodicTimer& timer_com, DeviceIdentification& identification,
-                             std::function<void()> addressAssignmentStep)
+                             std::function<void()> addressAssignmentStep, VersionRead versionRead)
     : link_(link),
       linkState_(link.state()),
       settings_(settings),
@@ -24,8 +24,7 @@ UsbConnection::UsbConnection(ui::WindowModel& window, link::Link& link, const Co
       identification_(identification),
       addressAssignmentStep_(std::move(addressAssignmentStep)),
       branchId_(window["label_ComBranchId"]),
-      firmwareVersion_(window["label_uc_Version"]),
-      buildNumber_(window["label_uc_BuildNumber"])
+      versionRead_(std::move(versionRead))
 {
 }
 
@@ -206,11 +205,8 @@ void UsbConnection::checkVersion()
         return;
     }
     const std::uint32_t v = firmware->version;
-    const QString versionText = QString::number(v * 0.01, 'f', 2);
-    firmwareVersion_.setText(versionText);
-    firmwareVersion_.setRaw(versionText);
-    buildNumber_.setText(QString::number(firmware->build));
-    buildNumber_.setRaw(QString::number(firmware->build));
+    if (versionRead_)
+        versionRead_(v, firmware->build);
 
     const VersionClass c = classifyVersion(v);
     switch (c) {

@@ -41,10 +41,12 @@ public:
         AddressAssignment,
     };
 
-    // `addressAssignmentStep` runs once per cycle in the address-assignment mode.
+    // `addressAssignmentStep` runs once per cycle in the address-assignment mode; `versionRead`
+    // gets the firmware version (in hundredths) and build number the identification read.
+    using VersionRead = std::function<void(std::uint32_t versionHundredths, std::uint32_t build)>;
     UsbConnection(ui::WindowModel& window, link::Link& link, const ConnectionSettings& settings,
                   ui::PeriodicTimer& timer_com, DeviceIdentification& identification,
-                  std::function<void()> addressAssignmentStep);
+                  std::function<void()> addressAssignmentStep, VersionRead versionRead = {});
 
     void USB_ComManagement();
 
@@ -65,8 +67,7 @@ private:
     std::function<void()> addressAssignmentStep_;
 
     ui::Element& branchId_;
-    ui::Element& firmwareVersion_;
-    ui::Element& buildNumber_;
+    VersionRead versionRead_;
 
     State state_ = State::ScanStart;
     std::uint32_t count_ = 0;

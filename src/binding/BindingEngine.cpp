@@ -129,6 +129,7 @@ void BindingEngine::PAR_Config(WalkMode mode)
         finishLimitReport();
     };
 
+    writeNotes_.clear();
     const QString statusBefore = status_.text();
     if (mode == WalkMode::Read)
         status_.setText(QStringLiteral("Reading Parameter"));
@@ -179,7 +180,7 @@ void BindingEngine::PAR_Config(WalkMode mode)
     // The text from before the walk comes back only if the walk's own text is still shown: a
     // text put there meanwhile (the link was lost) tells the truth and stays.
     if (status_.text() == statusOfWalk) {
-        status_.setText(statusBefore);
+        status_.setText(writeNotes_.isEmpty() ? statusBefore : writeSummary());
         status_.redraw();
     }
 
@@ -189,6 +190,15 @@ void BindingEngine::PAR_Config(WalkMode mode)
                              &hooks_.ChekSinkFilterResetButton})
         if (*hook)
             (*hook)();
+}
+
+QString BindingEngine::writeSummary() const
+{
+    constexpr int kNamed = 2;  // the status line holds about two of them
+    QStringList shown = writeNotes_.mid(0, kNamed);
+    if (writeNotes_.size() > kNamed)
+        shown << QStringLiteral("%1 more").arg(writeNotes_.size() - kNamed);
+    return shown.join(QStringLiteral("; "));
 }
 
 void BindingEngine::showPendingCount()

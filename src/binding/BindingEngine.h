@@ -101,6 +101,8 @@ private:
     void showErrorDescription();
     // The number of staged values that would change the device, beside "Write Config".
     void showPendingCount();
+    // What the last write walk clamped or skipped, for the status line.
+    QString writeSummary() const;
     void finishLimitReport();
 
     // The stored limits of a row.
@@ -149,6 +151,8 @@ private:
     // every cycle: the list those binders build is made once and read by every monitor refresh.
     BulkList monitorList_;
     bool walking_ = false;
+    // Values the current write walk wrote as a limit instead of as typed, or skipped.
+    QStringList writeNotes_;
     std::set<std::uint64_t> refusedLimits_;  // new pairs the full limit store could not take during this walk
 };
 

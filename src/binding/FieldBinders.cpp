@@ -13,6 +13,13 @@ namespace {
 
 const QString kTypErr = QStringLiteral("Typ Err");
 
+// A row as the user finds it: its group and caption.
+QString rowName(const CatalogueRow& r)
+{
+    const auto qs = [](std::string_view t) { return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size())); };
+    return r.caption.empty() ? qs(r.group) : qs(r.group) + QStringLiteral(" / ") + qs(r.caption);
+}
+
 }  // namespace
 
 // ---- numeric rows ------------------------------------------------------------------------------
@@ -60,8 +67,10 @@ bool BindingEngine::writeNumeric(const CatalogueRow& r)
         model_.stage(r.seq, kTypErr);
         return false;
     }
-    if (!typed.hasValue())
+    if (!typed.hasValue()) {
+        writeNotes_ << QStringLiteral("%1: not written (typed %2, not a number)").arg(rowName(r), staged.text);
         return false;
+    }
     // Without a link nothing is sent: the value stays staged and "Actual" keeps what the device
     // was last known to hold.
     if (!link_.serviceComOk)
@@ -69,8 +78,12 @@ bool BindingEngine::writeNumeric(const CatalogueRow& r)
     if (device_.PAR_Set(r.identifier, r.instance, typed.bits) == CommandResult::Failed)
         return true;
     // The written value as the device acknowledged it.
+    const QString typedText = staged.text;
     model_.setNumeric(r.seq, typed.bits, ParameterModel::NumericSource::Written);
     model_.clearStaged(r.seq);
+    if (typed.status == TypedValue::Status::Clamped)
+        writeNotes_
+            << QStringLiteral("%1: written as %2 (typed %3)").arg(rowName(r), model_[r.seq].device.raw, typedText);
     return false;
 }
 

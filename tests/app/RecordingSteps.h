@@ -30,10 +30,6 @@ public:
     void CommSetTimeout(link::STimeout t) override { record(QStringLiteral("CommSetTimeout(%1)").arg(int(t))); }
     void ResetTheDevice() override { record("ResetTheDevice"); }
     void closeUsbDevice() override { record("closeUsbDevice"); }
-    void AskIfDeviceAddressShouldBeChangedInRCKSituation() override
-    {
-        record("AskIfDeviceAddressShouldBeChangedInRCKSituation");
-    }
 
     // The generic tool role.
     bool Control_ReadParameter() override { return recordResult("Control_ReadParameter"); }
@@ -60,6 +56,7 @@ public:
                 [this](params::WalkMode mode) {
                     record(QStringLiteral("PAR_Config(%1)").arg(params::modeNumber(mode)));
                 },
+            .AskIfDeviceAddressShouldBeChangedInRCKSituation = named("AskIfDeviceAddressShouldBeChangedInRCKSituation"),
             .BootloaderRun = named("BootloaderRun"),
             .service = list({"ServiceSpecialFunctions", "AutoTune_Run", "LUT_Run", "GetFlashStatus", "FastGraph_Run"}),
             .Send_zopar_FileString = named("Send_zopar_FileString"),

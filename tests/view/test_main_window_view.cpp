@@ -312,8 +312,8 @@ TEST_F(WindowView, CopyButtonsFetchTheirLinesTextIntoTheEditField)
 {
     const auto name = [](std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); };
     engine.runBlocking([&] {
-        for (int seq = params::kDisplayTextFirstSeq; seq <= params::kDisplayTextLastSeq; ++seq)
-            window[name(params::rowBySeq(seq)->valueLabel)].setText(QStringLiteral("Line %1: {1000;1;3;6}").arg(seq));
+        for (int seq = params::kDisplayTextFirstSeq; seq <= params::kDisplayTextLastSeq; ++seq)  // as read
+            kelvix->parameters().setText(seq, QStringLiteral("Line %1: {1000;1;3;6}").arg(seq));
     });
     for (int seq = params::kDisplayTextFirstSeq; seq <= params::kDisplayTextLastSeq; ++seq) {
         const params::CatalogueRow& r = *params::rowBySeq(seq);
