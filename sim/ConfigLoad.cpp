@@ -5,6 +5,7 @@
 
 #include "params/DisplayString.h"
 #include "params/NumberFormat.h"
+#include "params/TypedValue.h"
 
 #include <algorithm>
 #include <bit>
@@ -35,12 +36,7 @@ struct Taken {
 template <typename T>
 Taken clampedAs(T v, T min, T max)
 {
-    // As the device does a write: the maximum first, then the minimum.
-    T c = v;
-    if (c > max)
-        c = max;
-    if (c < min)
-        c = min;
+    const T c = params::clampedAsDevice(v, min, max);
     return {std::bit_cast<std::uint32_t>(c), c != v};
 }
 

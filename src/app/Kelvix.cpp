@@ -100,9 +100,9 @@ Kelvix::Kelvix(ui::WindowModel& window, KelvixSettings settings, KelvixPlatform 
         mainCycle_.registerClick(element, std::move(run));
     linkDisplay_.setRetryWait([this] { return link_.retryWaitMs(); });
     binding_.setWalkEndHooks({
-        .ServiceCom_UpdatePbcResxPins = [this] { specialFunctions_.ServiceCom_UpdatePbcResxPins(); },
-        .ChekAdsSelfTestTriggerButtons = [this] { specialFunctions_.ChekAdsSelfTestTriggerButtons(); },
-        .ChekSinkFilterResetButton = [this] { specialFunctions_.ChekSinkFilterResetButton(); },
+        .showGpioInputStates = [this] { specialFunctions_.showGpioInputStates(); },
+        .sendRequestedAdsSelfTests = [this] { specialFunctions_.sendRequestedAdsSelfTests(); },
+        .sendRequestedSinkFilterReset = [this] { specialFunctions_.sendRequestedSinkFilterReset(); },
     });
     mainCycle_.registerClick("button_ExpertTempLoadDefault",
                              [this] { measurementDefaults_.ExpTempLoadDefault_CopySettings(); });
@@ -136,7 +136,7 @@ CycleProcedures Kelvix::cycleProcedures()
                 {"GetFlashStatus", [this] { specialFunctions_.GetFlashStatus(); }},
                 {"FastGraph_Run",
                  [this] {
-                     if (ActionFlags::take(flags_.button_FastChart_GetData))
+                     if (maintenance::ActionFlags::take(flags_.button_FastChart_GetData))
                          fastChart_.load();
                  }},
             },

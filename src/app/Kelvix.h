@@ -3,8 +3,6 @@
 // cycle's roles handed to their owners (the connection, the generic tool, the procedures).
 // Lives on the engine thread.
 
-#include "app/ActionFlags.h"
-#include "app/ConfigFiles.h"
 #include "app/ConnectionManager.h"
 #include "app/ConnectionSettings.h"
 #include "app/CycleSteps.h"
@@ -18,7 +16,9 @@
 #include "link/BridgeDriver.h"
 #include "link/Link.h"
 #include "link/LinkState.h"
+#include "maintenance/ActionFlags.h"
 #include "maintenance/AutoTuning.h"
+#include "maintenance/ConfigFiles.h"
 #include "maintenance/FirmwareUpdate.h"
 #include "maintenance/LookupTable.h"
 #include "maintenance/LutDevice.h"
@@ -79,7 +79,7 @@ public:
     params::DeviceCommands& commands() { return commands_; }
     params::BindingEngine& binding() { return binding_; }
     params::ParameterModel& parameters() { return parameters_; }
-    ActionFlags& flags() { return flags_; }
+    maintenance::ActionFlags& flags() { return flags_; }
     DebugTrace& trace() { return trace_; }
     maintenance::LookupTable& lookupTable() { return lut_; }
     monitor::SampleRecorder& samples() { return samples_; }
@@ -87,7 +87,7 @@ public:
     maintenance::FirmwareUpdate& firmwareUpdate() { return firmware_; }
     remote::RemoteServer& remoteServer() { return remoteServer_; }
     remote::KelvixRemoteEngine& remoteEngine() { return remoteEngine_; }
-    ConfigFiles& configFiles() { return configFiles_; }
+    maintenance::ConfigFiles& configFiles() { return configFiles_; }
     GenericTool& genericTool() { return genericTool_; }
     monitor::TrendChart& trendChart() { return chart_; }
 
@@ -99,7 +99,7 @@ private:
     ui::WindowModel& window_;
     std::unique_ptr<TimerPlatform> timerPlatform_;
     link::LinkState state_;
-    ActionFlags flags_;
+    maintenance::ActionFlags flags_;
     DebugTrace trace_;
     QLocale locale_;
     // The device's side of every catalogue row; the binding walk fills it, the window mirrors it.
@@ -128,7 +128,7 @@ private:
     remote::KelvixRemoteEngine remoteEngine_;
     remote::RemoteCommands remoteCommands_;
     remote::RemoteServer remoteServer_;
-    ConfigFiles configFiles_;
+    maintenance::ConfigFiles configFiles_;
     GenericTool genericTool_;
     monitor::TrendChart chart_;
     // Last: the cycle is handed its roles (the connection, the generic tool) once they are built.

@@ -2,9 +2,9 @@
 
 namespace kelvix::app {
 
-MainCycle::MainCycle(ui::WindowModel& window, link::LinkState& link, ActionFlags& flags, ui::PeriodicTimer& timer_com,
-                     ConnectionRole& connection, GenericToolRole& genericTool, CycleProcedures procedures,
-                     TimerPlatform& timerPlatform, QString accessCode)
+MainCycle::MainCycle(ui::WindowModel& window, link::LinkState& link, maintenance::ActionFlags& flags,
+                     ui::PeriodicTimer& timer_com, ConnectionRole& connection, GenericToolRole& genericTool,
+                     CycleProcedures procedures, TimerPlatform& timerPlatform, QString accessCode)
     : window_(window),
       link_(link),
       flags_(flags),
@@ -71,29 +71,29 @@ void MainCycle::walk(params::WalkMode mode)
 void MainCycle::registerFlagButtons()
 {
     // Buttons that need the device only raise a flag; the main cycle does the work.
-    const std::pair<const char*, bool ActionFlags::*> flagButtons[] = {
-        {"button_ReadConfig", &ActionFlags::button_ReadConfig_Clicked},
-        {"button_Reset", &ActionFlags::button_Reset},
-        {"button_UpdateDevice", &ActionFlags::button_Bootloader},
-        {"button_ParRead", &ActionFlags::button_ReadParameter},
-        {"button_SetAsFloat32Param", &ActionFlags::button_SetAsFloatParameter},
-        {"button_SetAsint32Param", &ActionFlags::button_SetAsintParameter},
-        {"button_ResetDevice", &ActionFlags::button_SendReset},
-        {"button_ZoParCom_ReadLimit", &ActionFlags::button_ReadLimit},
-        {"button_Send_zopar_String", &ActionFlags::button_zopar_File_String},
-        {"button_AutoTune_Tuning_Start", &ActionFlags::button_ATune_Start},
-        {"button_AutoTune_Tuning_Stop", &ActionFlags::button_ATune_Stop},
-        {"button_AutoTune_Copy", &ActionFlags::button_ATune_CopyValues},
-        {"button_LUT1_Start", &ActionFlags::button_LUT1_Start},
-        {"button_LUT1_Cancel", &ActionFlags::button_LUT1_Cancel},
-        {"button_LUT2_Start", &ActionFlags::button_LUT2_Start},
-        {"button_LUT2_Cancel", &ActionFlags::button_LUT2_Cancel},
-        {"button_LUT_Download", &ActionFlags::button_LUT_Download},
-        {"button_SetAddress_Set", &ActionFlags::button_SetAddressAction},
-        {"button_FastChartLoadData", &ActionFlags::button_FastChart_GetData},
-        {"button_PAR_ADS_SELFT_TRIGGER1", &ActionFlags::button_AdsSelfTest1_Start},
-        {"button_PAR_ADS_SELFT_TRIGGER2", &ActionFlags::button_AdsSelfTest2_Start},
-        {"button_PAR_SINK_FILTER_RESET", &ActionFlags::button_SinkFilterReset_Start},
+    const std::pair<const char*, bool maintenance::ActionFlags::*> flagButtons[] = {
+        {"button_ReadConfig", &maintenance::ActionFlags::button_ReadConfig_Clicked},
+        {"button_Reset", &maintenance::ActionFlags::button_Reset},
+        {"button_UpdateDevice", &maintenance::ActionFlags::button_Bootloader},
+        {"button_ParRead", &maintenance::ActionFlags::button_ReadParameter},
+        {"button_SetAsFloat32Param", &maintenance::ActionFlags::button_SetAsFloatParameter},
+        {"button_SetAsint32Param", &maintenance::ActionFlags::button_SetAsintParameter},
+        {"button_ResetDevice", &maintenance::ActionFlags::button_SendReset},
+        {"button_ZoParCom_ReadLimit", &maintenance::ActionFlags::button_ReadLimit},
+        {"button_Send_zopar_String", &maintenance::ActionFlags::button_zopar_File_String},
+        {"button_AutoTune_Tuning_Start", &maintenance::ActionFlags::button_ATune_Start},
+        {"button_AutoTune_Tuning_Stop", &maintenance::ActionFlags::button_ATune_Stop},
+        {"button_AutoTune_Copy", &maintenance::ActionFlags::button_ATune_CopyValues},
+        {"button_LUT1_Start", &maintenance::ActionFlags::button_LUT1_Start},
+        {"button_LUT1_Cancel", &maintenance::ActionFlags::button_LUT1_Cancel},
+        {"button_LUT2_Start", &maintenance::ActionFlags::button_LUT2_Start},
+        {"button_LUT2_Cancel", &maintenance::ActionFlags::button_LUT2_Cancel},
+        {"button_LUT_Download", &maintenance::ActionFlags::button_LUT_Download},
+        {"button_SetAddress_Set", &maintenance::ActionFlags::button_SetAddressAction},
+        {"button_FastChartLoadData", &maintenance::ActionFlags::button_FastChart_GetData},
+        {"button_PAR_ADS_SELFT_TRIGGER1", &maintenance::ActionFlags::button_AdsSelfTest1_Start},
+        {"button_PAR_ADS_SELFT_TRIGGER2", &maintenance::ActionFlags::button_AdsSelfTest2_Start},
+        {"button_PAR_SINK_FILTER_RESET", &maintenance::ActionFlags::button_SinkFilterReset_Start},
     };
     for (const auto& [name, flag] : flagButtons)
         registerClick(QString::fromLatin1(name), [this, flag = flag] { flags_.*flag = true; });
@@ -232,7 +232,7 @@ void MainCycle::CommunicationManagement()
 
     if (link_.serviceComOk || link_.bootloaderComOk) {
         runIfSet(procedures_.BootloaderRun);
-        if (ActionFlags::take(flags_.button_Reset)) {
+        if (maintenance::ActionFlags::take(flags_.button_Reset)) {
             link_.resetPending = true;
             link_.resetAwaitingService = true;
             connection_.CommSetTimeout(link::STimeout::Short);
@@ -259,12 +259,12 @@ void MainCycle::CommunicationManagement()
 
 void MainCycle::ServiceEvents()
 {
-    if (ActionFlags::take(flags_.button_ReadConfig_Clicked)) {
+    if (maintenance::ActionFlags::take(flags_.button_ReadConfig_Clicked)) {
         walk(params::WalkMode::Read);
         if (!link_.serviceComOk)
             window_.messageBox("Read Configuration Error", "Error", ui::Buttons::OK, ui::Icon::Error);
     }
-    if (ActionFlags::take(flags_.button_WriteConfig_Clicked)) {
+    if (maintenance::ActionFlags::take(flags_.button_WriteConfig_Clicked)) {
         walk(params::WalkMode::None);
         walk(params::WalkMode::Write);
         if (!link_.serviceComOk)
@@ -275,20 +275,20 @@ void MainCycle::ServiceEvents()
 void MainCycle::ControlEvents()
 {
     // The generic-tool requests run in this order; a failure leaves the later ones pending.
-    const std::pair<bool ActionFlags::*, bool (GenericToolRole::*)()> route[] = {
-        {&ActionFlags::button_ReadParameter, &GenericToolRole::Control_ReadParameter},
-        {&ActionFlags::button_SetAsFloatParameter, &GenericToolRole::Control_SetAsFloatParameter},
-        {&ActionFlags::button_SetAsintParameter, &GenericToolRole::Control_SetAsintParameter},
-        {&ActionFlags::button_SendReset, &GenericToolRole::Control_SendReset},
-        {&ActionFlags::button_ReadLimit, &GenericToolRole::Control_ReadLimit},
+    const std::pair<bool maintenance::ActionFlags::*, bool (GenericToolRole::*)()> route[] = {
+        {&maintenance::ActionFlags::button_ReadParameter, &GenericToolRole::Control_ReadParameter},
+        {&maintenance::ActionFlags::button_SetAsFloatParameter, &GenericToolRole::Control_SetAsFloatParameter},
+        {&maintenance::ActionFlags::button_SetAsintParameter, &GenericToolRole::Control_SetAsintParameter},
+        {&maintenance::ActionFlags::button_SendReset, &GenericToolRole::Control_SendReset},
+        {&maintenance::ActionFlags::button_ReadLimit, &GenericToolRole::Control_ReadLimit},
     };
     for (const auto& [flag, function] : route) {
-        if (!ActionFlags::take(flags_.*flag))
+        if (!maintenance::ActionFlags::take(flags_.*flag))
             continue;
         if ((genericTool_.*function)())
             return;
     }
-    if (ActionFlags::take(flags_.button_zopar_File_String))
+    if (maintenance::ActionFlags::take(flags_.button_zopar_File_String))
         runIfSet(procedures_.Send_zopar_FileString);
 }
 

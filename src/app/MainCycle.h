@@ -4,11 +4,11 @@
 // the window title and the orderly shutdown. Every element it uses is bound at construction,
 // and handlers are registered against bound elements: a misspelt name throws there.
 
-#include "app/ActionFlags.h"
 #include "app/CommandLine.h"
 #include "app/CycleSteps.h"
 #include "app/TimerResolution.h"
 #include "link/LinkState.h"
+#include "maintenance/ActionFlags.h"
 #include "ui/model/PeriodicTimer.h"
 #include "ui/model/WindowModel.h"
 
@@ -28,9 +28,9 @@ public:
     // The window must hold the main window's elements (buildMainWindow). `timer_com` is the
     // cycle's timer; the composition owns it, so that the components that set its interval are
     // built before the cycle and its roles.
-    MainCycle(ui::WindowModel& window, link::LinkState& link, ActionFlags& flags, ui::PeriodicTimer& timer_com,
-              ConnectionRole& connection, GenericToolRole& genericTool, CycleProcedures procedures,
-              TimerPlatform& timerPlatform, QString accessCode);
+    MainCycle(ui::WindowModel& window, link::LinkState& link, maintenance::ActionFlags& flags,
+              ui::PeriodicTimer& timer_com, ConnectionRole& connection, GenericToolRole& genericTool,
+              CycleProcedures procedures, TimerPlatform& timerPlatform, QString accessCode);
     // The cycle's timer outlives the cycle: its tick is taken back.
     ~MainCycle();
     MainCycle(const MainCycle&) = delete;
@@ -85,7 +85,7 @@ private:
 
     ui::WindowModel& window_;
     link::LinkState& link_;
-    ActionFlags& flags_;
+    maintenance::ActionFlags& flags_;
     ui::PeriodicTimer& timer_com_;
     ConnectionRole& connection_;
     GenericToolRole& genericTool_;

@@ -186,8 +186,8 @@ void BindingEngine::PAR_Config(WalkMode mode)
 
     walking_ = false;
     finishLimitReport();
-    for (const auto* hook : {&hooks_.ServiceCom_UpdatePbcResxPins, &hooks_.ChekAdsSelfTestTriggerButtons,
-                             &hooks_.ChekSinkFilterResetButton})
+    for (const auto* hook :
+         {&hooks_.showGpioInputStates, &hooks_.sendRequestedAdsSelfTests, &hooks_.sendRequestedSinkFilterReset})
         if (*hook)
             (*hook)();
 }

@@ -55,7 +55,7 @@ int autoTuneProgress(float percent)
 }
 
 AutoTuning::AutoTuning(ui::WindowModel& window, params::ParameterModel& parameters, params::ServiceValues& values,
-                       app::ActionFlags& flags, QLocale locale, Hooks hooks)
+                       ActionFlags& flags, QLocale locale, Hooks hooks)
     : window_(window),
       parameters_(parameters),
       values_(values),
@@ -135,14 +135,14 @@ void AutoTuning::AutoTune_Run()
         hooks_.readConfig();  // show the configuration the device holds after the run
     lastStatus_ = status;
 
-    if (app::ActionFlags::take(flags_.button_ATune_Start)) {
+    if (ActionFlags::take(flags_.button_ATune_Start)) {
         // A failed write has dropped the link; the next one then fails without a transfer.
         static_cast<void>(AutoTune_WriteInt(tune::kThermalModel, inst, std::max(0, model_.selectedIndex())));
         static_cast<void>(AutoTune_WriteInt(tune::kStart, inst, 1));
     }
-    if (app::ActionFlags::take(flags_.button_ATune_Stop))
+    if (ActionFlags::take(flags_.button_ATune_Stop))
         static_cast<void>(AutoTune_WriteInt(tune::kCancel, inst, 1));
-    if (app::ActionFlags::take(flags_.button_ATune_CopyValues))
+    if (ActionFlags::take(flags_.button_ATune_CopyValues))
         copyValues(channel);
 }
 

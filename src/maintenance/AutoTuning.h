@@ -12,7 +12,7 @@
 //
 // Device status values: 0 idle, 1 ramping, 2 preparing, 3 acquiring, 4 success, 10 error.
 
-#include "app/ActionFlags.h"
+#include "maintenance/ActionFlags.h"
 #include "params/NumberFormat.h"
 #include "params/ParameterModel.h"
 #include "params/ServiceValues.h"
@@ -56,7 +56,7 @@ public:
     };
 
     AutoTuning(ui::WindowModel& window, params::ParameterModel& parameters, params::ServiceValues& values,
-               app::ActionFlags& flags, QLocale locale, Hooks hooks);
+               ActionFlags& flags, QLocale locale, Hooks hooks);
 
     void AutoTune_Run();
 
@@ -80,7 +80,7 @@ private:
     ui::WindowModel& window_;
     params::ParameterModel& parameters_;
     params::ServiceValues& values_;
-    app::ActionFlags& flags_;
+    ActionFlags& flags_;
     params::NumberFormat format_;
     Hooks hooks_;
     std::int32_t lastStatus_ = 0;

@@ -46,8 +46,8 @@ LookupTable::Channel LookupTable::channel(int instance)
     const QString n = QString::number(instance);
     return Channel{
         .instance = instance,
-        .start = instance == 1 ? &app::ActionFlags::button_LUT1_Start : &app::ActionFlags::button_LUT2_Start,
-        .cancel = instance == 1 ? &app::ActionFlags::button_LUT1_Cancel : &app::ActionFlags::button_LUT2_Cancel,
+        .start = instance == 1 ? &ActionFlags::button_LUT1_Start : &ActionFlags::button_LUT2_Start,
+        .cancel = instance == 1 ? &ActionFlags::button_LUT1_Cancel : &ActionFlags::button_LUT2_Cancel,
         .tableId = window_["textBox_LUT" + n + "_TableToExe"],
         .repetitions = window_["textBox_LUT" + n + "_NrOfRep"],
         .hint = window_["label_LUT_Hint" + n],
@@ -58,7 +58,7 @@ LookupTable::Channel LookupTable::channel(int instance)
 }
 
 LookupTable::LookupTable(ui::WindowModel& window, const params::ParameterModel& parameters, LutDevice& device,
-                         app::ActionFlags& flags, const QLocale& locale)
+                         ActionFlags& flags, const QLocale& locale)
     : window_(window),
       parameters_(parameters),
       device_(device),
@@ -128,7 +128,7 @@ void LookupTable::LUT_StatusCH(const Channel& ch)
 void LookupTable::LUT_EventsCH(const Channel& ch)
 {
     const QString name = QStringLiteral("CH%1 ").arg(ch.instance);
-    if (app::ActionFlags::take(flags_.*ch.start)) {
+    if (ActionFlags::take(flags_.*ch.start)) {
         const auto tableId = params::lut::toInt32(ch.tableId.text(), locale_);
         if (!tableId) {
             LUT_ErrorMsg(name + QStringLiteral("Table ID to execute is out of Range"));
@@ -144,7 +144,7 @@ void LookupTable::LUT_EventsCH(const Channel& ch)
         static_cast<void>(device_.LUT_WriteInt(lutpar::kRepetitions, ch.instance, *repetitions));
         static_cast<void>(device_.LUT_WriteInt(lutpar::kStart, ch.instance, 1));
     }
-    if (app::ActionFlags::take(flags_.*ch.cancel))
+    if (ActionFlags::take(flags_.*ch.cancel))
         static_cast<void>(device_.LUT_WriteInt(lutpar::kCancel, ch.instance, 1));
 }
 

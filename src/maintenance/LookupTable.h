@@ -3,7 +3,7 @@
 // main cycle the page download, the two channels' table status and their start / cancel
 // requests. The compiled table lives here until the next load.
 
-#include "app/ActionFlags.h"
+#include "maintenance/ActionFlags.h"
 #include "maintenance/LutDevice.h"
 #include "maintenance/LutDownload.h"
 #include "params/LutTable.h"
@@ -22,7 +22,7 @@ QString lutStatusText(std::int32_t status, std::int32_t recordIndex);
 class LookupTable {
 public:
     LookupTable(ui::WindowModel& window, const params::ParameterModel& parameters, LutDevice& device,
-                app::ActionFlags& flags, const QLocale& locale);
+                ActionFlags& flags, const QLocale& locale);
 
     // "Load CSV File": file dialog, load, messages.
     void LUT_OpenCSVFile();
@@ -37,8 +37,8 @@ public:
 private:
     struct Channel {
         int instance;
-        bool app::ActionFlags::*start;
-        bool app::ActionFlags::*cancel;
+        bool ActionFlags::*start;
+        bool ActionFlags::*cancel;
         ui::Element& tableId;
         ui::Element& repetitions;
         ui::Element& hint;
@@ -54,7 +54,7 @@ private:
     ui::WindowModel& window_;
     const params::ParameterModel& parameters_;
     LutDevice& device_;
-    app::ActionFlags& flags_;
+    ActionFlags& flags_;
     QLocale locale_;
     params::lut::LutTable table_;
     bool loaded_ = false;  // the last load compiled its whole file

@@ -74,8 +74,7 @@ AddressCheck checkAddressFields(const QString& deviceType, const QString& serial
 }
 
 SpecialFunctions::SpecialFunctions(ui::WindowModel& window, const params::ParameterModel& parameters,
-                                   params::ParameterAccess& params, params::ServiceValues& values,
-                                   app::ActionFlags& flags)
+                                   params::ParameterAccess& params, params::ServiceValues& values, ActionFlags& flags)
     : window_(window),
       parameters_(parameters),
       params_(params),
@@ -154,7 +153,7 @@ void SpecialFunctions::SetAddressFeature()
 {
     for (ui::Element* e : addressControls_)
         e->setEnabled(true);
-    if (!app::ActionFlags::take(flags_.button_SetAddressAction))
+    if (!ActionFlags::take(flags_.button_SetAddressAction))
         return;
     const AddressCheck check = checkAddressFields(addressControls_[0]->text(), addressControls_[1]->text(),
                                                   addressControls_[2]->text(), addressControls_[3]->text());
@@ -169,7 +168,7 @@ void SpecialFunctions::SetAddressFeature()
                        ui::Icon::Information);
 }
 
-void SpecialFunctions::ServiceCom_UpdatePbcResxPins()
+void SpecialFunctions::showGpioInputStates()
 {
     const auto states = gpioInputStates(shown(inputState_));
     if (!states)
@@ -178,18 +177,18 @@ void SpecialFunctions::ServiceCom_UpdatePbcResxPins()
         gpioInputs_[k]->setText((*states)[k]);
 }
 
-void SpecialFunctions::ChekAdsSelfTestTriggerButtons()
+void SpecialFunctions::sendRequestedAdsSelfTests()
 {
     // Each press is written once; a failed write has dropped the link and is not repeated.
-    if (app::ActionFlags::take(flags_.button_AdsSelfTest1_Start))
+    if (ActionFlags::take(flags_.button_AdsSelfTest1_Start))
         static_cast<void>(values_.writeValue(kValAdsSelfTestTrigger, 1, 1));
-    if (app::ActionFlags::take(flags_.button_AdsSelfTest2_Start))
+    if (ActionFlags::take(flags_.button_AdsSelfTest2_Start))
         static_cast<void>(values_.writeValue(kValAdsSelfTestTrigger, 2, 1));
 }
 
-void SpecialFunctions::ChekSinkFilterResetButton()
+void SpecialFunctions::sendRequestedSinkFilterReset()
 {
-    if (app::ActionFlags::take(flags_.button_SinkFilterReset_Start))
+    if (ActionFlags::take(flags_.button_SinkFilterReset_Start))
         static_cast<void>(params_.PAR_Set(kParSinkFilterReset, 1, 1));
 }
 

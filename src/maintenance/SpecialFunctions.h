@@ -5,10 +5,10 @@
 //                                  stability colours; GetFlashStatus: "Reset TEC" availability
 //   once per connection            UpdateUniqueId: "?ID" into label_UniqueId
 //   address-assignment state       SetAddressFeature: enable the fields, check them, "SA" broadcast
-//   end of every binding pass      ServiceCom_UpdatePbcResxPins (GPIO inputs),
-//                                  ChekAdsSelfTestTriggerButtons, ChekSinkFilterResetButton
+//   end of every binding pass      showGpioInputStates (GPIO inputs),
+//                                  sendRequestedAdsSelfTests, sendRequestedSinkFilterReset
 
-#include "app/ActionFlags.h"
+#include "maintenance/ActionFlags.h"
 #include "params/ParameterAccess.h"
 #include "params/ParameterModel.h"
 #include "params/ServiceValues.h"
@@ -45,15 +45,15 @@ AddressCheck checkAddressFields(const QString& deviceType, const QString& serial
 class SpecialFunctions {
 public:
     SpecialFunctions(ui::WindowModel& window, const params::ParameterModel& parameters, params::ParameterAccess& params,
-                     params::ServiceValues& values, app::ActionFlags& flags);
+                     params::ServiceValues& values, ActionFlags& flags);
 
     void ServiceSpecialFunctions();
     void GetFlashStatus();
     void UpdateUniqueId();
     void SetAddressFeature();
-    void ServiceCom_UpdatePbcResxPins();
-    void ChekAdsSelfTestTriggerButtons();
-    void ChekSinkFilterResetButton();
+    void showGpioInputStates();
+    void sendRequestedAdsSelfTests();
+    void sendRequestedSinkFilterReset();
 
     // The stored copy of the unique identifier, as the remote commands read it.
     const QString& uniqueId() const { return uniqueId_; }
@@ -78,7 +78,7 @@ private:
     const params::ParameterModel& parameters_;
     params::ParameterAccess& params_;
     params::ServiceValues& values_;
-    app::ActionFlags& flags_;
+    ActionFlags& flags_;
     std::array<Channel, 2> channels_;
     ui::Element& resetButton_;
     ui::Element& uniqueIdLabel_;

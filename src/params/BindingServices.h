@@ -51,9 +51,9 @@ using MonitorValueSink = std::function<void(const QString& ColumnName, const QSt
 
 // Run in this order at the end of every walk that was not aborted.
 struct WalkEndHooks {
-    std::function<void()> ServiceCom_UpdatePbcResxPins;
-    std::function<void()> ChekAdsSelfTestTriggerButtons;
-    std::function<void()> ChekSinkFilterResetButton;
+    std::function<void()> showGpioInputStates;
+    std::function<void()> sendRequestedAdsSelfTests;
+    std::function<void()> sendRequestedSinkFilterReset;
 };
 
 }  // namespace kelvix::params

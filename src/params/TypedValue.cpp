@@ -8,11 +8,7 @@ namespace {
 template <typename T>
 TypedValue clamped(T v, T min, T max)
 {
-    T c = v;
-    if (c > max)
-        c = max;
-    if (c < min)
-        c = min;
+    const T c = clampedAsDevice(v, min, max);
     const auto status = c == v ? TypedValue::Status::InLimits : TypedValue::Status::Clamped;
     return {status, std::bit_cast<std::int32_t>(c)};
 }

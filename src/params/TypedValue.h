@@ -28,9 +28,19 @@ struct TypedValue {
     bool hasValue() const { return status == Status::InLimits || status == Status::Clamped; }
 };
 
+// Clamps as the device does on a write: to the maximum first and then to the minimum, so with
+// the minimum above the maximum the minimum wins. (NaN compares false and stays NaN.)
+template <typename T>
+constexpr T clampedAsDevice(T v, T min, T max)
+{
+    if (v > max)
+        v = max;
+    if (v < min)
+        v = min;
+    return v;
+}
+
 // The limits' type is looked at first: without usable limits the text is not even parsed.
-// Clamping takes the maximum first and then the minimum, so with the minimum above the
-// maximum the minimum wins.
 TypedValue typedToDeviceValue(const QString& text, const sParLimits& limits, double factor, Rounding rounding,
                               const NumberFormat& format);
 

@@ -21,7 +21,7 @@ QString qs(std::string_view text)
 
 }  // namespace
 
-KelvixRemoteEngine::KelvixRemoteEngine(ui::WindowModel& window, app::ActionFlags& flags, link::LinkState& state,
+KelvixRemoteEngine::KelvixRemoteEngine(ui::WindowModel& window, maintenance::ActionFlags& flags, link::LinkState& state,
                                        link::Link& link, params::BindingEngine& binding, RemoteComponents components)
     : window_(window),
       flags_(flags),
@@ -78,7 +78,7 @@ void KelvixRemoteEngine::raiseFlag(RemoteFlag flag)
 
 namespace {
 
-void throwIfFailed(const app::FileResult& result)
+void throwIfFailed(const maintenance::FileResult& result)
 {
     if (!result.ok)
         throw RemoteFailure(QString(result.error).replace(QLatin1Char('\n'), QLatin1Char(' ')));

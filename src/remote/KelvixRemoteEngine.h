@@ -6,11 +6,11 @@
 // own components, handed in by the composition; one that is absent fails with a clear
 // "not available" description.
 
-#include "app/ActionFlags.h"
-#include "app/ConfigFiles.h"
 #include "binding/BindingEngine.h"
 #include "link/Link.h"
 #include "link/LinkState.h"
+#include "maintenance/ActionFlags.h"
+#include "maintenance/ConfigFiles.h"
 #include "maintenance/FirmwareUpdate.h"
 #include "maintenance/MeasurementDefaults.h"
 #include "maintenance/SpecialFunctions.h"
@@ -25,7 +25,7 @@ namespace kelvix::remote {
 
 // The components behind the commands that start a procedure.
 struct RemoteComponents {
-    app::ConfigFiles* configFiles = nullptr;
+    maintenance::ConfigFiles* configFiles = nullptr;
     monitor::SampleRecorder* samples = nullptr;
     maintenance::FirmwareUpdate* firmware = nullptr;
     maintenance::MeasurementDefaults* measurementDefaults = nullptr;
@@ -34,8 +34,8 @@ struct RemoteComponents {
 
 class KelvixRemoteEngine final : public RemoteEngine {
 public:
-    KelvixRemoteEngine(ui::WindowModel& window, app::ActionFlags& flags, link::LinkState& state, link::Link& link,
-                       params::BindingEngine& binding, RemoteComponents components);
+    KelvixRemoteEngine(ui::WindowModel& window, maintenance::ActionFlags& flags, link::LinkState& state,
+                       link::Link& link, params::BindingEngine& binding, RemoteComponents components);
 
     bool serviceComOk() const override { return state_.serviceComOk; }
     bool wrongVersionConnected() const override { return state_.wrongVersionConnected; }
@@ -70,7 +70,7 @@ private:
     int rowOf(const QString& name) const;
 
     ui::WindowModel& window_;
-    app::ActionFlags& flags_;
+    maintenance::ActionFlags& flags_;
     link::LinkState& state_;
     link::Link& link_;
     params::BindingEngine& binding_;

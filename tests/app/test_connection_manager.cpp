@@ -217,7 +217,7 @@ TEST_F(UsbConnection, EachStepSelectsItsTimeoutProfile)
 
 TEST_F(UsbConnection, IdentifiedStatusShowsTheWholeAnswerAndKeepsTheIdentity)
 {
-    identity = std::string(kIdentity) + "V5.01 build 16";
+    identity = std::string(kIdentity).append("V5.01 build 16");
     openFirstDevice();
     step();  // Identify
     ASSERT_EQ(manager->usb().state(), UsbState::CheckVersion);

@@ -41,7 +41,7 @@ protected:
     ScriptedDialogs dialogs;
     link::LinkState link;
     ConnectionSettings settings{window, link};
-    ActionFlags flags;
+    maintenance::ActionFlags flags;
     test::RecordingSteps steps;
     test::FakeTimerPlatform platform;
     ui::PeriodicTimer timerCom{500};

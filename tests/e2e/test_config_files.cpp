@@ -276,8 +276,8 @@ TEST_F(ConfigFiles, AFullDiskFailsExportAndDumpAndLeavesTheirOldFilesByteForByte
     // No room at all, room for the old dump, room for the old export (but not the longer new one).
     for (const qint64 room : {qint64(0), qint64(dump.size()), qint64(ini.size())}) {
         const bool dumpFits = room > dump.size();
-        app::FileResult exported;
-        app::FileResult dumped;
+        maintenance::FileResult exported;
+        maintenance::FileResult dumped;
         {
             test::FileSizeLimit full(static_cast<rlim_t>(room));
             ASSERT_TRUE(full.active());
@@ -306,8 +306,8 @@ TEST_F(ConfigFiles, AnExistingFileInAFolderThatTakesNoNewFileIsExportedInPlace)
         errno = EACCES;
         return -1;
     };
-    const app::FileResult exported = rig->kelvix->configFiles().exportIni(path("shared.ini"));
-    const app::FileResult created = rig->kelvix->configFiles().exportIni(path("new.ini"));
+    const maintenance::FileResult exported = rig->kelvix->configFiles().exportIni(path("shared.ini"));
+    const maintenance::FileResult created = rig->kelvix->configFiles().exportIni(path("new.ini"));
     params::FileSaver::system() = saved;
     EXPECT_TRUE(exported.ok) << exported.error.toStdString();
     const QByteArray after = contents(path("shared.ini"));
@@ -391,7 +391,7 @@ TEST_F(ConfigFiles, UnusableFilesAndTargetsAreReportedAndTheLinkStaysUp)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
 
     // The remote entry points report the same without a dialog.
-    const app::FileResult result = rig->kelvix->configFiles().importIni(path("nul.ini"));
+    const maintenance::FileResult result = rig->kelvix->configFiles().importIni(path("nul.ini"));
     EXPECT_FALSE(result.ok);
     EXPECT_TRUE(result.error.contains("NUL"));
     EXPECT_TRUE(rig->kelvix->configFiles().exportIni(path("fine.ini")).ok);

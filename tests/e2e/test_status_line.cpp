@@ -26,8 +26,9 @@ TEST_P(StatusLine, NeverReadsConnectedWhileTheLinkIsDown)
     EXPECT_EQ(rig.status(), "Communication error with Device");
     for (int k = 0; k < 15; ++k) {
         rig.cycle();
-        if (!rig.kelvix->linkState().linkOpen)
+        if (!rig.kelvix->linkState().linkOpen) {
             EXPECT_NE(rig.status(), "Connected") << "cycle " << k;
+        }
     }
 
     rig.device.setSilent(false);

@@ -51,7 +51,7 @@ struct Rig {
     std::unique_ptr<params::WindowMirror> mirror;  // the window shows what the copy stages
     Boxes boxes;
     FakeServiceValues device;
-    app::ActionFlags flags;
+    maintenance::ActionFlags flags;
     int readConfigs = 0;
     int writeConfigs = 0;
     std::unique_ptr<AutoTuning> tuning;

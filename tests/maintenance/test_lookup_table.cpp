@@ -133,7 +133,7 @@ protected:
     params::ParameterModel parameters{params::NumberFormat(QLocale(QLocale::English, QLocale::UnitedStates))};
     Dialogs dialogs;
     ScriptedLutDevice device;
-    app::ActionFlags flags;
+    maintenance::ActionFlags flags;
     std::unique_ptr<LookupTable> lut;
 };
 

@@ -40,7 +40,7 @@ struct Rig {
     int commErrors = 0;
     params::testing::FakeParameterDevice params{link, [this] { ++commErrors; }};
     FakeServiceValues values;
-    app::ActionFlags flags;
+    maintenance::ActionFlags flags;
     ui::WindowModel window;
     params::ParameterModel parameters{params::NumberFormat(QLocale(QLocale::English, QLocale::UnitedStates))};
     RecordingDialogs dialogs;
@@ -198,16 +198,16 @@ TEST(SpecialFunctions, GpioInputStatesFromTheInputStateLabel)
         return out;
     };
     test::showText(rig.parameters, "label_PAR_PBC_RES_InputState", "165");
-    rig.special->ServiceCom_UpdatePbcResxPins();
+    rig.special->showGpioInputStates();
     EXPECT_EQ(pins(), (QStringList{"1", "0", "1", "0", "0", "1", "0", "1"}));
     test::showText(rig.parameters, "label_PAR_PBC_RES_InputState", "garbage");  // kept as it was
-    rig.special->ServiceCom_UpdatePbcResxPins();
+    rig.special->showGpioInputStates();
     EXPECT_EQ(pins(), (QStringList{"1", "0", "1", "0", "0", "1", "0", "1"}));
     test::showText(rig.parameters, "label_PAR_PBC_RES_InputState", "?");
-    rig.special->ServiceCom_UpdatePbcResxPins();
+    rig.special->showGpioInputStates();
     EXPECT_EQ(pins(), QStringList(8, "?"));
     test::showText(rig.parameters, "label_PAR_PBC_RES_InputState", "256");  // only bits 0..7 count
-    rig.special->ServiceCom_UpdatePbcResxPins();
+    rig.special->showGpioInputStates();
     EXPECT_EQ(pins(), QStringList(8, "0"));
 }
 
@@ -217,10 +217,10 @@ TEST(SpecialFunctions, TriggersAreWrittenOncePerPress)
     rig.flags.button_AdsSelfTest1_Start = true;
     rig.flags.button_AdsSelfTest2_Start = true;
     rig.flags.button_SinkFilterReset_Start = true;
-    rig.special->ChekAdsSelfTestTriggerButtons();
-    rig.special->ChekSinkFilterResetButton();
-    rig.special->ChekAdsSelfTestTriggerButtons();
-    rig.special->ChekSinkFilterResetButton();
+    rig.special->sendRequestedAdsSelfTests();
+    rig.special->sendRequestedSinkFilterReset();
+    rig.special->sendRequestedAdsSelfTests();
+    rig.special->sendRequestedSinkFilterReset();
     using W = FakeServiceValues::Write;
     EXPECT_EQ(rig.values.writes, (std::vector<W>{{6051, 1, 1}, {6051, 2, 1}}));
     const auto sets = rig.params.sets();
@@ -232,11 +232,11 @@ TEST(SpecialFunctions, TriggersAreWrittenOncePerPress)
     // A failed write still clears the flag: the press is not repeated.
     rig.values.failingIds = {6051};
     rig.flags.button_AdsSelfTest1_Start = true;
-    rig.special->ChekAdsSelfTestTriggerButtons();
+    rig.special->sendRequestedAdsSelfTests();
     EXPECT_FALSE(rig.flags.button_AdsSelfTest1_Start);
     rig.params.failFrom("PS", 1);
     rig.flags.button_SinkFilterReset_Start = true;
-    rig.special->ChekSinkFilterResetButton();
+    rig.special->sendRequestedSinkFilterReset();
     EXPECT_FALSE(rig.flags.button_SinkFilterReset_Start);
 }
 

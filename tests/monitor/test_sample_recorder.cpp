@@ -479,7 +479,7 @@ TEST(RecorderCatchUp, ADeviceThatAlwaysSaysMoreCannotHoldTheCycle)
             readsAtWrite = rig.device.dataReads;
     };
     procedures.everyCycle = {{"DSO_Run", [&rig] { rig.recorder->DSO_Run(); }}};
-    app::ActionFlags flags;
+    maintenance::ActionFlags flags;
     test::FakeTimerPlatform platform;
     ui::PeriodicTimer timerCom{500};
     app::MainCycle mainCycle(rig.window, rig.link, flags, timerCom, roles, roles, std::move(procedures), platform,

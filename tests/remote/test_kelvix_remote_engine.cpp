@@ -125,7 +125,7 @@ TEST_F(KelvixRemote, CommandsRaiseTheProgramsActionFlags)
 {
     ASSERT_EQ(send("Read Config<Write Config<Reset TEC<Set Parameter|Expert.ADS Self Check.CH2 Settings.Set Trigger|1"),
               "ERROR COM<ERROR COM<OK<OK");
-    const app::ActionFlags& f = kelvix->flags();
+    const maintenance::ActionFlags& f = kelvix->flags();
     EXPECT_TRUE(f.button_ReadConfig_Clicked);
     EXPECT_TRUE(f.button_WriteConfig_Clicked);
     EXPECT_TRUE(f.button_Reset);

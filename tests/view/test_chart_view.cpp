@@ -285,8 +285,9 @@ TEST(ChartView, SavedPictureHasThePngNameAndTheLegend)
     // Every line has a colour of its own within its area.
     for (int a = 0; a < kSeries; ++a)
         for (int b = a + 1; b < kSeries; ++b)
-            if (chart.seriesGraph(a)->valueAxis()->axisRect() == chart.seriesGraph(b)->valueAxis()->axisRect())
+            if (chart.seriesGraph(a)->valueAxis()->axisRect() == chart.seriesGraph(b)->valueAxis()->axisRect()) {
                 EXPECT_NE(chart.seriesGraph(a)->pen().color(), chart.seriesGraph(b)->pen().color()) << a << " " << b;
+            }
 }
 
 // The time axis' title names the format of its labels.

@@ -2,7 +2,7 @@
 // Requests raised by buttons and remote commands and consumed by the main cycle.
 // A flag set twice before its consumer runs counts once.
 
-namespace kelvix::app {
+namespace kelvix::maintenance {
 
 struct ActionFlags {
     bool button_ReadConfig_Clicked = false;
@@ -38,4 +38,4 @@ struct ActionFlags {
     }
 };
 
-}  // namespace kelvix::app
+}  // namespace kelvix::maintenance

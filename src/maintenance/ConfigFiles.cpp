@@ -1,4 +1,4 @@
-#include "app/ConfigFiles.h"
+#include "maintenance/ConfigFiles.h"
 
 #include "link/Link.h"
 #include "params/AnswerDecoders.h"
@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-namespace kelvix::app {
+namespace kelvix::maintenance {
 namespace {
 
 constexpr qsizetype kMinPathLength = 2;
@@ -187,4 +187,4 @@ bool ConfigFiles::Send_zopar_FileString()
     return false;
 }
 
-}  // namespace kelvix::app
+}  // namespace kelvix::maintenance

@@ -14,7 +14,7 @@ namespace kelvix::link {
 class Link;
 }
 
-namespace kelvix::app {
+namespace kelvix::maintenance {
 
 // The outcome of a file operation: done, or the text that says why not.
 struct [[nodiscard]] FileResult {
@@ -69,4 +69,4 @@ private:
     QString zoparData_;
 };
 
-}  // namespace kelvix::app
+}  // namespace kelvix::maintenance
