@@ -70,42 +70,61 @@ void MainCycle::walk(params::WalkMode mode)
 
 void MainCycle::registerFlagButtons()
 {
-    // Buttons that need the device only raise a flag; the main cycle does the work.
-    const std::pair<const char*, bool ActionFlags::*> flagButtons[] = {
-        {"button_ReadConfig", &ActionFlags::button_ReadConfig_Clicked},
-        {"button_Reset", &ActionFlags::button_Reset},
-        {"button_UpdateDevice", &ActionFlags::button_Bootloader},
-        {"button_ParRead", &ActionFlags::button_ReadParameter},
-        {"button_SetAsFloat32Param", &ActionFlags::button_SetAsFloatParameter},
-        {"button_SetAsint32Param", &ActionFlags::button_SetAsintParameter},
-        {"button_ResetDevice", &ActionFlags::button_SendReset},
-        {"button_ZoParCom_ReadLimit", &ActionFlags::button_ReadLimit},
-        {"button_Send_zopar_String", &ActionFlags::button_zopar_File_String},
-        {"button_AutoTune_Tuning_Start", &ActionFlags::button_ATune_Start},
-        {"button_AutoTune_Tuning_Stop", &ActionFlags::button_ATune_Stop},
-        {"button_AutoTune_Copy", &ActionFlags::button_ATune_CopyValues},
-        {"button_LUT1_Start", &ActionFlags::button_LUT1_Start},
-        {"button_LUT1_Cancel", &ActionFlags::button_LUT1_Cancel},
-        {"button_LUT2_Start", &ActionFlags::button_LUT2_Start},
-        {"button_LUT2_Cancel", &ActionFlags::button_LUT2_Cancel},
-        {"button_LUT_Download", &ActionFlags::button_LUT_Download},
-        {"button_SetAddress_Set", &ActionFlags::button_SetAddressAction},
-        {"button_FastChartLoadData", &ActionFlags::button_FastChart_GetData},
-        {"button_PAR_ADS_SELFT_TRIGGER1", &ActionFlags::button_AdsSelfTest1_Start},
-        {"button_PAR_ADS_SELFT_TRIGGER2", &ActionFlags::button_AdsSelfTest2_Start},
-        {"button_PAR_SINK_FILTER_RESET", &ActionFlags::button_SinkFilterReset_Start},
+    // Buttons that need the device only raise a flag; the main cycle does the work. A request
+    // that can wait for the link (or for a busy cycle) says so on its button meanwhile; the
+    // update, the address broadcast and the self tests show their course elsewhere or do not wait.
+    struct FlagButton {
+        const char* name;
+        bool ActionFlags::*flag;
+        const char* pending;  // nullptr: the button keeps its caption
     };
-    for (const auto& [name, flag] : flagButtons)
-        registerClick(QString::fromLatin1(name), [this, flag = flag] { flags_.*flag = true; });
+    const FlagButton flagButtons[] = {
+        {"button_ReadConfig", &ActionFlags::button_ReadConfig_Clicked, "Read pending…"},
+        {"button_Reset", &ActionFlags::button_Reset, "Reset pending…"},
+        {"button_UpdateDevice", &ActionFlags::button_Bootloader, nullptr},
+        {"button_ParRead", &ActionFlags::button_ReadParameter, "Read pending…"},
+        {"button_SetAsFloat32Param", &ActionFlags::button_SetAsFloatParameter, "Set pending…"},
+        {"button_SetAsint32Param", &ActionFlags::button_SetAsintParameter, "Set pending…"},
+        {"button_ResetDevice", &ActionFlags::button_SendReset, "Reset pending…"},
+        {"button_ZoParCom_ReadLimit", &ActionFlags::button_ReadLimit, "Read pending…"},
+        {"button_Send_zopar_String", &ActionFlags::button_zopar_File_String, "Send pending…"},
+        {"button_AutoTune_Tuning_Start", &ActionFlags::button_ATune_Start, "Start pending…"},
+        {"button_AutoTune_Tuning_Stop", &ActionFlags::button_ATune_Stop, "Cancel pending…"},
+        {"button_AutoTune_Copy", &ActionFlags::button_ATune_CopyValues, "Write pending…"},
+        {"button_LUT1_Start", &ActionFlags::button_LUT1_Start, "Start pending…"},
+        {"button_LUT1_Cancel", &ActionFlags::button_LUT1_Cancel, "Cancel pending…"},
+        {"button_LUT2_Start", &ActionFlags::button_LUT2_Start, "Start pending…"},
+        {"button_LUT2_Cancel", &ActionFlags::button_LUT2_Cancel, "Cancel pending…"},
+        {"button_LUT_Download", &ActionFlags::button_LUT_Download, "Download pending…"},
+        {"button_SetAddress_Set", &ActionFlags::button_SetAddressAction, nullptr},
+        {"button_FastChartLoadData", &ActionFlags::button_FastChart_GetData, "Load pending…"},
+        {"button_PAR_ADS_SELFT_TRIGGER1", &ActionFlags::button_AdsSelfTest1_Start, nullptr},
+        {"button_PAR_ADS_SELFT_TRIGGER2", &ActionFlags::button_AdsSelfTest2_Start, nullptr},
+        {"button_PAR_SINK_FILTER_RESET", &ActionFlags::button_SinkFilterReset_Start, nullptr},
+    };
+    for (const FlagButton& b : flagButtons) {
+        ui::Element& button = window_[QString::fromLatin1(b.name)];
+        registerClick(button, [this, flag = b.flag] { flags_.*flag = true; });
+        if (b.pending)
+            pendingLooks_.push_back({b.flag, &button, button.text(), QString::fromUtf8(b.pending)});
+    }
 
     registerClick(writeConfig_, [this] {
         if (procedures_.AskIfDeviceAddressShouldBeChangedInRCKSituation)
             procedures_.AskIfDeviceAddressShouldBeChangedInRCKSituation();
         flags_.button_WriteConfig_Clicked = true;
     });
+    pendingLooks_.push_back({&ActionFlags::button_WriteConfig_Clicked, &writeConfig_, writeConfig_.text(),
+                             QString::fromUtf8("Write pending…")});
     registerClick(QStringLiteral("button_SetDeviceAddressForServiceCom"),
                   [this] { connection_.ChangeServiceCommunication(); });
     registerClick(loginButton_, [this] { button_login_Click(); });
+}
+
+void MainCycle::showPendingActions()
+{
+    for (const PendingLook& look : pendingLooks_)
+        look.button->setText(flags_.*look.flag ? look.pending : look.caption);
 }
 
 void MainCycle::registerClick(ui::Element& element, std::function<void()> handler)
@@ -134,8 +153,10 @@ void MainCycle::click(const QString& element)
     if (!e || !e->enabled())
         return;  // a disabled control cannot be clicked
     auto it = clickHandlers_.find(e);
-    if (it != clickHandlers_.end())
+    if (it != clickHandlers_.end()) {
         it->second();
+        showPendingActions();  // a request raised now is shown before the cycle takes it
+    }
 }
 
 void MainCycle::keyDown(const QString& element, int keyCode)
@@ -251,6 +272,7 @@ void MainCycle::CommunicationManagement()
     }
 
     runAll(procedures_.everyCycle);
+    showPendingActions();  // what this cycle took, and what was raised during it (remote commands)
 
     if (autoRestartTimer_)
         timer_com_.enable();
@@ -260,11 +282,13 @@ void MainCycle::CommunicationManagement()
 void MainCycle::ServiceEvents()
 {
     if (ActionFlags::take(flags_.button_ReadConfig_Clicked)) {
+        showPendingActions();  // the read starts now: no longer pending
         walk(params::WalkMode::Read);
         if (!link_.serviceComOk)
             window_.messageBox("Read Configuration Error", "Error", ui::Buttons::OK, ui::Icon::Error);
     }
     if (ActionFlags::take(flags_.button_WriteConfig_Clicked)) {
+        showPendingActions();
         walk(params::WalkMode::None);
         walk(params::WalkMode::Write);
         if (!link_.serviceComOk)

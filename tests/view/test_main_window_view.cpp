@@ -482,6 +482,46 @@ TEST_F(WindowView, SmallWindowKeepsTheStatusLineAndButtonsInSight)
     EXPECT_TRUE(pumpUntil([&] { return page->verticalScrollBar()->maximum() > 0; }));
 }
 
+// A request that waits for the main cycle shows on its button; every such text fits its button
+// at the font in use. With no device every request waits.
+TEST_F(WindowView, EveryPendingRequestTextFitsItsButton)
+{
+    auto* write = static_cast<QPushButton*>(view.widget("button_WriteConfig"));
+    const QFont own = write->font();
+    engine.runBlocking([this] {
+        app::ActionFlags& f = kelvix->flags();
+        for (bool* flag :
+             {&f.button_ReadConfig_Clicked, &f.button_WriteConfig_Clicked, &f.button_Reset, &f.button_ReadParameter,
+              &f.button_SetAsFloatParameter, &f.button_SetAsintParameter, &f.button_SendReset, &f.button_ReadLimit,
+              &f.button_zopar_File_String, &f.button_ATune_Start, &f.button_ATune_Stop, &f.button_ATune_CopyValues,
+              &f.button_LUT1_Start, &f.button_LUT1_Cancel, &f.button_LUT2_Start, &f.button_LUT2_Cancel,
+              &f.button_LUT_Download, &f.button_FastChart_GetData})
+            *flag = true;
+        kelvix->mainCycle().CommunicationManagement();
+    });
+    ASSERT_TRUE(pumpUntil([&] { return write->text() == QString::fromUtf8("Write pending…"); }));
+    QTest::qWait(50);
+    QStringList pending;
+    for (QPushButton* b : view.findChildren<QPushButton*>()) {
+        if (!b->text().endsWith(QString::fromUtf8(" pending…")))
+            continue;
+        pending << b->objectName();
+        EXPECT_LE(b->sizeHint().width(), b->width())
+            << b->objectName().toStdString() << " \"" << b->text().toStdString() << "\"";
+    }
+    for (const char* name : {"button_ReadConfig", "button_WriteConfig", "button_Reset", "button_ParRead",
+                             "button_AutoTune_Copy", "button_LUT_Download", "button_FastChartLoadData"})
+        EXPECT_TRUE(pending.contains(name)) << name;
+
+    // The caption back, in the button's own font.
+    engine.runBlocking([this] {
+        kelvix->flags() = {};
+        kelvix->mainCycle().CommunicationManagement();
+    });
+    ASSERT_TRUE(pumpUntil([&] { return write->text() == "Write Config"; }));
+    EXPECT_EQ(write->font(), own);
+}
+
 // No caption is wider than the room the window gives it at the font in use: every label in
 // every group box holds its text (with a small gap to the control on its right), every group
 // caption fits its frame, and every control of a group lies inside it.

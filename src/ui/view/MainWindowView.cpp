@@ -472,9 +472,11 @@ void MainWindowView::apply(int id, Prop prop, const QVariant& value)
         } else if (auto* t = qobject_cast<QLineEdit*>(w)) {
             if (t->text() != text)
                 t->setText(text);
-        } else if (auto* b = qobject_cast<QAbstractButton*>(w))
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
             b->setText(text);
-        else if (auto* g = qobject_cast<QGroupBox*>(w))
+            if (auto* push = qobject_cast<QPushButton*>(b))
+                fitButtonText(push);  // a text the program sets while it runs ("Write pending…")
+        } else if (auto* g = qobject_cast<QGroupBox*>(w))
             g->setTitle(text);
         else if (m.kind == Kind::TabPage)
             pageTexts_[m.name] = text;
