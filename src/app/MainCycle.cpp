@@ -1,5 +1,7 @@
 #include "app/MainCycle.h"
 
+#include "binding/WindowMirror.h"
+
 namespace kelvix::app {
 
 MainCycle::MainCycle(ui::WindowModel& window, link::LinkState& link, ActionFlags& flags, ui::PeriodicTimer& timer_com,
@@ -123,8 +125,12 @@ void MainCycle::registerFlagButtons()
 
 void MainCycle::showPendingActions()
 {
-    for (const PendingLook& look : pendingLooks_)
-        look.button->setText(flags_.*look.flag ? look.pending : look.caption);
+    for (const PendingLook& look : pendingLooks_) {
+        const bool waits = flags_.*look.flag;
+        look.button->setText(waits ? look.pending : look.caption);
+        // In the colour of the "New" values that wait for a write, disabled (no link) or not.
+        look.button->setForeColor(waits ? params::shades::Pending : ui::colors::ControlText);
+    }
 }
 
 void MainCycle::registerClick(ui::Element& element, std::function<void()> handler)

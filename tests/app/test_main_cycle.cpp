@@ -6,6 +6,7 @@
 #include "app/ConnectionSettings.h"
 #include "app/MainCycle.h"
 #include "app/MainWindowLayout.h"
+#include "binding/WindowMirror.h"
 
 #include <gtest/gtest.h>
 
@@ -183,9 +184,11 @@ TEST_F(CycleOrder, AWaitingRequestSaysSoOnItsButtonUntilItsFlagIsTaken)
         cycle();  // no link: nothing takes it
         ASSERT_TRUE(flags.*c.flag);
         EXPECT_EQ(button.text(), QString::fromUtf8(c.pending));
+        EXPECT_EQ(button.foreColor(), params::shades::Pending);
         flags.*c.flag = false;  // its owner took it
         cycle();
         EXPECT_EQ(button.text(), c.caption);
+        EXPECT_EQ(button.foreColor(), ui::colors::ControlText);
     }
 }
 

@@ -443,9 +443,10 @@ TEST_F(WindowView, HelpTextsWrapInsteadOfScrollingSideways)
 // designed size everything stands where it was laid out.
 TEST_F(WindowView, SmallWindowKeepsTheStatusLineAndButtonsInSight)
 {
-    const char* foot[] = {"label_status",        "button_ImportConfig", "button_ReadConfig",     "panel_connect",
-                          "textBox_login",       "button_login",        "label_Bar_ActVoltage2", "button_Reset",
-                          "button_ExportConfig", "button_WriteConfig"};
+    const char* foot[] = {"label_status",          "button_ImportConfig",    "button_ReadConfig",
+                          "panel_connect",         "textBox_login",          "button_login",
+                          "label_Bar_ActVoltage2", "button_Reset",           "button_ExportConfig",
+                          "button_WriteConfig",    "label_NewValuesPending", "button_DiscardNewValues"};
     const QRect designed = view.widget("button_WriteConfig")->geometry();
     auto* tabs = static_cast<QTabWidget*>(view.widget("tabControl1"));
     for (const QSize size : {QSize(924, 718), QSize(880, 450), QSize(780, 560), QSize(1200, 900)}) {
@@ -501,6 +502,9 @@ TEST_F(WindowView, EveryPendingRequestTextFitsItsButton)
     });
     ASSERT_TRUE(pumpUntil([&] { return write->text() == QString::fromUtf8("Write pending…"); }));
     QTest::qWait(50);
+    // Without a link the button is disabled; its text still shows in the pending values' blue.
+    ASSERT_FALSE(write->isEnabled());
+    EXPECT_EQ(write->palette().color(QPalette::Disabled, QPalette::ButtonText), QColor(0, 0, 192));
     QStringList pending;
     for (QPushButton* b : view.findChildren<QPushButton*>()) {
         if (!b->text().endsWith(QString::fromUtf8(" pending…")))
@@ -519,7 +523,30 @@ TEST_F(WindowView, EveryPendingRequestTextFitsItsButton)
         kelvix->mainCycle().CommunicationManagement();
     });
     ASSERT_TRUE(pumpUntil([&] { return write->text() == "Write Config"; }));
+    QTest::qWait(50);
     EXPECT_EQ(write->font(), own);
+    EXPECT_EQ(write->palette().color(QPalette::Disabled, QPalette::ButtonText),
+              QApplication::palette(write).color(QPalette::Disabled, QPalette::ButtonText))
+        << "greyed like any disabled button";
+}
+
+// A status text longer than the status line (a write that names what it clamped, in a narrow
+// window) is cut visibly, and the whole text is its tool tip; with room enough it shows whole.
+TEST_F(WindowView, ALongStatusTextIsCutVisiblyAndShownWholeAsItsToolTip)
+{
+    const QString text =
+        QString::fromUtf8("CH2 Nominal Temperature / Target Object Temp [°C]: written as 200 (typed 1000); 2 more");
+    engine.runBlocking([&] { window["label_status"].setText(text); });
+    auto* status = static_cast<QLabel*>(view.widget("label_status"));
+    view.resize(780, 560);
+    ASSERT_TRUE(pumpUntil([&] { return view.size() == QSize(780, 560) && status->toolTip() == text; }));
+    EXPECT_TRUE(status->text().endsWith(QString::fromUtf8("…"))) << status->text().toStdString();
+    EXPECT_TRUE(text.startsWith(status->text().chopped(1)));
+    EXPECT_LE(status->fontMetrics().horizontalAdvance(status->text()), status->contentsRect().width());
+
+    view.resize(1400, 718);
+    ASSERT_TRUE(pumpUntil([&] { return status->text() == text; }));
+    EXPECT_TRUE(status->toolTip().isEmpty());
 }
 
 // No caption is wider than the room the window gives it at the font in use: every label in
