@@ -2,7 +2,8 @@
 # test source GoogleTest on top; parsing them once per build instead of once per source is most of
 # what a clean build saves. A few targets own a header set; the others reuse the owner's compiled
 # header (all of them are compiled with the same flags, and no macro a target defines for itself
-# is read by these headers; -Winvalid-pch says so should one ever be refused).
+# is read by these headers; CMake compiles with -Winvalid-pch, which says so should one ever be
+# refused).
 # Configure with -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON to build without them.
 
 set(KELVIX_PCH_CORE
@@ -19,9 +20,6 @@ set(KELVIX_PCH_TESTS
 # The fuzzers are built with clang and flags of their own (scripts/fuzz.sh); they go without.
 if(KELVIX_FUZZ)
   set(CMAKE_DISABLE_PRECOMPILE_HEADERS ON)
-endif()
-if(NOT CMAKE_DISABLE_PRECOMPILE_HEADERS)
-  add_compile_options(-Winvalid-pch)
 endif()
 
 # Compiles target with the compiled header set of owner.

@@ -3,6 +3,9 @@
 # logged in, for looking the layout over. Starts kelvix-sim and kelvix on a virtual display
 # (xvfb-run), types the access code into the login field, walks the tab rows with the arrow
 # keys (after the login the keyboard focus rests on the tab row) and saves one PNG per page.
+# Then the states a value can be in: "New" values staged from an INI file (pending ones in blue,
+# one outside the device's limits in light red), the link lost (device values
+# greyed), a write requested meanwhile ("Write pending…"), and the write once the link is back.
 #
 #   bash scripts/screenshots.sh [OUTDIR]        (default: build/screenshots)
 #   KELVIX_SHOTS_SCREEN=800x600 bash scripts/screenshots.sh OUTDIR   (screen size, default 1280x1024)
@@ -42,10 +45,10 @@ pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
 trap cleanup EXIT
 
-"$bin/kelvix-sim" --tcp 50000 >/dev/null &
+"$bin/kelvix-sim" --tcp 50000 --control 50001 >/dev/null &
 pids+=($!)
 sleep 0.5
-"$bin/kelvix" /IP 127.0.0.1 >/dev/null 2>&1 &
+"$bin/kelvix" /IP 127.0.0.1 /RimoTCP_Interface 50002 /RimoTCP_Bind 127.0.0.1 >/dev/null 2>&1 &
 pids+=($!)
 
 win=$(xdotool search --sync --onlyvisible --name '^Kelvix' | head -1)
@@ -103,6 +106,55 @@ for k in "${!inner[@]}"; do
   fi
 done
 
+# ---- the states of the values -------------------------------------------------------------------
+sim_control() {  # sim_control COMMAND: one line to the simulator's control port
+  exec 3<>/dev/tcp/127.0.0.1/50001
+  printf '%s\n' "$1" >&3
+  read -r -t 5 _ <&3 || true
+  exec 3>&-
+}
+remote() { timeout 60 "$bin/kelvixctl" remote 127.0.0.1 50002 "$1" >/dev/null || true; }
+
+# Staged from a file: two values that change the device (blue) and one outside the device's
+# limits (light red, with the reason as tool tip; written as the nearer limit).
+ini=$(mktemp --suffix=.ini)
+printf '[SRV_PAR]\nlabel_PAR_TEMP1_REGUL_NOM=30\nlabel_PAR_TEMP1_REGUL_KP=12\nlabel_PAR_TEMP2_REGUL_NOM=1000\n' >"$ini"
+remote "Import Config|$ini"
+# The page tabs are clicked from here on: the keyboard focus no longer rests on their row. In a
+# window narrower than designed the row scrolls; its left arrow (right end of the row) brings it
+# back to the start, where the tabs stand as measured.
+page_tab() {  # page_tab X: the tab at X of the row scrolled to its start
+  if [ "$WIDTH" -lt 924 ]; then
+    for _ in $(seq 12); do xdotool mousemove --window "$win" $((WIDTH - 29)) 10 click 1; done
+    sleep 0.3
+  fi
+  click "$1" 10
+}
+control_tab=255
+advanced_tab=678
+page_tab "$control_tab"  # "Temperature Control"
+shot State-Pending-And-Clamped
+
+# The link lost: every device value greyed, the staged values kept.
+sim_control "silent on"
+sleep 6
+shot State-Stale-TemperatureControl
+# A write requested while the link is down waits, and the button says so.
+remote "Write Config"
+sleep 1
+shot State-Stale-WritePending
+page_tab "${top_tab[0]}"  # "Monitor": the live values, the strip below and the power greyed
+shot State-Stale-Monitor
+
+# The link back: the write runs, and the status line names the value written as the limit.
+sim_control "silent off"
+sleep 8
+page_tab "$control_tab"
+shot State-Written
+rm -f "$ini"
+
+# Back to the "Advanced" page for its "Display" inner page.
+page_tab "$advanced_tab"
 # The help window of the "Display" page, opened by its link (lower left of the page's group).
 click "${expert_x[4]}" "$inner_y"
 help_link=(${KELVIX_HELP_LINK:-80 600})

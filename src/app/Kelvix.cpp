@@ -46,6 +46,7 @@ Kelvix::Kelvix(ui::WindowModel& window, KelvixSettings settings, KelvixPlatform 
           window, parameters_, commands_, state_, [this] { link_.CommError(); },
           [this](const QString& t) { trace_.DebugMsg(t); }),
       status_(window, parameters_, commands_, state_, locale_),
+      derivedFreshness_(window, parameters_),
       lutDevice_(link_),
       lut_(window, parameters_, lutDevice_, flags_, locale_),
       serviceValues_(link_),

@@ -24,6 +24,7 @@
 #include "maintenance/LutDevice.h"
 #include "maintenance/MeasurementDefaults.h"
 #include "maintenance/SpecialFunctions.h"
+#include "monitor/DerivedFreshness.h"
 #include "monitor/DeviceStatusDisplay.h"
 #include "monitor/FastChart.h"
 #include "monitor/MonitorLogger.h"
@@ -113,6 +114,8 @@ private:
     ConnectionManager connection_;
     params::BindingEngine binding_;
     monitor::DeviceStatusDisplay status_;
+    // Power, value strip, error description and the like greyed with the values they come from.
+    monitor::DerivedFreshness derivedFreshness_;
     maintenance::LinkLutDevice lutDevice_;
     maintenance::LookupTable lut_;
     params::DeviceServiceValues serviceValues_;

@@ -1,10 +1,14 @@
 #include "app/MainCycle.h"
 
+#include "binding/WindowMirror.h"
+
 namespace kelvix::app {
 
-MainCycle::MainCycle(ui::WindowModel& window, link::LinkState& link, maintenance::ActionFlags& flags,
-                     ui::PeriodicTimer& timer_com, ConnectionRole& connection, GenericToolRole& genericTool,
-                     CycleProcedures procedures, TimerPlatform& timerPlatform, QString accessCode)
+using maintenance::ActionFlags;
+
+MainCycle::MainCycle(ui::WindowModel& window, link::LinkState& link, ActionFlags& flags, ui::PeriodicTimer& timer_com,
+                     ConnectionRole& connection, GenericToolRole& genericTool, CycleProcedures procedures,
+                     TimerPlatform& timerPlatform, QString accessCode)
     : window_(window),
       link_(link),
       flags_(flags),
@@ -70,42 +74,65 @@ void MainCycle::walk(params::WalkMode mode)
 
 void MainCycle::registerFlagButtons()
 {
-    // Buttons that need the device only raise a flag; the main cycle does the work.
-    const std::pair<const char*, bool maintenance::ActionFlags::*> flagButtons[] = {
-        {"button_ReadConfig", &maintenance::ActionFlags::button_ReadConfig_Clicked},
-        {"button_Reset", &maintenance::ActionFlags::button_Reset},
-        {"button_UpdateDevice", &maintenance::ActionFlags::button_Bootloader},
-        {"button_ParRead", &maintenance::ActionFlags::button_ReadParameter},
-        {"button_SetAsFloat32Param", &maintenance::ActionFlags::button_SetAsFloatParameter},
-        {"button_SetAsint32Param", &maintenance::ActionFlags::button_SetAsintParameter},
-        {"button_ResetDevice", &maintenance::ActionFlags::button_SendReset},
-        {"button_ZoParCom_ReadLimit", &maintenance::ActionFlags::button_ReadLimit},
-        {"button_Send_zopar_String", &maintenance::ActionFlags::button_zopar_File_String},
-        {"button_AutoTune_Tuning_Start", &maintenance::ActionFlags::button_ATune_Start},
-        {"button_AutoTune_Tuning_Stop", &maintenance::ActionFlags::button_ATune_Stop},
-        {"button_AutoTune_Copy", &maintenance::ActionFlags::button_ATune_CopyValues},
-        {"button_LUT1_Start", &maintenance::ActionFlags::button_LUT1_Start},
-        {"button_LUT1_Cancel", &maintenance::ActionFlags::button_LUT1_Cancel},
-        {"button_LUT2_Start", &maintenance::ActionFlags::button_LUT2_Start},
-        {"button_LUT2_Cancel", &maintenance::ActionFlags::button_LUT2_Cancel},
-        {"button_LUT_Download", &maintenance::ActionFlags::button_LUT_Download},
-        {"button_SetAddress_Set", &maintenance::ActionFlags::button_SetAddressAction},
-        {"button_FastChartLoadData", &maintenance::ActionFlags::button_FastChart_GetData},
-        {"button_PAR_ADS_SELFT_TRIGGER1", &maintenance::ActionFlags::button_AdsSelfTest1_Start},
-        {"button_PAR_ADS_SELFT_TRIGGER2", &maintenance::ActionFlags::button_AdsSelfTest2_Start},
-        {"button_PAR_SINK_FILTER_RESET", &maintenance::ActionFlags::button_SinkFilterReset_Start},
+    // Buttons that need the device only raise a flag; the main cycle does the work. A request
+    // that can wait for the link (or for a busy cycle) says so on its button meanwhile; the
+    // update, the address broadcast and the self tests show their course elsewhere or do not wait.
+    struct FlagButton {
+        const char* name;
+        bool ActionFlags::*flag;
+        const char* pending;  // nullptr: the button keeps its caption
     };
-    for (const auto& [name, flag] : flagButtons)
-        registerClick(QString::fromLatin1(name), [this, flag = flag] { flags_.*flag = true; });
+    const FlagButton flagButtons[] = {
+        {"button_ReadConfig", &ActionFlags::button_ReadConfig_Clicked, "Read pending…"},
+        {"button_Reset", &ActionFlags::button_Reset, "Reset pending…"},
+        {"button_UpdateDevice", &ActionFlags::button_Bootloader, nullptr},
+        {"button_ParRead", &ActionFlags::button_ReadParameter, "Read pending…"},
+        {"button_SetAsFloat32Param", &ActionFlags::button_SetAsFloatParameter, "Set pending…"},
+        {"button_SetAsint32Param", &ActionFlags::button_SetAsintParameter, "Set pending…"},
+        {"button_ResetDevice", &ActionFlags::button_SendReset, "Reset pending…"},
+        {"button_ZoParCom_ReadLimit", &ActionFlags::button_ReadLimit, "Read pending…"},
+        {"button_Send_zopar_String", &ActionFlags::button_zopar_File_String, "Send pending…"},
+        {"button_AutoTune_Tuning_Start", &ActionFlags::button_ATune_Start, "Start pending…"},
+        {"button_AutoTune_Tuning_Stop", &ActionFlags::button_ATune_Stop, "Cancel pending…"},
+        {"button_AutoTune_Copy", &ActionFlags::button_ATune_CopyValues, "Write pending…"},
+        {"button_LUT1_Start", &ActionFlags::button_LUT1_Start, "Start pending…"},
+        {"button_LUT1_Cancel", &ActionFlags::button_LUT1_Cancel, "Cancel pending…"},
+        {"button_LUT2_Start", &ActionFlags::button_LUT2_Start, "Start pending…"},
+        {"button_LUT2_Cancel", &ActionFlags::button_LUT2_Cancel, "Cancel pending…"},
+        {"button_LUT_Download", &ActionFlags::button_LUT_Download, "Download pending…"},
+        {"button_SetAddress_Set", &ActionFlags::button_SetAddressAction, nullptr},
+        {"button_FastChartLoadData", &ActionFlags::button_FastChart_GetData, "Load pending…"},
+        {"button_PAR_ADS_SELFT_TRIGGER1", &ActionFlags::button_AdsSelfTest1_Start, nullptr},
+        {"button_PAR_ADS_SELFT_TRIGGER2", &ActionFlags::button_AdsSelfTest2_Start, nullptr},
+        {"button_PAR_SINK_FILTER_RESET", &ActionFlags::button_SinkFilterReset_Start, nullptr},
+    };
+    for (const FlagButton& b : flagButtons) {
+        ui::Element& button = window_[QString::fromLatin1(b.name)];
+        registerClick(button, [this, flag = b.flag] { flags_.*flag = true; });
+        if (b.pending)
+            pendingLooks_.push_back({b.flag, &button, button.text(), QString::fromUtf8(b.pending)});
+    }
 
     registerClick(writeConfig_, [this] {
         if (procedures_.AskIfDeviceAddressShouldBeChangedInRCKSituation)
             procedures_.AskIfDeviceAddressShouldBeChangedInRCKSituation();
         flags_.button_WriteConfig_Clicked = true;
     });
+    pendingLooks_.push_back({&ActionFlags::button_WriteConfig_Clicked, &writeConfig_, writeConfig_.text(),
+                             QString::fromUtf8("Write pending…")});
     registerClick(QStringLiteral("button_SetDeviceAddressForServiceCom"),
                   [this] { connection_.ChangeServiceCommunication(); });
     registerClick(loginButton_, [this] { button_login_Click(); });
+}
+
+void MainCycle::showPendingActions()
+{
+    for (const PendingLook& look : pendingLooks_) {
+        const bool waits = flags_.*look.flag;
+        look.button->setText(waits ? look.pending : look.caption);
+        // In the colour of the "New" values that wait for a write, disabled (no link) or not.
+        look.button->setForeColor(waits ? params::shades::Pending : ui::colors::ControlText);
+    }
 }
 
 void MainCycle::registerClick(ui::Element& element, std::function<void()> handler)
@@ -134,8 +161,10 @@ void MainCycle::click(const QString& element)
     if (!e || !e->enabled())
         return;  // a disabled control cannot be clicked
     auto it = clickHandlers_.find(e);
-    if (it != clickHandlers_.end())
+    if (it != clickHandlers_.end()) {
         it->second();
+        showPendingActions();  // a request raised now is shown before the cycle takes it
+    }
 }
 
 void MainCycle::keyDown(const QString& element, int keyCode)
@@ -232,7 +261,7 @@ void MainCycle::CommunicationManagement()
 
     if (link_.serviceComOk || link_.bootloaderComOk) {
         runIfSet(procedures_.BootloaderRun);
-        if (maintenance::ActionFlags::take(flags_.button_Reset)) {
+        if (ActionFlags::take(flags_.button_Reset)) {
             link_.resetPending = true;
             link_.resetAwaitingService = true;
             connection_.CommSetTimeout(link::STimeout::Short);
@@ -251,6 +280,7 @@ void MainCycle::CommunicationManagement()
     }
 
     runAll(procedures_.everyCycle);
+    showPendingActions();  // what this cycle took, and what was raised during it (remote commands)
 
     if (autoRestartTimer_)
         timer_com_.enable();
@@ -259,12 +289,14 @@ void MainCycle::CommunicationManagement()
 
 void MainCycle::ServiceEvents()
 {
-    if (maintenance::ActionFlags::take(flags_.button_ReadConfig_Clicked)) {
+    if (ActionFlags::take(flags_.button_ReadConfig_Clicked)) {
+        showPendingActions();  // the read starts now: no longer pending
         walk(params::WalkMode::Read);
         if (!link_.serviceComOk)
             window_.messageBox("Read Configuration Error", "Error", ui::Buttons::OK, ui::Icon::Error);
     }
-    if (maintenance::ActionFlags::take(flags_.button_WriteConfig_Clicked)) {
+    if (ActionFlags::take(flags_.button_WriteConfig_Clicked)) {
+        showPendingActions();
         walk(params::WalkMode::None);
         walk(params::WalkMode::Write);
         if (!link_.serviceComOk)
@@ -275,20 +307,20 @@ void MainCycle::ServiceEvents()
 void MainCycle::ControlEvents()
 {
     // The generic-tool requests run in this order; a failure leaves the later ones pending.
-    const std::pair<bool maintenance::ActionFlags::*, bool (GenericToolRole::*)()> route[] = {
-        {&maintenance::ActionFlags::button_ReadParameter, &GenericToolRole::Control_ReadParameter},
-        {&maintenance::ActionFlags::button_SetAsFloatParameter, &GenericToolRole::Control_SetAsFloatParameter},
-        {&maintenance::ActionFlags::button_SetAsintParameter, &GenericToolRole::Control_SetAsintParameter},
-        {&maintenance::ActionFlags::button_SendReset, &GenericToolRole::Control_SendReset},
-        {&maintenance::ActionFlags::button_ReadLimit, &GenericToolRole::Control_ReadLimit},
+    const std::pair<bool ActionFlags::*, bool (GenericToolRole::*)()> route[] = {
+        {&ActionFlags::button_ReadParameter, &GenericToolRole::Control_ReadParameter},
+        {&ActionFlags::button_SetAsFloatParameter, &GenericToolRole::Control_SetAsFloatParameter},
+        {&ActionFlags::button_SetAsintParameter, &GenericToolRole::Control_SetAsintParameter},
+        {&ActionFlags::button_SendReset, &GenericToolRole::Control_SendReset},
+        {&ActionFlags::button_ReadLimit, &GenericToolRole::Control_ReadLimit},
     };
     for (const auto& [flag, function] : route) {
-        if (!maintenance::ActionFlags::take(flags_.*flag))
+        if (!ActionFlags::take(flags_.*flag))
             continue;
         if ((genericTool_.*function)())
             return;
     }
-    if (maintenance::ActionFlags::take(flags_.button_zopar_File_String))
+    if (ActionFlags::take(flags_.button_zopar_File_String))
         runIfSet(procedures_.Send_zopar_FileString);
 }
 

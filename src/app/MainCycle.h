@@ -17,6 +17,7 @@
 #include <array>
 #include <functional>
 #include <unordered_map>
+#include <vector>
 
 namespace kelvix::app {
 
@@ -79,6 +80,9 @@ public:
 
 private:
     void registerFlagButtons();
+    // Each button whose request waits for the cycle says so while its flag is set, and shows
+    // its own caption again once the cycle has taken the flag.
+    void showPendingActions();
     void button_login_Click();
     void walk(params::WalkMode mode);
     void changed(const ui::Element& element);
@@ -116,6 +120,14 @@ private:
     bool autoRestartTimer_ = true;
     bool LoginLevelZO = false;
     bool inCycle_ = false;
+
+    struct PendingLook {
+        bool maintenance::ActionFlags::*flag;
+        ui::Element* button;
+        QString caption;  // the button's own text
+        QString pending;  // shown instead while the flag waits
+    };
+    std::vector<PendingLook> pendingLooks_;
 
     std::unordered_map<const ui::Element*, std::function<void()>> clickHandlers_;
     std::unordered_map<const ui::Element*, std::function<void()>> changeHandlers_;

@@ -81,8 +81,7 @@ void WindowMirror::showDevice(int seq)
     label.setText(d.text);
     if (f.row->isNumeric())
         label.setRaw(d.raw);
-    const bool notCurrent = d.state == ValueState::Stale || d.state == ValueState::Failed;
-    label.setForeColor(notCurrent ? shades::NotCurrent : ui::colors::ControlText);
+    label.setForeColor(shades::notCurrent(d.state) ? shades::NotCurrent : ui::colors::ControlText);
 }
 
 void WindowMirror::showStaged(int seq)

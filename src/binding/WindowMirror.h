@@ -16,6 +16,12 @@ namespace kelvix::params {
 namespace shades {
 inline constexpr ui::Rgb NotCurrent{128, 128, 128};  // a device value that is stale or failed to read
 inline constexpr ui::Rgb Pending{0, 0, 192};         // a staged value that would change the device
+
+// Whether a device value in this state is shown as not current (greyed).
+inline bool notCurrent(ValueState state)
+{
+    return state == ValueState::Stale || state == ValueState::Failed;
+}
 }  // namespace shades
 
 // One catalogue row and the window elements bound to it.

@@ -6,6 +6,7 @@
 #include "app/ConnectionSettings.h"
 #include "app/MainCycle.h"
 #include "app/MainWindowLayout.h"
+#include "binding/WindowMirror.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 
 namespace kelvix::app {
 namespace {
+
+using maintenance::ActionFlags;
 
 class ScriptedDialogs : public ui::DialogHost {
 public:
@@ -41,7 +44,7 @@ protected:
     ScriptedDialogs dialogs;
     link::LinkState link;
     ConnectionSettings settings{window, link};
-    maintenance::ActionFlags flags;
+    ActionFlags flags;
     test::RecordingSteps steps;
     test::FakeTimerPlatform platform;
     ui::PeriodicTimer timerCom{500};
@@ -141,6 +144,78 @@ TEST_F(CycleOrder, ActionFlagsWaitWhileTheLinkIsDown)
     link.serviceComOk = link.bootloaderComOk = true;
     EXPECT_TRUE(cycle().contains("PAR_Config(0)"));
     EXPECT_FALSE(flags.button_ReadConfig_Clicked);
+}
+
+// A request that waits for the cycle says so on its button from the click on, while the link
+// is down too (the button is then disabled but still shows it), and the button shows its own
+// caption again once the request's owner has taken the flag.
+TEST_F(CycleOrder, AWaitingRequestSaysSoOnItsButtonUntilItsFlagIsTaken)
+{
+    struct Case {
+        const char* button;
+        bool ActionFlags::*flag;
+        const char* caption;
+        const char* pending;
+    } cases[] = {
+        {"button_WriteConfig", &ActionFlags::button_WriteConfig_Clicked, "Write Config", "Write pending…"},
+        {"button_ReadConfig", &ActionFlags::button_ReadConfig_Clicked, "Read Config", "Read pending…"},
+        {"button_Reset", &ActionFlags::button_Reset, "Reset TEC", "Reset pending…"},
+        {"button_ParRead", &ActionFlags::button_ReadParameter, "Read Parameter", "Read pending…"},
+        {"button_SetAsFloat32Param", &ActionFlags::button_SetAsFloatParameter, "Set as FLOAT32 Parameter",
+         "Set pending…"},
+        {"button_SetAsint32Param", &ActionFlags::button_SetAsintParameter, "Set as  INT32 Parameter", "Set pending…"},
+        {"button_ResetDevice", &ActionFlags::button_SendReset, "RS Reset Device", "Reset pending…"},
+        {"button_ZoParCom_ReadLimit", &ActionFlags::button_ReadLimit, "Read Limit", "Read pending…"},
+        {"button_Send_zopar_String", &ActionFlags::button_zopar_File_String, "Send String", "Send pending…"},
+        {"button_AutoTune_Tuning_Start", &ActionFlags::button_ATune_Start, "Start", "Start pending…"},
+        {"button_AutoTune_Tuning_Stop", &ActionFlags::button_ATune_Stop, "Cancel", "Cancel pending…"},
+        {"button_AutoTune_Copy", &ActionFlags::button_ATune_CopyValues, "Write Auto Tuning Results to TEC",
+         "Write pending…"},
+        {"button_LUT1_Start", &ActionFlags::button_LUT1_Start, "Start", "Start pending…"},
+        {"button_LUT2_Cancel", &ActionFlags::button_LUT2_Cancel, "Cancel", "Cancel pending…"},
+        {"button_LUT_Download", &ActionFlags::button_LUT_Download, "Download", "Download pending…"},
+        {"button_FastChartLoadData", &ActionFlags::button_FastChart_GetData, "Load Data", "Load pending…"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        ui::Element& button = window[c.button];
+        ASSERT_EQ(button.text(), c.caption);
+        button.setEnabled(true);
+        form.click(c.button);
+        EXPECT_EQ(button.text(), QString::fromUtf8(c.pending)) << "shown at the click, before any cycle";
+        cycle();  // no link: nothing takes it
+        ASSERT_TRUE(flags.*c.flag);
+        EXPECT_EQ(button.text(), QString::fromUtf8(c.pending));
+        EXPECT_EQ(button.foreColor(), params::shades::Pending);
+        flags.*c.flag = false;  // its owner took it
+        cycle();
+        EXPECT_EQ(button.text(), c.caption);
+        EXPECT_EQ(button.foreColor(), ui::colors::ControlText);
+    }
+}
+
+// A write requested by a remote client (the flag alone) while the link is down shows on the
+// disabled button; once the link is up, the button reads "Write Config" again as the write walk
+// starts, while a read requested beside it ran first.
+TEST_F(CycleOrder, ConfigurationRequestsStopShowingPendingWhenTheirWalkStarts)
+{
+    ui::Element& read = window["button_ReadConfig"];
+    ui::Element& write = window["button_WriteConfig"];
+    flags.button_ReadConfig_Clicked = flags.button_WriteConfig_Clicked = true;
+    cycle();
+    EXPECT_FALSE(write.enabled());
+    EXPECT_EQ(write.text(), QString::fromUtf8("Write pending…"));
+    EXPECT_EQ(read.text(), QString::fromUtf8("Read pending…"));
+
+    QStringList during;
+    steps.onCall = [&](const QString& call) {
+        if (call == "PAR_Config(0)" || call == "PAR_Config(1)")
+            during << call + ": " + read.text() + " / " + write.text();
+    };
+    link.serviceComOk = link.bootloaderComOk = true;
+    cycle();
+    EXPECT_EQ(during, QStringList({QString::fromUtf8("PAR_Config(0): Read Config / Write pending…"),
+                                   "PAR_Config(1): Read Config / Write Config"}));
 }
 
 struct RouterCase {

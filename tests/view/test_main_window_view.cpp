@@ -443,9 +443,10 @@ TEST_F(WindowView, HelpTextsWrapInsteadOfScrollingSideways)
 // designed size everything stands where it was laid out.
 TEST_F(WindowView, SmallWindowKeepsTheStatusLineAndButtonsInSight)
 {
-    const char* foot[] = {"label_status",        "button_ImportConfig", "button_ReadConfig",     "panel_connect",
-                          "textBox_login",       "button_login",        "label_Bar_ActVoltage2", "button_Reset",
-                          "button_ExportConfig", "button_WriteConfig"};
+    const char* foot[] = {"label_status",          "button_ImportConfig",    "button_ReadConfig",
+                          "panel_connect",         "textBox_login",          "button_login",
+                          "label_Bar_ActVoltage2", "button_Reset",           "button_ExportConfig",
+                          "button_WriteConfig",    "label_NewValuesPending", "button_DiscardNewValues"};
     const QRect designed = view.widget("button_WriteConfig")->geometry();
     auto* tabs = static_cast<QTabWidget*>(view.widget("tabControl1"));
     for (const QSize size : {QSize(924, 718), QSize(880, 450), QSize(780, 560), QSize(1200, 900)}) {
@@ -470,8 +471,9 @@ TEST_F(WindowView, SmallWindowKeepsTheStatusLineAndButtonsInSight)
         }
         EXPECT_EQ(view.verticalScrollBar()->maximum(), 0);  // the window as a whole does not scroll
         EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0);
-        if (size == QSize(924, 718))
+        if (size == QSize(924, 718)) {
             EXPECT_EQ(view.widget("button_WriteConfig")->geometry(), designed);
+        }
     }
     // The page that lost room scrolls.
     view.resize(880, 450);
@@ -480,6 +482,72 @@ TEST_F(WindowView, SmallWindowKeepsTheStatusLineAndButtonsInSight)
     auto* page = qobject_cast<QScrollArea*>(tabs->currentWidget());
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(pumpUntil([&] { return page->verticalScrollBar()->maximum() > 0; }));
+}
+
+// A request that waits for the main cycle shows on its button; every such text fits its button
+// at the font in use. With no device every request waits.
+TEST_F(WindowView, EveryPendingRequestTextFitsItsButton)
+{
+    auto* write = static_cast<QPushButton*>(view.widget("button_WriteConfig"));
+    const QFont own = write->font();
+    engine.runBlocking([this] {
+        maintenance::ActionFlags& f = kelvix->flags();
+        for (bool* flag :
+             {&f.button_ReadConfig_Clicked, &f.button_WriteConfig_Clicked, &f.button_Reset, &f.button_ReadParameter,
+              &f.button_SetAsFloatParameter, &f.button_SetAsintParameter, &f.button_SendReset, &f.button_ReadLimit,
+              &f.button_zopar_File_String, &f.button_ATune_Start, &f.button_ATune_Stop, &f.button_ATune_CopyValues,
+              &f.button_LUT1_Start, &f.button_LUT1_Cancel, &f.button_LUT2_Start, &f.button_LUT2_Cancel,
+              &f.button_LUT_Download, &f.button_FastChart_GetData})
+            *flag = true;
+        kelvix->mainCycle().CommunicationManagement();
+    });
+    ASSERT_TRUE(pumpUntil([&] { return write->text() == QString::fromUtf8("Write pending…"); }));
+    QTest::qWait(50);
+    // Without a link the button is disabled; its text still shows in the pending values' blue.
+    ASSERT_FALSE(write->isEnabled());
+    EXPECT_EQ(write->palette().color(QPalette::Disabled, QPalette::ButtonText), QColor(0, 0, 192));
+    QStringList pending;
+    for (QPushButton* b : view.findChildren<QPushButton*>()) {
+        if (!b->text().endsWith(QString::fromUtf8(" pending…")))
+            continue;
+        pending << b->objectName();
+        EXPECT_LE(b->sizeHint().width(), b->width())
+            << b->objectName().toStdString() << " \"" << b->text().toStdString() << "\"";
+    }
+    for (const char* name : {"button_ReadConfig", "button_WriteConfig", "button_Reset", "button_ParRead",
+                             "button_AutoTune_Copy", "button_LUT_Download", "button_FastChartLoadData"})
+        EXPECT_TRUE(pending.contains(name)) << name;
+
+    // The caption back, in the button's own font.
+    engine.runBlocking([this] {
+        kelvix->flags() = {};
+        kelvix->mainCycle().CommunicationManagement();
+    });
+    ASSERT_TRUE(pumpUntil([&] { return write->text() == "Write Config"; }));
+    QTest::qWait(50);
+    EXPECT_EQ(write->font(), own);
+    EXPECT_EQ(write->palette().color(QPalette::Disabled, QPalette::ButtonText),
+              QApplication::palette(write).color(QPalette::Disabled, QPalette::ButtonText))
+        << "greyed like any disabled button";
+}
+
+// A status text longer than the status line (a write that names what it clamped, in a narrow
+// window) is cut visibly, and the whole text is its tool tip; with room enough it shows whole.
+TEST_F(WindowView, ALongStatusTextIsCutVisiblyAndShownWholeAsItsToolTip)
+{
+    const QString text =
+        QString::fromUtf8("CH2 Nominal Temperature / Target Object Temp [°C]: written as 200 (typed 1000); 2 more");
+    engine.runBlocking([&] { window["label_status"].setText(text); });
+    auto* status = static_cast<QLabel*>(view.widget("label_status"));
+    view.resize(780, 560);
+    ASSERT_TRUE(pumpUntil([&] { return view.size() == QSize(780, 560) && status->toolTip() == text; }));
+    EXPECT_TRUE(status->text().endsWith(QString::fromUtf8("…"))) << status->text().toStdString();
+    EXPECT_TRUE(text.startsWith(status->text().chopped(1)));
+    EXPECT_LE(status->fontMetrics().horizontalAdvance(status->text()), status->contentsRect().width());
+
+    view.resize(1400, 718);
+    ASSERT_TRUE(pumpUntil([&] { return status->text() == text; }));
+    EXPECT_TRUE(status->toolTip().isEmpty());
 }
 
 // No caption is wider than the room the window gives it at the font in use: every label in
@@ -566,8 +634,9 @@ TEST_F(WindowView, DropDownValuesHoldTheirLongestEntryUnderTheActualHeading)
         value->setText(shown);
         QWidget* group = value->parentWidget();
         const auto* heading = group->findChild<QLabel*>(group->objectName() + "_Actual", Qt::FindDirectChildrenOnly);
-        if (r.layout == params::CaptionLayout::Inline && heading)
+        if (r.layout == params::CaptionLayout::Inline && heading) {
             EXPECT_NEAR(value->x(), heading->x(), 2) << r.valueLabel;
+        }
     }
     EXPECT_GT(rows, 50);
 }

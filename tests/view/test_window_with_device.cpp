@@ -111,6 +111,24 @@ TEST_F(WindowWithDevice, TypedValueIsWrittenToTheDeviceAndShownAsActual)
     EXPECT_EQ(std::bit_cast<float>(link::HexToUl(reply.payload, 0)), 30.5f);
 }
 
+// With a slow device a cycle takes seconds, and a write clicked meanwhile waits for the next
+// one: its button says so until the write starts, then shows its caption again.
+TEST_F(WindowWithDevice, AWriteThatWaitsForTheCycleSaysSoOnItsButton)
+{
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(connected());
+    device.setReplyDelay(std::chrono::milliseconds(150));
+    auto* write = static_cast<QPushButton*>(view.widget("button_WriteConfig"));
+    auto* box = static_cast<QLineEdit*>(view.widget("textBox_PAR_TEMP1_REGUL_NOM"));
+    auto* actual = static_cast<QLabel*>(view.widget("label_PAR_TEMP1_REGUL_NOM"));
+    QTest::keyClicks(box, "31.5");
+    QTest::mouseClick(write, Qt::LeftButton);
+    EXPECT_TRUE(pumpUntil([&] { return write->text() == QString::fromUtf8("Write pending…"); }, 15000))
+        << write->text().toStdString();
+    ASSERT_TRUE(pumpUntil([&] { return actual->text() == "31.5"; }, 30000)) << actual->text().toStdString();
+    EXPECT_TRUE(pumpUntil([&] { return write->text() == "Write Config"; }, 15000)) << write->text().toStdString();
+}
+
 // Every value the device reported is shown whole, long numbers too (the NTC resistances of
 // "Temperature Conversion"), and keeps a gap to the "New" box beside it.
 TEST_F(WindowWithDevice, EveryDeviceValueFitsItsRoom)

@@ -4,6 +4,7 @@
 #include "ui/view/WheelGuard.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -56,6 +57,14 @@ void setForeground(QWidget* w, const QColor& c)
     QPalette p = w->palette();
     p.setColor(QPalette::WindowText, c);
     p.setColor(QPalette::Text, c);
+    if (qobject_cast<QPushButton*>(w)) {
+        // A colour the program gives a button (a request that waits) shows when it is disabled
+        // too; the control text colour is the button's own, greyed while disabled.
+        const QPalette own = QApplication::palette(w);
+        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            p.setColor(group, QPalette::ButtonText,
+                       c == toColor(colors::ControlText) ? own.color(group, QPalette::ButtonText) : c);
+    }
     w->setPalette(p);
 }
 
@@ -152,10 +161,13 @@ void MainWindowView::keepBottomStripInSight(QWidget* client, QSize designed)
             continue;
         stripTop = std::min(stripTop, w->y());
         BottomControl b{w, w->geometry(), BottomControl::Stays};
+        const bool lowerRow = w->y() > status->geometry().bottom();
         if (w == status)
             b.anchor = BottomControl::Stretches;
         else if (qobject_cast<QPushButton*>(w) && w->x() >= design_.width() / 2)
-            b.anchor = w->y() > status->geometry().bottom() ? BottomControl::RightLowerRow : BottomControl::Right;
+            b.anchor = lowerRow ? BottomControl::RightLowerRow : BottomControl::Right;
+        else if (!lowerRow && w->x() >= status->geometry().right())
+            b.anchor = BottomControl::Right;  // beside the status line (the count of "New" values)
         bottom_.push_back(b);
     }
     tabsDesign_ = tabs->geometry();
@@ -163,6 +175,9 @@ void MainWindowView::keepBottomStripInSight(QWidget* client, QSize designed)
     for (const BottomControl& b : bottom_)
         if (b.anchor == BottomControl::Stays)
             narrowest = std::max(narrowest, b.design.right() + 1);
+    statusLine_ = qobject_cast<QLabel*>(status);
+    if (statusLine_)
+        statusText_ = statusLine_->text();
     stripHeight_ = design_.height() - stripTop;
     client->setMinimumSize(narrowest + 8, stripHeight_ + kRowShift + 200);
     client->installEventFilter(this);
@@ -187,6 +202,18 @@ void MainWindowView::placeBottomStrip()
         }
         b.widget->setGeometry(r);
     }
+    showStatusText();
+}
+
+void MainWindowView::showStatusText()
+{
+    if (!statusLine_)
+        return;
+    const int room =
+        statusLine_->contentsRect().width() - 2 * statusLine_->margin() - std::max(0, statusLine_->indent());
+    const QString shown = statusLine_->fontMetrics().elidedText(statusText_, Qt::ElideRight, std::max(room, 0));
+    statusLine_->setText(shown);
+    statusLine_->setToolTip(shown == statusText_ ? QString() : statusText_);
 }
 
 // A window of its own (a help window): owned by the main window and closed with it, never
@@ -463,7 +490,10 @@ void MainWindowView::apply(int id, Prop prop, const QVariant& value)
         const QString text = value.toString();
         if (m.kind == Kind::Window)
             w->setWindowTitle(text);
-        else if (auto* l = qobject_cast<QLabel*>(w)) {
+        else if (w == statusLine_) {
+            statusText_ = text;
+            showStatusText();
+        } else if (auto* l = qobject_cast<QLabel*>(w)) {
             l->setText(m.kind == Kind::LinkLabel ? QStringLiteral("<a href=\"#\">%1</a>").arg(text.toHtmlEscaped())
                                                  : text);
             // A device value longer than its room (a number of many digits) is not cut.
@@ -472,9 +502,11 @@ void MainWindowView::apply(int id, Prop prop, const QVariant& value)
         } else if (auto* t = qobject_cast<QLineEdit*>(w)) {
             if (t->text() != text)
                 t->setText(text);
-        } else if (auto* b = qobject_cast<QAbstractButton*>(w))
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
             b->setText(text);
-        else if (auto* g = qobject_cast<QGroupBox*>(w))
+            if (auto* push = qobject_cast<QPushButton*>(b))
+                fitButtonText(push);  // a text the program sets while it runs ("Write pending…")
+        } else if (auto* g = qobject_cast<QGroupBox*>(w))
             g->setTitle(text);
         else if (m.kind == Kind::TabPage)
             pageTexts_[m.name] = text;

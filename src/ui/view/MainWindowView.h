@@ -15,6 +15,8 @@
 
 class QTabWidget;
 
+class QLabel;
+
 namespace kelvix::ui {
 
 class MainWindowView : public QScrollArea {
@@ -54,6 +56,9 @@ private:
     void followTopLevelSize(QWidget* window);
     void keepBottomStripInSight(QWidget* client, QSize designed);
     void placeBottomStrip();
+    // The status line shows as much of its text as its width holds, cut with "…", and the
+    // whole text as its tool tip.
+    void showStatusText();
     void setEnabled(QWidget* w, bool on);
 
     UserInput& input_;
@@ -77,6 +82,8 @@ private:
     QRect tabsDesign_;
     int stripHeight_ = 0;
     std::vector<BottomControl> bottom_;
+    QLabel* statusLine_ = nullptr;
+    QString statusText_;
 };
 
 }  // namespace kelvix::ui

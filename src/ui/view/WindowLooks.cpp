@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QStyle>
 #include <QTextDocumentFragment>
 
@@ -319,6 +320,20 @@ void fitValueLabel(QLabel* l, const QStringList& texts)
     }
     l->resize(width, l->height());
     narrowUntil(l, [&] { return need() <= l->width(); });
+}
+
+void fitButtonText(QPushButton* b)
+{
+    // The button's own font is kept the first time it is narrowed, so that a text that fits
+    // again (the caption back after a pending request) is shown in it.
+    const QVariant own = b->property("kelvixOwnFont");
+    if (own.isValid())
+        b->setFont(own.value<QFont>());
+    if (b->sizeHint().width() <= b->width())
+        return;
+    if (!own.isValid())
+        b->setProperty("kelvixOwnFont", b->font());
+    narrowUntil(b, [b] { return b->sizeHint().width() <= b->width(); });
 }
 
 void fitValueToEntries(QComboBox* c)

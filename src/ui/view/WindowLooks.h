@@ -10,6 +10,7 @@
 
 class QComboBox;
 class QLabel;
+class QPushButton;
 class QWidget;
 
 namespace kelvix::ui {
@@ -40,6 +41,9 @@ void fitCaptions(QWidget* root);
 // A value label too narrow for the widest of `texts` takes free room to its right, and where
 // there is not enough, a narrower face.
 void fitValueLabel(QLabel* label, const QStringList& texts);
+// A button whose text (one set while the program runs) is wider than the button is set in a
+// narrower face, and if need be a smaller size; it takes its own font back when the text fits.
+void fitButtonText(QPushButton* button);
 // The value label of a drop-down row of the catalogue holds the drop-down's longest entry (again
 // after its entries changed).
 void fitValueToEntries(QComboBox* comboBox);
