@@ -394,7 +394,10 @@ TEST_F(WindowView, HelpWindowFollowsItsSizeAndEscapeClosesIt)
     }
 
     help->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(help));
+    // Waited for as the application's active window: a dialog shares its parent's activation,
+    // so it counts as active before its own activation has arrived, and a key sent then goes
+    // to the main window.
+    ASSERT_TRUE(pumpUntil([&] { return QApplication::activeWindow() == help; }));
     QTest::keyClick(help, Qt::Key_Escape);
     EXPECT_FALSE(help->isVisible());
     EXPECT_TRUE(pumpUntil([&] {
