@@ -4,7 +4,7 @@
 // measured span. Run under a display server (xvfb-run), with a simulator listening:
 //   kelvix-sim --tcp PORT &
 //   KELVIX_SIM_PORT=PORT xvfb-run -a bench_view_idle_window
-// KELVIX_IDLE_SECONDS sets the measured span (default 60). Target: at most 3% of one core on
+// KELVIX_IDLE_SECONDS sets the measured span (default 60). Target: under 2% of one core on
 // any tab, the Chart tab with a full history included.
 // Beside the CPU figure, which a loaded machine blurs, it counts what the CPU is spent on and
 // a busy machine does not change: the changes the window model announces, the window's
