@@ -4,8 +4,11 @@
 // measured span. Run under a display server (xvfb-run), with a simulator listening:
 //   kelvix-sim --tcp PORT &
 //   KELVIX_SIM_PORT=PORT xvfb-run -a bench_view_idle_window
-// KELVIX_IDLE_SECONDS sets the measured span (default 60). Target: at most 3% of one core on
+// KELVIX_IDLE_SECONDS sets the measured span (default 60). Target: under 2% of one core on
 // any tab, the Chart tab with a full history included.
+// Beside the CPU figure, which a loaded machine blurs, it counts what the CPU is spent on and
+// a busy machine does not change: the changes the window model announces, the window's
+// repaints (passes over the window) and the widgets painted in them, each per second.
 
 #include "app/Engine.h"
 #include "app/EngineInput.h"
@@ -15,12 +18,15 @@
 #include "ui/view/MainWindowView.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QTabWidget>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
+
+#include <atomic>
 
 #include <sys/resource.h>
 
@@ -43,6 +49,23 @@ double residentMB()
     const QList<QByteArray> parts = f.readAll().split(' ');
     return parts.size() > 1 ? double(parts[1].toLong()) * 4096 / 1e6 : 0;
 }
+
+// Repaints of the window and the widgets painted in them, seen on the GUI thread.
+class PaintCounter : public QObject {
+public:
+    int passes = 0;
+    int widgets = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::UpdateRequest && watched->isWidgetType())
+            ++passes;
+        else if (event->type() == QEvent::Paint)
+            ++widgets;
+        return false;
+    }
+};
 
 void runFor(int ms)
 {
@@ -96,10 +119,18 @@ void BM_IdleWindow(benchmark::State& state)
             });
             runFor(20);
         }
-        static_cast<QTabWidget*>(view.widget("tabControl1"))->setCurrentWidget(view.widget("tabPage_Chart"));
+        // The page sits in a scrolling frame of the tab row: it is selected by its tab text.
+        auto* tabs = static_cast<QTabWidget*>(view.widget("tabControl1"));
+        for (int k = 0; k < tabs->count(); ++k)
+            if (tabs->tabText(k) == QLatin1String("Chart"))
+                tabs->setCurrentIndex(k);
     }
     runFor(5000);  // settle: queued messages drawn, first refreshes done
 
+    std::atomic<int> changes = 0;
+    const int counting = window.subscribe([&changes](const ui::Change&) { ++changes; });
+    PaintCounter paints;
+    qApp->installEventFilter(&paints);
     for (auto _ : state) {
         const double cpu0 = cpuSeconds();
         runFor(seconds * 1000);
@@ -107,10 +138,17 @@ void BM_IdleWindow(benchmark::State& state)
         state.counters["cpu_pct_of_core"] = 100.0 * cpu / seconds;
         state.counters["rss_MB"] = residentMB();
     }
+    qApp->removeEventFilter(&paints);
+    window.unsubscribe(counting);
+    state.counters["model_changes_per_s"] = double(changes) / seconds;
+    state.counters["repaints_per_s"] = double(paints.passes) / seconds;
+    state.counters["widgets_painted_per_s"] = double(paints.widgets) / seconds;
     state.counters["connected"] = connected ? 1 : 0;
     if (!connected)
         state.SkipWithError("never connected to the simulator: the CPU figure is not of a connected window");
     state.counters["chart_points"] = chart ? chart->pointCount() : 0;
+    if (chartTab && !(chart && chart->isVisible()))
+        state.SkipWithError("the Chart tab was not on screen: the CPU figure is not of the Chart tab");
 
     engine.runBlocking([&] {
         input.setMainCycle(nullptr);

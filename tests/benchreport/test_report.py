@@ -104,7 +104,7 @@ class TableBuilderTest(unittest.TestCase):
 
     def test_a_target_is_shown_as_a_target(self):
         r = self.row("Idle connected window, Chart tab")
-        self.assertEqual(r.reference, "3.00 % (target)")
+        self.assertEqual(r.reference, "2.00 % (target)")
         self.assertEqual(r.ours, "**not run (pass --idle)**")
 
     def test_page_holds_the_table_the_machine_and_every_benchmark_run(self):

@@ -17,6 +17,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
@@ -102,6 +103,33 @@ TEST_F(WindowView, WrongCodeClickedIsClearedWithAHintAndChangesNothing)
     QTest::qWait(50);
     EXPECT_EQ(tabTexts().size(), 10);
     EXPECT_TRUE(login->isEnabled());
+}
+
+// The window shows the changes of a burst together, in the order they were made: a label ends
+// with the last of its texts, and a drop-down whose list was replaced shows the entry chosen
+// from the new list.
+TEST_F(WindowView, ABurstOfChangesEndsAsTheLogicLeftIt)
+{
+    auto* value = static_cast<QLabel*>(view.widget("label_PAR_TOBJ_NTC_R11"));
+    auto* list = static_cast<QComboBox*>(view.widget("comboBox_ExpertTempLoadDefault"));
+    ASSERT_NE(value, nullptr);
+    ASSERT_NE(list, nullptr);
+    engine.runBlocking([&] {
+        Element& label = window["label_PAR_TOBJ_NTC_R11"];
+        for (int k = 0; k <= 300; ++k)
+            label.setText(QString::number(k));
+        label.setForeColor(colors::Red);
+        label.setForeColor(colors::Gray);
+        Element& entries = window["comboBox_ExpertTempLoadDefault"];
+        entries.setItems({"a", "b", "c"});
+        entries.setSelectedIndex(2);
+        entries.setItems({"x", "y"});
+        entries.setSelectedIndex(1);
+    });
+    ASSERT_TRUE(pumpUntil([&] { return value->text() == "300"; })) << value->text().toStdString();
+    EXPECT_EQ(value->palette().color(QPalette::WindowText), QColor(128, 128, 128));
+    EXPECT_EQ(list->count(), 2);
+    EXPECT_EQ(list->currentText(), "y");
 }
 
 // Every line of the debug trace starts with the time of day it was shown, to the millisecond.
@@ -394,7 +422,10 @@ TEST_F(WindowView, HelpWindowFollowsItsSizeAndEscapeClosesIt)
     }
 
     help->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(help));
+    // Waited for as the application's active window: a dialog shares its parent's activation,
+    // so it counts as active before its own activation has arrived, and a key sent then goes
+    // to the main window.
+    ASSERT_TRUE(pumpUntil([&] { return QApplication::activeWindow() == help; }));
     QTest::keyClick(help, Qt::Key_Escape);
     EXPECT_FALSE(help->isVisible());
     EXPECT_TRUE(pumpUntil([&] {

@@ -124,6 +124,9 @@ ChartView::ChartView(const QString& elementName, QWidget* parent)
     // plain lines keep a redraw of thousands of points in the millisecond range.
     setNotAntialiasedElements(QCP::aePlottables);
     setPlottingHint(QCP::phFastPolylines, true);
+    // A replot is shown with the window's next repaint, together with the values that changed
+    // meanwhile, not in a repaint of its own.
+    setPlottingHint(QCP::phImmediateRefresh, false);
     if (look_.rubberBandZoom)
         setSelectionRectMode(QCP::srmZoom);
 

@@ -1,6 +1,7 @@
 #include "ui/view/MainWindowView.h"
 
 #include "ui/view/ChartView.h"
+#include "ui/view/GroupFrame.h"
 #include "ui/view/WheelGuard.h"
 
 #include <QAction>
@@ -114,15 +115,41 @@ MainWindowView::MainWindowView(WindowModel& model, UserInput& input) : input_(in
     keepBottomStripInSight(client, QSize(window.geometry().w, window.geometry().h));
 
     // Changes arrive on the engine thread; they are applied on the GUI thread in order.
-    subscription_ = model.subscribe([this](const Change& change) {
-        // The raw value is never shown; the echo of the view's own input needs no repaint.
-        if (change.origin == Origin::View || change.prop == Prop::Raw)
-            return;
-        const int id = change.element->id();
-        QMetaObject::invokeMethod(
-            this, [this, id, prop = change.prop, value = change.value] { apply(id, prop, value); },
-            Qt::QueuedConnection);
-    });
+    batchTimer_.setSingleShot(true);
+    batchTimer_.setInterval(kBatchMs);
+    connect(&batchTimer_, &QTimer::timeout, this, [this] { applyPending(); });
+    subscription_ = model.subscribe([this](const Change& change) { collect(change); });
+}
+
+// On the thread that made the change. The first change of a burst starts the GUI thread's
+// batch timer; the burst is shown when it runs out.
+void MainWindowView::collect(const Change& change)
+{
+    // The raw value is never shown; the echo of the view's own input needs no repaint; and a
+    // request for an immediate repaint has nothing to add: this thread never blocks the
+    // window, which repaints every change it is shown.
+    if (change.origin == Origin::View || change.prop == Prop::Raw || change.prop == Prop::Redraw)
+        return;
+    bool first = false;
+    {
+        const std::lock_guard lock(pendingMutex_);
+        first = pending_.empty();
+        pending_.push_back(Pending{change.element->id(), change.prop, change.value});
+    }
+    if (first)
+        QMetaObject::invokeMethod(&batchTimer_, qOverload<>(&QTimer::start), Qt::QueuedConnection);
+}
+
+void MainWindowView::applyPending()
+{
+    batchTimer_.stop();
+    std::vector<Pending> batch;
+    {
+        const std::lock_guard lock(pendingMutex_);
+        batch.swap(pending_);
+    }
+    for (const Pending& p : batch)
+        apply(p.id, p.prop, p.value);
 }
 
 MainWindowView::~MainWindowView()
@@ -307,7 +334,7 @@ QWidget* MainWindowView::create(const Element& e, QWidget* parent)
         pageTexts_[e.name()] = e.text();
         break;
     }
-    case Kind::GroupBox: w = new QGroupBox(e.text(), parent); break;
+    case Kind::GroupBox: w = new GroupFrame(e.text(), parent); break;
     case Kind::Label: {
         auto* l = new QLabel(e.text(), parent);
         l->setTextFormat(Qt::PlainText);  // device texts are shown as they are, never as markup
@@ -497,7 +524,8 @@ void MainWindowView::apply(int id, Prop prop, const QVariant& value)
             l->setText(m.kind == Kind::LinkLabel ? QStringLiteral("<a href=\"#\">%1</a>").arg(text.toHtmlEscaped())
                                                  : text);
             // A device value longer than its room (a number of many digits) is not cut.
-            if (!l->wordWrap() && qobject_cast<QGroupBox*>(l->parentWidget()) && textRoom(l) > l->width())
+            if (!l->wordWrap() && qobject_cast<QGroupBox*>(l->parentWidget()) && !fitsAtFirstSight(l, text) &&
+                textRoom(l) > l->width())
                 fitValueLabel(l, {text});
         } else if (auto* t = qobject_cast<QLineEdit*>(w)) {
             if (t->text() != text)
@@ -512,8 +540,9 @@ void MainWindowView::apply(int id, Prop prop, const QVariant& value)
             pageTexts_[m.name] = text;
         break;
     }
-    case Prop::Raw:  // not shown
-    case Prop::Redraw: w->update(); break;
+    case Prop::Raw:     // not shown
+    case Prop::Redraw:  // (not collected)
+        break;
     case Prop::BackColor: setBackground(w, toColor(value)); break;
     case Prop::ForeColor: setForeground(w, toColor(value)); break;
     case Prop::Enabled: setEnabled(w, value.toBool()); break;
@@ -611,6 +640,7 @@ void MainWindowView::askMessage(const MessageBoxRequest& request, std::function<
     QMetaObject::invokeMethod(
         this,
         [this, request, reply] {
+            applyPending();  // what the logic showed before it asked is on screen behind the box
             QMessageBox box(this);
             box.setWindowTitle(request.caption);
             box.setText(request.text);
@@ -637,6 +667,7 @@ void MainWindowView::askFile(const FileDialogRequest& request, std::function<voi
     QMetaObject::invokeMethod(
         this,
         [this, request, reply] {
+            applyPending();
             QFileDialog dialog(this);
             dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
             dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);

@@ -1,15 +1,17 @@
 #pragma once
 // The Qt window: builds one widget per element of the window model, mirrors every change
-// the model announces (queued onto the GUI thread) and reports user input. It never reads
-// the model after it was built.
+// the model announces (queued onto the GUI thread in batches) and reports user input. It
+// never reads the model after it was built.
 
 #include "ui/model/Dialogs.h"
 #include "ui/model/UserInput.h"
 #include "ui/model/WindowModel.h"
 
 #include <QScrollArea>
+#include <QTimer>
 
 #include <functional>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -30,6 +32,9 @@ public:
     void askFile(const FileDialogRequest& request, std::function<void(std::optional<QString>)> reply);
 
     QWidget* widget(const QString& name) const;
+    // How long the changes of one burst are gathered before they are shown together: the
+    // changes of one main cycle then cost one repaint, not one per change.
+    static constexpr int kBatchMs = 20;
     // The window's own top-level windows besides the main one (help windows), by element name.
     QWidget* topLevel(const QString& name) const;
     // Called once the window is being closed by the user.
@@ -49,6 +54,13 @@ private:
 
     QWidget* create(const Element& e, QWidget* parent);
     void buildChildren(const WindowModel& model, const QString& parent, QWidget* into);
+    struct Pending {
+        int id;
+        Prop prop;
+        QVariant value;
+    };
+    void collect(const Change& change);
+    void applyPending();
     void apply(int id, Prop prop, const QVariant& value);
     void applyPages(Mirror& m, const QStringList& pages);
     void connectInput(const Element& e, QWidget* w);
@@ -63,6 +75,10 @@ private:
 
     UserInput& input_;
     int subscription_ = 0;
+    // Changes announced on the engine thread and not yet shown, in their order.
+    std::mutex pendingMutex_;
+    std::vector<Pending> pending_;
+    QTimer batchTimer_;
     WindowModel& model_;
     std::vector<Mirror> mirrors_;  // by element id
     std::unordered_map<QString, QString> pageTexts_;

@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include <QTextDocumentFragment>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 // Resources of a static library are registered explicitly.
@@ -243,13 +245,38 @@ bool checkBoxFits(const QWidget* w)
     return !c || c->text().isEmpty() || c->sizeHint().width() <= c->width();
 }
 
+namespace {
+
+// What a label takes around its text.
+int labelFrame(const QLabel* l)
+{
+    return l->frameWidth() * 2 + l->margin() * 2 + std::max(0, l->indent());
+}
+
+}  // namespace
+
 int textRoom(const QWidget* label, const QString& text)
 {
     const auto* l = qobject_cast<const QLabel*>(label);
     if (!l)
         return 0;
-    const int frame = l->frameWidth() * 2 + l->margin() * 2 + std::max(0, l->indent());
-    return l->fontMetrics().horizontalAdvance(text) + frame + kGap;
+    return l->fontMetrics().horizontalAdvance(text) + labelFrame(l) + kGap;
+}
+
+bool fitsAtFirstSight(const QLabel* l, const QString& text)
+{
+    // The characters' own advances, which the font keeps at hand, where measuring the text
+    // lays it out (shapes it) first. Laid out, a text differs from that sum by the kerning of
+    // its pairs, a pixel or two; characters that combine or join are measured in full.
+    constexpr int kKerning = 2;
+    const QFontMetricsF metrics(l->font());
+    qreal advance = 0;
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() > 0xFF)
+            return false;
+        advance += metrics.horizontalAdvance(c);
+    }
+    return int(std::ceil(advance)) + kKerning + labelFrame(l) + kGap <= l->width();
 }
 
 namespace {

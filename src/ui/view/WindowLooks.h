@@ -26,6 +26,10 @@ QPixmap picture(const QString& name, QSize size);
 int textRoom(const QWidget* label);
 int textRoom(const QWidget* label, const QString& text);
 bool textFits(const QWidget* label);
+// A quick look that a label has room for `text` (true) without laying the text out; false
+// when it may not, which only the measure of textRoom tells for sure. For the values that
+// change every cycle.
+bool fitsAtFirstSight(const QLabel* label, const QString& text);
 // A check box's text is not cut.
 bool checkBoxFits(const QWidget* checkBox);
 // A group box's caption fits on its frame.
