@@ -143,8 +143,11 @@ TEST_F(ConfigReproduction, ASimulatorLoadedFromAnExportExportsTheSameAndOneChang
     EXPECT_EQ(lines[0], QString::fromUtf8("Temperature Control / CH1 Nominal Temperature / Target Object Temp [°C]: "
                                           "21.5 -> 30"));
     EXPECT_TRUE(lines[1].startsWith("1 parameter differs (")) << lines[1].toStdString();
-    // What the device measures differs between any two exports; --all shows it.
-    EXPECT_GT(diff({customer, changed, "--all"}).out.count('\n'), 2);
+    // --all adds what the device measures, which may or may not have moved between the two
+    // exports (which measured rows it compares is tested on fixed files); the written change is
+    // named either way.
+    const ProcessRun all = diff({customer, changed, "--all"});
+    EXPECT_TRUE(all.out.contains(lines[0])) << all.out.toStdString();
 }
 
 // ---- the programs ------------------------------------------------------------------------------
