@@ -1,6 +1,7 @@
 #include "binding/CataloguePages.h"
 
 #include "params/CatalogueRow.h"
+#include "params/Utf8Text.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -186,15 +187,10 @@ constexpr Columns kWithInputs{6, 150, 158, 62, 222, 68};
 constexpr Columns kPointRows{82, 100, 182, 50, 234, 56};  // the point's name stands left of its two lines
 constexpr Columns kDisplayOnly{6, 226, 234, 56, 0, 0};
 
-QString qs(std::string_view s)
-{
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
 QString compact(std::string_view caption)
 {
     QString out;
-    for (QChar c : qs(caption))
+    for (QChar c : fromUtf8View(caption))
         if (c.isLetterOrNumber() && c.unicode() < 128)
             out += c;
     return out;
@@ -202,7 +198,7 @@ QString compact(std::string_view caption)
 
 QString pageSuffix(std::string_view tab)
 {
-    QString t = qs(tab);
+    QString t = fromUtf8View(tab);
     return t.startsWith(QLatin1String("tabPage_")) ? t.mid(8) : t;
 }
 
@@ -215,7 +211,7 @@ Element& addOrFind(WindowModel& w, Kind kind, const QString& name, const QString
 
 int pageHeight(const WindowModel& w, std::string_view tab)
 {
-    const Element* page = w.find(qs(tab));
+    const Element* page = w.find(fromUtf8View(tab));
     const Element* tabs = page ? w.find(page->parent()) : nullptr;
     return tabs && tabs->geometry().h > 0 ? tabs->geometry().h - kTabRow : 620;
 }
@@ -227,7 +223,7 @@ public:
     PageBuilder(WindowModel& w, std::string_view tab) : w_(w), tab_(tab), height_(pageHeight(w, tab))
     {
         std::fill(std::begin(columnY_), std::end(columnY_), kTop);
-        for (const Element* e : w.childrenOf(qs(tab)))
+        for (const Element* e : w.childrenOf(fromUtf8View(tab)))
             if (e->kind() == Kind::GroupBox) {
                 // Groups the frame placed already keep their place; new groups go below them.
                 const Rect& g = e->geometry();
@@ -274,22 +270,22 @@ Element& PageBuilder::groupBox(std::string_view caption, int occurrence, int col
     QString name = QStringLiteral("groupBox_%1_%2").arg(pageSuffix(tab_), compact(caption));
     if (occurrence > 0)
         name += QStringLiteral("_%1").arg(occurrence + 1);
-    Element& g = w_.add(Kind::GroupBox, name, qs(tab_), qs(caption));
+    Element& g = w_.add(Kind::GroupBox, name, fromUtf8View(tab_), fromUtf8View(caption));
     g.at(kColumnX[column], columnY_[column], width, 0);  // height once the rows are in
     return g;
 }
 
 void PageBuilder::captionLabel(const QString& name, const QString& parent, std::string_view text, Rect g)
 {
-    addOrFind(w_, Kind::Label, name, parent, qs(text)).at(g.x, g.y, g.w, g.h);
+    addOrFind(w_, Kind::Label, name, parent, fromUtf8View(text)).at(g.x, g.y, g.w, g.h);
 }
 
 void PageBuilder::valueLabel(const CatalogueRow& r, const QString& parent, Rect g)
 {
-    Element& l = addOrFind(w_, Kind::Label, qs(r.valueLabel), parent, qs(r.initialText));
+    Element& l = addOrFind(w_, Kind::Label, fromUtf8View(r.valueLabel), parent, fromUtf8View(r.initialText));
     l.at(g.x, g.y, g.w, g.h);
     if (!r.loggerColumn.empty())
-        l.withAccessibleName(qs(r.loggerColumn));
+        l.withAccessibleName(fromUtf8View(r.loggerColumn));
 }
 
 void PageBuilder::input(const CatalogueRow& r, const QString& parent, Rect g)
@@ -297,25 +293,25 @@ void PageBuilder::input(const CatalogueRow& r, const QString& parent, Rect g)
     if (r.input.empty())
         return;
     if (r.isDropDown()) {
-        Element& c = addOrFind(w_, Kind::ComboBox, qs(r.input), parent);
+        Element& c = addOrFind(w_, Kind::ComboBox, fromUtf8View(r.input), parent);
         const auto entries = params::entriesFor(r, params::MeasurementChip::Unknown);
         if (!r.hasRuntimeEntries()) {  // run-time lists stay empty until the measurement chip is known
             QStringList items{QString()};
             for (const params::DropDownEntry& e : entries)
-                items << qs(e.text);
+                items << fromUtf8View(e.text);
             c.setItems(items);
         }
         c.setSelectedIndex(-1);
         c.at(g.x, g.y, g.w, g.h);
     } else {
-        addOrFind(w_, Kind::TextBox, qs(r.input), parent).at(g.x, g.y, g.w, g.h);
+        addOrFind(w_, Kind::TextBox, fromUtf8View(r.input), parent).at(g.x, g.y, g.w, g.h);
     }
 }
 
 void PageBuilder::note(Element& group, int& y, int width)
 {
     for (const params::GroupNote& n : params::groupNotes()) {
-        if (n.tab != tab_ || qs(n.group) != group.text())
+        if (n.tab != tab_ || fromUtf8View(n.group) != group.text())
             continue;
         const int h = n.text.size() > 45 ? 2 * kLine : kLine;
         captionLabel(group.name() + QStringLiteral("_Note"), group.name(), n.text, {6, y, width - 12, h});
@@ -356,8 +352,10 @@ void PageBuilder::group(const GroupPlace& place)
         y += kHeader;
     }
     for (const ExtraElement* e : above) {
-        captionLabel(qs(e->name) + QStringLiteral("_Caption"), gn, e->caption, {col.captionX, y, col.captionW, kLine});
-        addOrFind(w_, Kind::Label, qs(e->name), gn, qs(e->initialText)).at(col.valueX, y, col.valueW, kLine);
+        captionLabel(fromUtf8View(e->name) + QStringLiteral("_Caption"), gn, e->caption,
+                     {col.captionX, y, col.captionW, kLine});
+        addOrFind(w_, Kind::Label, fromUtf8View(e->name), gn, fromUtf8View(e->initialText))
+            .at(col.valueX, y, col.valueW, kLine);
         y += kLine;
     }
 
@@ -365,10 +363,12 @@ void PageBuilder::group(const GroupPlace& place)
     int pointIndex = 0;
     for (const CatalogueRow* r : rows) {
         if (r->layout == CaptionLayout::ActualNew) {
-            captionLabel(qs(r->valueLabel) + QStringLiteral("_CaptionActual"), gn, "Actual", {6, y, 46, kLine});
+            captionLabel(fromUtf8View(r->valueLabel) + QStringLiteral("_CaptionActual"), gn, "Actual",
+                         {6, y, 46, kLine});
             valueLabel(*r, gn, {54, y, 236, kLine});
             y += kLine;
-            captionLabel(qs(r->valueLabel) + QStringLiteral("_CaptionNew"), gn, "New", {6, y, 46, kInputLine});
+            captionLabel(fromUtf8View(r->valueLabel) + QStringLiteral("_CaptionNew"), gn, "New",
+                         {6, y, 46, kInputLine});
             input(*r, gn, {54, y, 236, kInputLine});
             y += kInputLine;
             continue;
@@ -385,7 +385,8 @@ void PageBuilder::group(const GroupPlace& place)
             if (e->besideRow != r->valueLabel)
                 continue;
             const Kind kind = e->kind == ExtraKind::Button ? Kind::Button : Kind::Label;
-            addOrFind(w_, kind, qs(e->name), gn, qs(e->kind == ExtraKind::Button ? e->caption : e->initialText))
+            addOrFind(w_, kind, fromUtf8View(e->name), gn,
+                      fromUtf8View(e->kind == ExtraKind::Button ? e->caption : e->initialText))
                 .at(col.inputX, y, col.inputW, h);
         }
         y += h;
@@ -393,8 +394,10 @@ void PageBuilder::group(const GroupPlace& place)
     for (const FixedLabel& f : kFixedLabels) {
         if (f.tab != tab_ || f.group != place.caption || place.occurrence != 0)
             continue;
-        captionLabel(qs(f.name) + QStringLiteral("_Caption"), gn, f.caption, {col.captionX, y, col.captionW, kLine});
-        addOrFind(w_, Kind::Label, qs(f.name), gn, qs(f.initialText)).at(col.valueX, y, col.valueW, kLine);
+        captionLabel(fromUtf8View(f.name) + QStringLiteral("_Caption"), gn, f.caption,
+                     {col.captionX, y, col.captionW, kLine});
+        addOrFind(w_, Kind::Label, fromUtf8View(f.name), gn, fromUtf8View(f.initialText))
+            .at(col.valueX, y, col.valueW, kLine);
         y += kLine;
     }
     if (tab_ == "tabPage_Monitor" && place.caption == "Error Status") {
@@ -498,7 +501,7 @@ void PageBuilder::gpioGrid()
         captionLabel(QStringLiteral("%1_Pin%2").arg(gn).arg(pin), gn, pinName.toStdString(),
                      {kCols[0].actualX, y, kCols[0].actualW, kInputLine});
         for (const CatalogueRow* r : rows) {
-            if (r->layout != CaptionLayout::GridCell || qs(r->subHeading) != pinName)
+            if (r->layout != CaptionLayout::GridCell || fromUtf8View(r->subHeading) != pinName)
                 continue;
             const auto it = std::find(params::kGpioGridColumns.begin(), params::kGpioGridColumns.end(), r->caption);
             const GridColumn& gc = kCols[it - params::kGpioGridColumns.begin()];
@@ -506,8 +509,8 @@ void PageBuilder::gpioGrid()
             input(*r, gn, {gc.newX, y, gc.newW, kInputLine});
         }
         for (const ExtraElement& e : params::extraElements())
-            if (e.tab == tab_ && e.group == kGpioGroup && qs(e.subHeading) == pinName)
-                addOrFind(w_, Kind::Label, qs(e.name), gn, qs(e.initialText))
+            if (e.tab == tab_ && e.group == kGpioGroup && fromUtf8View(e.subHeading) == pinName)
+                addOrFind(w_, Kind::Label, fromUtf8View(e.name), gn, fromUtf8View(e.initialText))
                     .at(kCols[2].actualX, y, kCols[2].actualW, kInputLine);
         y += kInputLine + 2;
     }
@@ -535,7 +538,7 @@ void PageBuilder::pageBottom()
     for (const ExtraElement& e : params::extraElements()) {
         if (e.tab != tab_ || !e.group.empty() || e.kind != ExtraKind::CheckBox)
             continue;
-        Element& box = addOrFind(w_, Kind::CheckBox, qs(e.name), qs(tab_), qs(e.caption));
+        Element& box = addOrFind(w_, Kind::CheckBox, fromUtf8View(e.name), fromUtf8View(tab_), fromUtf8View(e.caption));
         box.setChecked(e.initiallyChecked);
         box.at(6, bottom - 26, 890, 20);
     }
@@ -549,7 +552,7 @@ void PageBuilder::pageBottom()
             return;
         }
         const bool left = tab_ == "tabPage_ZO";
-        captionLabel(name, qs(tab_), info->footnote, {left ? 6 : 610, bottom, 290, kLine});
+        captionLabel(name, fromUtf8View(tab_), info->footnote, {left ? 6 : 610, bottom, 290, kLine});
     }
 }
 
@@ -557,12 +560,12 @@ void PageBuilder::pageBottom()
 
 QString captionLabelName(std::string_view valueLabel)
 {
-    return qs(valueLabel) + QStringLiteral("_Caption");
+    return fromUtf8View(valueLabel) + QStringLiteral("_Caption");
 }
 
 QString copyButtonName(std::string_view valueLabel)
 {
-    QString name = qs(valueLabel);
+    QString name = fromUtf8View(valueLabel);
     if (name.startsWith(QLatin1String("label")))
         name = name.mid(5);
     return QStringLiteral("button_Copy") + name;
@@ -571,8 +574,8 @@ QString copyButtonName(std::string_view valueLabel)
 Element* findCatalogueGroup(const WindowModel& window, std::string_view tab, std::string_view caption, int occurrence)
 {
     int seen = 0;
-    for (const Element* e : window.childrenOf(qs(tab)))
-        if (e->kind() == Kind::GroupBox && e->text() == qs(caption) && seen++ == occurrence)
+    for (const Element* e : window.childrenOf(fromUtf8View(tab)))
+        if (e->kind() == Kind::GroupBox && e->text() == fromUtf8View(caption) && seen++ == occurrence)
             return window.find(e->name());
     return nullptr;
 }
@@ -580,7 +583,7 @@ Element* findCatalogueGroup(const WindowModel& window, std::string_view tab, std
 void addCatalogueFields(WindowModel& window)
 {
     for (const params::TabPageInfo& page : params::catalogueTabPages()) {
-        if (!window.find(qs(page.name)))
+        if (!window.find(fromUtf8View(page.name)))
             continue;  // a page the frame does not have
         PageBuilder builder(window, page.name);
         for (const GroupPlace& place : kPlaces)

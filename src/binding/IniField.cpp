@@ -2,6 +2,7 @@
 // serial-number comparison that guards the import of the calibration block.
 
 #include "binding/BindingEngine.h"
+#include "params/Utf8Text.h"
 
 namespace kelvix::params {
 
@@ -10,11 +11,6 @@ namespace {
 const QString kSrvPar = QStringLiteral("SRV_PAR");
 const QString kBigPar = QStringLiteral("BIG_PAR");
 
-QString qs(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 }  // namespace
 
 void BindingEngine::IniFile(WalkMode Mode, const CatalogueRow& row)
@@ -22,7 +18,7 @@ void BindingEngine::IniFile(WalkMode Mode, const CatalogueRow& row)
     if (!ini_)
         return;
     const QString& section = row.isText() ? kBigPar : kSrvPar;
-    const QString key = qs(row.valueLabel);
+    const QString key = fromUtf8View(row.valueLabel);
 
     if (Mode == WalkMode::IniExport) {
         // The value as shown: numbers go to the file in the invariant format (with the decimals

@@ -1,5 +1,7 @@
 #include "maintenance/AutoTuning.h"
 
+#include "maintenance/ElementNames.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -10,16 +12,6 @@
 namespace kelvix::maintenance {
 
 namespace {
-
-int row(const QString& elementName)
-{
-    return params::ParameterModel::seqOf(elementName.toStdString());
-}
-
-QString n(const char* pattern, int channel)
-{
-    return QString::fromLatin1(pattern).arg(channel);
-}
 
 bool running(std::int32_t status)
 {
@@ -86,17 +78,17 @@ AutoTuning::AutoTuning(ui::WindowModel& window, params::ParameterModel& paramete
       }}
 {
     for (int ch = 1; ch <= 2; ++ch) {
-        outputEnable_[static_cast<std::size_t>(ch - 1)] = row(n("label_PAR_TEC_EN%1", ch));
-        inputSelection_[static_cast<std::size_t>(ch - 1)] = row(n("label_PAR_TEC%1_MODE", ch));
+        outputEnable_[static_cast<std::size_t>(ch - 1)] = rowOfElement(numberedName("label_PAR_TEC_EN%1", ch));
+        inputSelection_[static_cast<std::size_t>(ch - 1)] = rowOfElement(numberedName("label_PAR_TEC%1_MODE", ch));
     }
     for (int ch = 1; ch <= 2; ++ch) {
         CopyTargets& t = targets_[static_cast<std::size_t>(ch - 1)];
-        t.kp = row(n("textBox_PAR_TEMP%1_REGUL_KP", ch));
-        t.ti = row(n("textBox_PAR_TEMP%1_REGUL_TI", ch));
-        t.td = row(n("textBox_PAR_TEMP%1_REGUL_TD", ch));
-        t.rampSpeed = row(n("textBox_PAR_TEMP%1_NOM_RAMP_S2", ch));
-        t.proximityWidth = row(n("textBox_PAR_TEMP%1_NOM_RAMP_T", ch));
-        t.dPartDamping = row(n("textBox_PAR_TEMP%1_REGUL_D_PT1", ch));
+        t.kp = rowOfElement(numberedName("textBox_PAR_TEMP%1_REGUL_KP", ch));
+        t.ti = rowOfElement(numberedName("textBox_PAR_TEMP%1_REGUL_TI", ch));
+        t.td = rowOfElement(numberedName("textBox_PAR_TEMP%1_REGUL_TD", ch));
+        t.rampSpeed = rowOfElement(numberedName("textBox_PAR_TEMP%1_NOM_RAMP_S2", ch));
+        t.proximityWidth = rowOfElement(numberedName("textBox_PAR_TEMP%1_NOM_RAMP_T", ch));
+        t.dPartDamping = rowOfElement(numberedName("textBox_PAR_TEMP%1_REGUL_D_PT1", ch));
     }
 }
 

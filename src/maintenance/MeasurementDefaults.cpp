@@ -1,6 +1,7 @@
 #include "maintenance/MeasurementDefaults.h"
 
 #include "binding/CataloguePages.h"
+#include "maintenance/ElementNames.h"
 #include "params/CatalogueRow.h"
 
 namespace kelvix::maintenance {
@@ -42,11 +43,6 @@ constexpr ExpTempDefaults kAds1220[] = {
     {"VIN1",       0,   1,     7,   4,     10,     0,  1,  3},
 };
 // clang-format on
-
-QString n(const char* pattern, int channel)
-{
-    return QString::fromLatin1(pattern).arg(channel);
-}
 
 params::MeasurementChip chipOf(const AdcVariant& v)
 {
@@ -103,7 +99,7 @@ MeasurementDefaults::MeasurementDefaults(ui::WindowModel& window, params::Parame
       list_(window["comboBox_ExpertTempLoadDefault"])
 {
     for (int ch = 1; ch <= 2; ++ch) {
-        const auto e = [&](const char* p) { return params::ParameterModel::seqOf(n(p, ch).toStdString()); };
+        const auto e = [&](const char* p) { return rowOfElement(numberedName(p, ch)); };
         fields_[static_cast<std::size_t>(ch - 1)] = Fields{
             .pgaGain = e("comboBox_TempMeasCh%1PGAGain"),
             .pgaBypass = e("comboBox_PAR_TOBJ_PGA_BYPASS%1"),

@@ -1,18 +1,10 @@
 #include "maintenance/SpecialFunctions.h"
 
+#include "maintenance/ElementNames.h"
+
 namespace kelvix::maintenance {
 
 namespace {
-
-int row(const QString& elementName)
-{
-    return params::ParameterModel::seqOf(elementName.toStdString());
-}
-
-QString n(const char* pattern, int index)
-{
-    return QString::fromLatin1(pattern).arg(index);
-}
 
 // A whole decimal number with no sign (the user's "-1" is not one) that fits into 32 bits.
 std::optional<std::uint32_t> unsignedDecimal(const QString& text)
@@ -86,19 +78,19 @@ SpecialFunctions::SpecialFunctions(ui::WindowModel& window, const params::Parame
 {
     for (int ch = 1; ch <= 2; ++ch) {
         channels_[static_cast<std::size_t>(ch - 1)] = Channel{
-            .sensorTypeSource = row(n("label_PAR_TOBJ_SENS_TYPE%1", ch)),
-            .sensorTypeCopy = &window[n("label_ObjectSensorType%1", ch)],
-            .sinkSensorType = &window[n("label_SinkSensorType%1", ch)],
-            .objectTemperature = row(n("label_PAR_OBJ%1_TEMPERATURE", ch)),
-            .actualCurrent = row(n("label_PAR_TEC%1_Act_I", ch)),
-            .actualVoltage = row(n("label_PAR_TEC%1_Act_U", ch)),
-            .stripTemperature = &window[n("label_Bar_ObjectTemp%1", ch)],
-            .stripCurrent = &window[n("label_Bar_ActCurrent%1", ch)],
-            .stripVoltage = &window[n("label_Bar_ActVoltage%1", ch)],
+            .sensorTypeSource = rowOfElement(numberedName("label_PAR_TOBJ_SENS_TYPE%1", ch)),
+            .sensorTypeCopy = &window[numberedName("label_ObjectSensorType%1", ch)],
+            .sinkSensorType = &window[numberedName("label_SinkSensorType%1", ch)],
+            .objectTemperature = rowOfElement(numberedName("label_PAR_OBJ%1_TEMPERATURE", ch)),
+            .actualCurrent = rowOfElement(numberedName("label_PAR_TEC%1_Act_I", ch)),
+            .actualVoltage = rowOfElement(numberedName("label_PAR_TEC%1_Act_U", ch)),
+            .stripTemperature = &window[numberedName("label_Bar_ObjectTemp%1", ch)],
+            .stripCurrent = &window[numberedName("label_Bar_ActCurrent%1", ch)],
+            .stripVoltage = &window[numberedName("label_Bar_ActVoltage%1", ch)],
         };
     }
     for (int k = 1; k <= 8; ++k)
-        gpioInputs_[static_cast<std::size_t>(k - 1)] = &window[n("label_PAR_PBC_GPIO%1_InputState", k)];
+        gpioInputs_[static_cast<std::size_t>(k - 1)] = &window[numberedName("label_PAR_PBC_GPIO%1_InputState", k)];
     addressControls_ = {&window["textBox_SetAddress_DeviceType"], &window["textBox_SetAddress_SerialNumber"],
                         &window["textBox_SetAddress_Option"], &window["textBox_SetAddress_NewAddress"],
                         &window["button_SetAddress_Set"]};

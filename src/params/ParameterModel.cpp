@@ -2,6 +2,7 @@
 
 #include "params/DisplayString.h"
 #include "params/TypedValue.h"
+#include "params/Utf8Text.h"
 
 #include <algorithm>
 #include <bit>
@@ -13,11 +14,6 @@
 namespace kelvix::params {
 
 namespace {
-
-QString qs(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // Replaces `target` only when the text differs, so that an unchanged value keeps its string
 // (and costs no allocation) and announces nothing. True when it changed.
@@ -48,13 +44,13 @@ ParameterModel::ParameterModel(NumberFormat format, std::span<const CatalogueRow
             throw std::logic_error("parameter model: rows must be numbered 1..n in order");
         Parameter p;
         p.row = &row;
-        p.device.text = qs(row.initialText);
+        p.device.text = fromUtf8View(row.initialText);
         if (row.isDropDown()) {
             p.staged.entry = -1;
             if (!row.hasRuntimeEntries()) {
                 p.entries << QString();
                 for (const DropDownEntry& e : entriesFor(row, MeasurementChip::Unknown))
-                    p.entries << qs(e.text);
+                    p.entries << fromUtf8View(e.text);
             }
         }
         rows_.push_back(std::move(p));

@@ -279,7 +279,7 @@ TEST_F(ConfigFiles, AFullDiskFailsExportAndDumpAndLeavesTheirOldFilesByteForByte
         maintenance::FileResult exported;
         maintenance::FileResult dumped;
         {
-            test::FileSizeLimit full(static_cast<rlim_t>(room));
+            kelvix::test::FileSizeLimit full(static_cast<rlim_t>(room));
             ASSERT_TRUE(full.active());
             exported = rig->kelvix->configFiles().exportIni(path("device.ini"));
             if (!dumpFits)

@@ -45,7 +45,7 @@ protected:
 };
 
 // Replies that are judged without dropping the link. Only the first frame decoded counts.
-const JudgeCase kJudged[] = {
+const JudgeCase kEthJudged[] = {
     {"query: answer", false, [](const Req& r) { return answerTo(r, "DATA"); }, 0, {}},
     {"query: error answer", false, [](const Req& r) { return answerTo(r, "+05"); }, 1, {"Error Code: 5"}},
     {"query: ack", false, [](const Req& r) { return ackTo(r); }, 1, {"Query Timeout!"}},
@@ -82,7 +82,7 @@ const JudgeCase kJudged[] = {
 TEST_F(EthTransportTest, RepliesAreJudgedAndTheLinkStaysUp)
 {
     connect();
-    for (const JudgeCase& c : kJudged) {
+    for (const JudgeCase& c : kEthJudged) {
         SCOPED_TRACE(c.name);
         reply(c.reply);
         const int result = sendJudged(c);
@@ -91,7 +91,7 @@ TEST_F(EthTransportTest, RepliesAreJudgedAndTheLinkStaysUp)
         EXPECT_EQ(trace, expected);
         EXPECT_TRUE(state.linkOpen);
     }
-    EXPECT_EQ(peer.requests(), static_cast<int>(std::size(kJudged)));
+    EXPECT_EQ(peer.requests(), static_cast<int>(std::size(kEthJudged)));
     EXPECT_TRUE(bridge->writes.empty());  // nothing went to the USB side
 }
 

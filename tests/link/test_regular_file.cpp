@@ -25,7 +25,7 @@ TEST(RegularFile, OpensRegularFilesOnlyAndSaysWhyNot)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("line 1\nline 2\n");
     }
-    test::FifoWithRescue fifo;
+    kelvix::test::FifoWithRescue fifo;
     ASSERT_TRUE(fifo.created());
     const QString unreadable = dir.filePath("locked.txt");
     {

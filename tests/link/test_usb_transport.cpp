@@ -30,7 +30,7 @@ protected:
 
 // Queries check the sequence number before the address and say "Wrong Address Nr"; sets
 // check the address first and say "Wrong Address".
-const JudgeCase kJudged[] = {
+const JudgeCase kUsbJudged[] = {
     {"query: answer", false, [](const Req& r) { return answerTo(r, "DATA"); }, 0, {}},
     {"query: error answer", false, [](const Req& r) { return answerTo(r, "+05"); }, 1, {"Error Code: 5"}},
     {"query: error answer FF", false, [](const Req& r) { return answerTo(r, "+ff"); }, 1, {"Error Code: 255"}},
@@ -96,7 +96,7 @@ const JudgeCase kJudged[] = {
 
 TEST_F(UsbTransportTest, RepliesAreJudged)
 {
-    for (const JudgeCase& c : kJudged) {
+    for (const JudgeCase& c : kUsbJudged) {
         SCOPED_TRACE(c.name);
         bridge->writes.clear();
         reply(c.reply);

@@ -26,8 +26,8 @@ public:
     std::optional<QString> fileDialog(const ui::FileDialogRequest&) override { return std::nullopt; }
 };
 
-struct Rig {
-    explicit Rig(QLocale locale = QLocale(QLocale::English)) : parameters(params::NumberFormat(locale))
+struct TuningRig {
+    explicit TuningRig(QLocale locale = QLocale(QLocale::English)) : parameters(params::NumberFormat(locale))
     {
         app::buildMainWindow(window);
         window.setDialogHost(&boxes);
@@ -59,7 +59,7 @@ struct Rig {
 
 TEST(AutoTuning, ValuesAreShownWithTheirDecimalsAndSuffixes)
 {
-    Rig rig;
+    TuningRig rig;
     const struct {
         std::uint32_t id;
         float value;
@@ -90,7 +90,7 @@ TEST(AutoTuning, ValuesAreShownWithTheirDecimalsAndSuffixes)
 
 TEST(AutoTuning, NumbersFollowTheUsersFormat)
 {
-    Rig rig(QLocale(QLocale::German));
+    TuningRig rig(QLocale(QLocale::German));
     rig.device.setFloat(51010, 1, 1.5f);
     rig.tuning->AutoTune_Run();
     EXPECT_EQ(rig.text("label_AutoTune_2a"), QString::fromUtf8("1,500 °C"));
@@ -99,7 +99,7 @@ TEST(AutoTuning, NumbersFollowTheUsersFormat)
 TEST(AutoTuning, ProgressIsTruncatedAndClamped)
 {
     const std::pair<float, int> cases[] = {{123.7f, 100}, {-5.0f, 0}, {42.9f, 42}, {0.0f, 0}, {100.0f, 100}};
-    Rig rig;
+    TuningRig rig;
     for (const auto& [percent, shown] : cases) {
         rig.device.setFloat(tune::kProgress, 1, percent);
         rig.tuning->AutoTune_Run();
@@ -109,7 +109,7 @@ TEST(AutoTuning, ProgressIsTruncatedAndClamped)
 
 TEST(AutoTuning, StatusTextsAndUnknownStatusKeepsTheText)
 {
-    Rig rig;
+    TuningRig rig;
     EXPECT_EQ(rig.text("label_AutoTune_Status"), "N/A");
     const std::pair<std::int32_t, const char*> cases[] = {
         {0, "Idle. Press Start to Tune!"}, {1, "Ramping to Target Temperature..."}, {2, "Preparing for Acquisition..."},
@@ -134,7 +134,7 @@ TEST(AutoTuning, ReadConfigOnceWhenARunEnds)
         {{2, 0}, 1}, {{0, 0, 4, 10}, 0},      {{3, 5, 4}, 0}, {{1, 4, 1, 4}, 2},
     };
     for (const Case& c : cases) {
-        Rig rig;
+        TuningRig rig;
         for (std::int32_t s : c.statuses) {
             rig.status(s);
             rig.tuning->AutoTune_Run();
@@ -158,7 +158,7 @@ TEST(AutoTuning, HintsFollowTheDisplayedOutputSettings)
         {"Static ON", "?", "Please set 'Output Stage Control Input Selection' to 'Temperature Controller'"},
     };
     for (const auto& c : cases) {
-        Rig rig;
+        TuningRig rig;
         test::showText(rig.parameters, "label_PAR_TEC_EN1", c.enable);
         test::showText(rig.parameters, "label_PAR_TEC1_MODE", c.input);
         rig.tuning->AutoTune_Run();
@@ -168,7 +168,7 @@ TEST(AutoTuning, HintsFollowTheDisplayedOutputSettings)
 
 TEST(AutoTuning, StartWritesModelThenStartCancelWritesCancelOnTheSelectedChannel)
 {
-    Rig rig;
+    TuningRig rig;
     rig.window["comboBox_AutoTune_TEC_Instance"].setSelectedIndex(1);
     rig.window["comboBox_AutoTune_ThermalModelSpeed"].setSelectedIndex(1);
     rig.flags.button_ATune_Start = true;
@@ -190,7 +190,7 @@ TEST(AutoTuning, StartWritesModelThenStartCancelWritesCancelOnTheSelectedChannel
 
 TEST(AutoTuning, FailedReadsShowTheirFallbacks)
 {
-    Rig rig;
+    TuningRig rig;
     rig.device.failingIds = {51010, 51020};
     rig.status(3);
     rig.tuning->AutoTune_Run();
@@ -235,7 +235,7 @@ TEST(AutoTuning, CopyWritesTheSelectedRecommendationsThenWritesTheConfiguration)
     for (const CopyCase& c : cases) {
         SCOPED_TRACE(::testing::Message()
                      << "CH" << c.channel << " slow " << c.slow << " damping " << c.damping << " ramp " << c.ramp);
-        Rig rig;
+        TuningRig rig;
         const auto inst = static_cast<std::uint32_t>(c.channel);
         rig.device.setFloat(51014, inst, 9.549297f);
         rig.device.setFloat(51015, inst, 10.0f);
@@ -283,7 +283,7 @@ TEST(AutoTuning, CopyWithAFailedReadCopiesNothingAndWritesNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "failing " << c.failing << " slow " << c.slow);
-        Rig rig;
+        TuningRig rig;
         for (std::uint32_t id = 51014; id <= 51024; ++id)
             rig.device.setFloat(id, 1, 2.5f);
         for (const QString& f : allBoxes)
@@ -308,7 +308,7 @@ TEST(AutoTuning, CopyWithAFailedReadCopiesNothingAndWritesNothing)
 
 TEST(AutoTuning, InitialCheckBoxStates)
 {
-    Rig rig;
+    TuningRig rig;
     EXPECT_FALSE(rig.window["checkBox_AutoTune_UseSlowPI"].checked());
     EXPECT_TRUE(rig.window["checkBox_AutoTune_UseDPartDamping"].checked());
     EXPECT_TRUE(rig.window["checkBox_AutoTune_UseRamp"].checked());

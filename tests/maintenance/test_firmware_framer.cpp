@@ -246,7 +246,7 @@ TEST(FirmwareFileCheck, OnlyPrintableLinesWithoutFrameCharactersPass)
 TEST(FirmwareSource, OnlyRegularFilesWithinTheSizeLimitOpen)
 {
     TempFiles files;
-    test::FifoWithRescue fifo;
+    kelvix::test::FifoWithRescue fifo;
     ASSERT_TRUE(fifo.created());
     const QString atLimit = QString::fromStdString(files.write("limit.hex", ""));
     ASSERT_TRUE(QFile::resize(atLimit, kMaxFirmwareFileSize));

@@ -15,8 +15,8 @@ namespace {
 
 using testing::FakeServiceValues;
 
-struct Rig {
-    explicit Rig(std::int32_t type, std::int32_t hardware, QLocale locale = QLocale(QLocale::English))
+struct DefaultsRig {
+    explicit DefaultsRig(std::int32_t type, std::int32_t hardware, QLocale locale = QLocale(QLocale::English))
         : parameters(params::NumberFormat(locale))
     {
         app::buildMainWindow(window);
@@ -82,7 +82,7 @@ TEST(MeasurementDefaults, DeviceTypeAndHardwareVersionChooseListsAndDefaults)
     };
     for (const VariantCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.type << " hw " << c.hardware);
-        Rig rig(c.type, c.hardware);
+        DefaultsRig rig(c.type, c.hardware);
         EXPECT_FALSE(rig.window["comboBox_TempMeasCh1_ISource"].enabled());
         rig.connect();
         for (const char* name : {"comboBox_TempMeasCh1_ISource", "comboBox_TempMeasCh2_ISource"}) {
@@ -121,7 +121,7 @@ TEST(MeasurementDefaults, LoadSettingsFillsBothChannelsWithTheChosenRecord)
     };
     for (const Expect& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.type << " " << c.entry);
-        Rig rig(c.type, c.hardware);
+        DefaultsRig rig(c.type, c.hardware);
         rig.connect();
         rig.load(c.entry);
         for (int ch = 1; ch <= 2; ++ch) {
@@ -145,7 +145,7 @@ TEST(MeasurementDefaults, LoadSettingsFillsBothChannelsWithTheChosenRecord)
 
 TEST(MeasurementDefaults, SinkSupplyOfThreePointThreeFollowsTheUsersNumberFormat)
 {
-    Rig rig(7310, 150, QLocale(QLocale::German));
+    DefaultsRig rig(7310, 150, QLocale(QLocale::German));
     rig.connect();
     rig.load("PT100");
     EXPECT_EQ(rig.shown("textBox_PAR_TSINK_VPS1"), "3,3");
@@ -154,7 +154,7 @@ TEST(MeasurementDefaults, SinkSupplyOfThreePointThreeFollowsTheUsersNumberFormat
 TEST(MeasurementDefaults, WithoutSelectionOrVariantLoadSettingsChangesNothing)
 {
     for (std::int32_t type : {7310, 1234}) {
-        Rig rig(type, 150);
+        DefaultsRig rig(type, 150);
         rig.connect();
         rig.window["textBox_PAR_ZO_TOBJ_RV1"].setText("777");
         rig.window["comboBox_TempMeasCh1PGAGain"].setSelectedIndex(5);
@@ -166,7 +166,7 @@ TEST(MeasurementDefaults, WithoutSelectionOrVariantLoadSettingsChangesNothing)
 
 TEST(MeasurementDefaults, FailedReadLeavesTheListsEmptyAndTraces)
 {
-    Rig rig(7310, 150);
+    DefaultsRig rig(7310, 150);
     rig.device.failingIds = {101};
     rig.connect();
     EXPECT_EQ(rig.window["comboBox_TempMeasCh1_ISource"].count(), 0);
@@ -182,7 +182,7 @@ TEST(MeasurementDefaults, FailedReadLeavesTheListsEmptyAndTraces)
 
 TEST(MeasurementDefaults, ListsAreRebuiltAtEveryConnection)
 {
-    Rig rig(7310, 150);
+    DefaultsRig rig(7310, 150);
     rig.connect();
     rig.device.setInt(100, 1, 7320);
     rig.connect();

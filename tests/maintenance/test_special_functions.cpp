@@ -27,8 +27,8 @@ public:
     std::vector<ui::MessageBoxRequest> boxes;
 };
 
-struct Rig {
-    Rig()
+struct FunctionsRig {
+    FunctionsRig()
     {
         app::buildMainWindow(window);
         window.setDialogHost(&dialogs);
@@ -49,7 +49,7 @@ struct Rig {
 
 TEST(SpecialFunctions, StatusStripCopiesMonitorTextsAndSensorTypes)
 {
-    Rig rig;
+    FunctionsRig rig;
     test::showText(rig.parameters, "label_PAR_OBJ1_TEMPERATURE", "25.123");
     test::showText(rig.parameters, "label_PAR_TEC1_Act_I", "1.25");
     test::showText(rig.parameters, "label_PAR_TEC1_Act_U", "3.50");
@@ -69,7 +69,7 @@ TEST(SpecialFunctions, StatusStripCopiesMonitorTextsAndSensorTypes)
 
 TEST(SpecialFunctions, StabilityColoursTheObjectTemperature)
 {
-    Rig rig;
+    FunctionsRig rig;
     const auto colours = [&] {
         return std::pair(rig.window["label_Bar_ObjectTemp1"].backColor(),
                          rig.window["label_Bar_ObjectTemp2"].backColor());
@@ -98,7 +98,7 @@ TEST(SpecialFunctions, StabilityColoursTheObjectTemperature)
 
 TEST(SpecialFunctions, FlashStatusDecidesResetAvailability)
 {
-    Rig rig;
+    FunctionsRig rig;
     ui::Element& reset = rig.window["button_Reset"];
     rig.params.setInt(kParFlashStatus, 1, 1);
     rig.special->GetFlashStatus();
@@ -114,7 +114,7 @@ TEST(SpecialFunctions, FlashStatusDecidesResetAvailability)
 
 TEST(SpecialFunctions, UniqueIdIsFormattedAndKeptOnFailure)
 {
-    Rig rig;
+    FunctionsRig rig;
     EXPECT_EQ(rig.window["label_UniqueId"].text(), "NA");
     rig.values.uniqueId = params::UniqueId{0x0012, 0x0034, 0x5678, 0x9ABC, 0xDEF0, 0x0001};
     rig.special->UpdateUniqueId();
@@ -153,7 +153,7 @@ TEST(SpecialFunctions, AddressFieldChecks)
 
 TEST(SpecialFunctions, AddressAssignmentEnablesFieldsAndSendsOnlyValidBroadcasts)
 {
-    Rig rig;
+    FunctionsRig rig;
     const QStringList controls{"textBox_SetAddress_DeviceType", "textBox_SetAddress_SerialNumber",
                                "textBox_SetAddress_Option", "textBox_SetAddress_NewAddress", "button_SetAddress_Set"};
     for (const QString& c : controls)
@@ -190,7 +190,7 @@ TEST(SpecialFunctions, AddressAssignmentEnablesFieldsAndSendsOnlyValidBroadcasts
 
 TEST(SpecialFunctions, GpioInputStatesFromTheInputStateLabel)
 {
-    Rig rig;
+    FunctionsRig rig;
     const auto pins = [&] {
         QStringList out;
         for (int k = 1; k <= 8; ++k)
@@ -213,7 +213,7 @@ TEST(SpecialFunctions, GpioInputStatesFromTheInputStateLabel)
 
 TEST(SpecialFunctions, TriggersAreWrittenOncePerPress)
 {
-    Rig rig;
+    FunctionsRig rig;
     rig.flags.button_AdsSelfTest1_Start = true;
     rig.flags.button_AdsSelfTest2_Start = true;
     rig.flags.button_SinkFilterReset_Start = true;

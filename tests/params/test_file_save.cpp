@@ -79,7 +79,7 @@ TEST_F(FileSave, AFullDiskFailsTheSaveAndLeavesTheOldFileByteForByte)
             folderTakesNoNewFile();
         QString error;
         {
-            test::FileSizeLimit full(c.room);
+            kelvix::test::FileSizeLimit full(c.room);
             ASSERT_TRUE(full.active());
             error = saveFile(file, kNew);
         }
@@ -94,7 +94,7 @@ TEST_F(FileSave, StreamedWritesThatFailReportTheFailureAtOnceAndAtTheCommit)
 {
     const QString file = path("stream.csv");
     put(file, kOld);
-    test::FileSizeLimit full(100 * 1024);
+    kelvix::test::FileSizeLimit full(100 * 1024);
     ASSERT_TRUE(full.active());
     FileSaver saver(file);
     ASSERT_TRUE(saver.open()) << saver.error().toStdString();

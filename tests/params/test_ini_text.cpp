@@ -82,7 +82,7 @@ TEST(IniText, ValuesAreCutAt119CharactersAfterTheQuotesAreRemoved)
     EXPECT_EQ(quoted.value("A", "k"), QString(119, 'y'));
 }
 
-struct WriteCase {
+struct IniWriteCase {
     const char* name;
     const char* before;
     const char* section;
@@ -92,7 +92,7 @@ struct WriteCase {
 };
 
 // One row per writing rule; `after` is the whole file, byte for byte.
-const WriteCase kWriteCases[] = {
+const IniWriteCase kWriteCases[] = {
     {"new_file", "", "A", "k", "v", "[A]\r\nk=v\r\n"},
     {"update_in_place_keeps_everything_else",
      "; head\n[X]\nforeign = 1 ; not a comment\n\n[A]\r\n  K  = old\r\n# other\r\nz=9\r\n", "a", "k", "new",
@@ -129,7 +129,7 @@ const WriteCase kWriteCases[] = {
 
 TEST(IniText, WritingRules)
 {
-    for (const WriteCase& c : kWriteCases) {
+    for (const IniWriteCase& c : kWriteCases) {
         IniText ini{QByteArray(c.before)};
         const QString value = QString::fromUtf8(c.value);
         EXPECT_EQ(ini.setValue(QString::fromLatin1(c.section), QString::fromLatin1(c.key), value), QString()) << c.name;

@@ -2,15 +2,13 @@
 // when a new pair finds the store full.
 
 #include "EngineFixture.h"
+#include "Limits.h"
 #include "params/LimitStore.h"
 
 namespace kelvix::params {
 namespace {
 
-sParLimits intLimits(std::int32_t min, std::int32_t max)
-{
-    return {kParInt, static_cast<std::uint32_t>(min), static_cast<std::uint32_t>(max)};
-}
+using test::intLimits;
 
 TEST(LimitStore, OnePairOneRecordFoundByIdentifierAndInstanceTogether)
 {

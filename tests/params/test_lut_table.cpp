@@ -385,7 +385,7 @@ TEST(LutFile, FromDiskAndMissingFile)
 
 TEST(LutFile, APipeOrADirectoryIsRefusedWithoutWaitingForAWriter)
 {
-    test::FifoWithRescue fifo(QStringLiteral("table.csv"));
+    kelvix::test::FifoWithRescue fifo(QStringLiteral("table.csv"));
     ASSERT_TRUE(fifo.created());
     QTemporaryDir dir;
     for (const QString& path : {fifo.path(), dir.path()}) {

@@ -343,6 +343,10 @@ QWidget* MainWindowView::create(const Element& e, QWidget* parent)
         if (e.accessibleName())
             l->setAccessibleName(*e.accessibleName());
         l->setWordWrap(e.geometry().h > 24);  // notes laid out over several lines
+        // A label in a group paints its own background (the group's colour): a new value then
+        // repaints the label alone, not the group frame beneath it.
+        if (dynamic_cast<GroupFrame*>(parent))
+            l->setAutoFillBackground(true);
         w = l;
         break;
     }
