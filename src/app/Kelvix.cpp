@@ -79,7 +79,9 @@ Kelvix::Kelvix(ui::WindowModel& window, KelvixSettings settings, KelvixPlatform 
                      .samples = &samples_,
                      .firmware = &firmware_,
                      .measurementDefaults = &measurementDefaults_,
-                     .specialFunctions = &specialFunctions_}),
+                     .specialFunctions = &specialFunctions_,
+                     .deviceStatus = &status_,
+                     .branchId = [this] { return connection_.usb().branchId(); }}),
       remoteCommands_(remoteEngine_, locale_),
       remoteServer_(
           remoteCommands_,

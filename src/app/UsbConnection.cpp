@@ -151,8 +151,9 @@ void UsbConnection::identify()
         if (linkState_.queryBranchId) {
             attempts();
             const link::Answer branch = link_.Service_Query(params::payload::BI());
-            branchId_.setText(branch ? QString::number(link::HexToUi(*branch, 0)) : QStringLiteral("NoAnswer"));
-            branchId_.setRaw(branchId_.text());
+            branchIdText_ = branch ? QString::number(link::HexToUi(*branch, 0)) : QStringLiteral("NoAnswer");
+            branchId_.setText(branchIdText_);
+            branchId_.setRaw(branchIdText_);
         }
         attempts();
         const DeviceIdentification::Identification id = identification_.identify();

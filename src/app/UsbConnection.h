@@ -52,6 +52,8 @@ public:
 
     State state() const { return state_; }
     std::uint32_t deviceIndex() const { return index_; }
+    // The device's answer to the branch query ("NoAnswer" without one); empty before the query.
+    const QString& branchId() const { return branchIdText_; }
 
 private:
     void readSpeeds();
@@ -67,6 +69,7 @@ private:
     std::function<void()> addressAssignmentStep_;
 
     ui::Element& branchId_;
+    QString branchIdText_;
     VersionRead versionRead_;
 
     State state_ = State::ScanStart;

@@ -58,6 +58,7 @@ void DeviceStatusDisplay::SetStateInfo()
         state = *queried;
     }
     const StateLook look = stateLookOf(state);
+    shownState_ = look.text;
     state_.setText(look.text);
     state_.setBackColor(look.color);
     state_.setRaw(look.text);

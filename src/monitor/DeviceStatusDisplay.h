@@ -29,6 +29,8 @@ public:
     // Queries the state while the service or bootloader link is up; shows nothing on Gray
     // without a link. A failed query leaves the field as it was.
     void SetStateInfo();
+    // The state text last shown (empty before the first one), as a remote client reads it.
+    const QString& shownState() const { return shownState_; }
 
     // Power = shown voltage x shown current per channel, one decimal; "NA" when either does not parse.
     void CalculateMonitorCHxActualOutputPower();
@@ -42,6 +44,7 @@ private:
     const link::LinkState& link_;
     params::NumberFormat format_;
     ui::Element& state_;
+    QString shownState_;
     const int current1_;
     const int voltage1_;
     ui::Element& power1_;

@@ -39,8 +39,6 @@ KelvixRemoteEngine::KelvixRemoteEngine(ui::WindowModel& window, maintenance::Act
             return;
         if (const std::optional<int> seq = params::ParameterModel::findSeq(field))
             rows_.emplace(qs(field), *seq);
-        else if (ui::Element* e = window.find(qs(field)))
-            fields_.emplace(qs(field), e);
     };
     for (const SetTarget& t : setParameterTargets())
         bind(t.field);
@@ -54,14 +52,6 @@ int KelvixRemoteEngine::rowOf(const QString& name) const
     if (it == rows_.end())
         throw RemoteFailure(QStringLiteral("the field %1 is not available in this build").arg(name));
     return it->second;
-}
-
-ui::Element& KelvixRemoteEngine::element(const QString& name) const
-{
-    const auto it = fields_.find(name);
-    if (it == fields_.end())
-        throw RemoteFailure(QStringLiteral("the field %1 is not available in this build").arg(name));
-    return *it->second;
 }
 
 void KelvixRemoteEngine::raiseFlag(RemoteFlag flag)
@@ -133,7 +123,11 @@ QString KelvixRemoteEngine::rawValue(const QString& field)
         const params::Parameter& p = binding_.model()[it->second];
         return p.row->isNumeric() ? p.device.raw : QString();
     }
-    return element(field).raw();
+    if (field == QLatin1String("label_DriverStatus") && components_.deviceStatus)
+        return components_.deviceStatus->shownState();
+    if (field == QLatin1String("label_ComBranchId") && components_.branchId)
+        return components_.branchId();
+    return QString();
 }
 
 bool KelvixRemoteEngine::loadHardwareDefaults(const QString& entry)

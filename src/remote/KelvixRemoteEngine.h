@@ -14,22 +14,27 @@
 #include "maintenance/FirmwareUpdate.h"
 #include "maintenance/MeasurementDefaults.h"
 #include "maintenance/SpecialFunctions.h"
+#include "monitor/DeviceStatusDisplay.h"
 #include "monitor/SampleRecorder.h"
 #include "params/ParameterModel.h"
 #include "remote/RemoteEngine.h"
 #include "ui/model/WindowModel.h"
 
+#include <functional>
 #include <unordered_map>
 
 namespace kelvix::remote {
 
-// The components behind the commands that start a procedure.
+// The components behind the commands that start a procedure, and the owners of the values a
+// client reads that are no catalogue rows.
 struct RemoteComponents {
     maintenance::ConfigFiles* configFiles = nullptr;
     monitor::SampleRecorder* samples = nullptr;
     maintenance::FirmwareUpdate* firmware = nullptr;
     maintenance::MeasurementDefaults* measurementDefaults = nullptr;
     maintenance::SpecialFunctions* specialFunctions = nullptr;
+    const monitor::DeviceStatusDisplay* deviceStatus = nullptr;
+    std::function<QString()> branchId;  // the USB connection's answer to the branch query
 };
 
 class KelvixRemoteEngine final : public RemoteEngine {
@@ -65,7 +70,6 @@ public:
     static constexpr std::uint32_t kRecordModeId = 0xCC55;
 
 private:
-    ui::Element& element(const QString& name) const;
     // The catalogue row of a field the remote names address.
     int rowOf(const QString& name) const;
 
@@ -75,11 +79,10 @@ private:
     link::Link& link_;
     params::BindingEngine& binding_;
     RemoteComponents components_;
-    // The fields the remote names address, looked up once: catalogue rows by their row in the
-    // parameter model, the few status labels outside the catalogue by their element; a name
-    // whose field this window lacks is absent.
+    // The catalogue fields the remote names address, looked up once by their row in the
+    // parameter model. The few values outside the catalogue (device status, branch and unique
+    // identifiers) come from the components that own them (RemoteComponents).
     std::unordered_map<QString, int> rows_;
-    std::unordered_map<QString, ui::Element*> fields_;
     ui::Element& resetButton_;
     ui::Element& importExpertSettings_;
     ui::Element* bootloaderProgress_;

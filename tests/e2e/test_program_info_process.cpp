@@ -1,15 +1,22 @@
 // kelvix as a Unix tool, run as a process with a controlled environment: --help and --version
 // answer on standard output without a display, and a window without a display ends with one
-// line on standard error and exit status 2 instead of an abort in Qt's platform plugin.
+// line on standard error and exit status 2 instead of an abort in Qt's platform plugin; the window
+// ends on a stop signal as it does when it is closed.
 
 #include "app/MainCycle.h"
 
+#include <QElapsedTimer>
+#include <QHostAddress>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpSocket>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+
+#include <unistd.h>
 
 namespace {
 
@@ -129,5 +136,48 @@ TEST(ProgramInfoProcess, HeadlessRunsWithoutADisplay)
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0);
 }
+
+// SIGTERM, SIGINT and SIGHUP end the window as closing it does: the shut-down runs and the exit
+// status is 0, where a program without a handler is killed by the signal.
+class WindowStop : public ::testing::TestWithParam<int> {};
+
+TEST_P(WindowStop, EndsNormallyOnSignal)
+{
+#ifndef KELVIX_GUI
+    GTEST_SKIP() << "this build has no window";
+#endif
+    // A remote port and a device address of this run's own: the window is up once the port
+    // takes a connection, and no controller answers on that address.
+    const auto pid = static_cast<unsigned>(::getpid());
+    const auto port = static_cast<quint16>(40000 + (pid % 6000) * 3 + static_cast<unsigned>(GetParam() % 3));
+    const QString device = QStringLiteral("127.93.%1.%2").arg((pid >> 8) & 0xFF).arg(1 + pid % 254);
+    QProcess kelvix;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    kelvix.setProcessEnvironment(env);
+    kelvix.start(kBinDir + "/kelvix",
+                 {"/IP", device, "/RimoTCP_Interface", QString::number(port), "/RimoTCP_Bind", "127.0.0.1"});
+    ASSERT_TRUE(kelvix.waitForStarted(kGiveUpMs));
+    bool up = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (!up && clock.elapsed() < kGiveUpMs && kelvix.state() == QProcess::Running) {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, port);
+        up = probe.waitForConnected(500);
+        if (!up)
+            QThread::msleep(100);
+    }
+    ASSERT_TRUE(up) << kelvix.readAllStandardError().toStdString();
+
+    ::kill(static_cast<pid_t>(kelvix.processId()), GetParam());
+    ASSERT_TRUE(kelvix.waitForFinished(kGiveUpMs));
+    EXPECT_EQ(kelvix.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(kelvix.exitCode(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, WindowStop, ::testing::Values(SIGTERM, SIGINT, SIGHUP), [](const auto& info) {
+    return info.param == SIGTERM ? "SIGTERM" : info.param == SIGINT ? "SIGINT" : "SIGHUP";
+});
 
 }  // namespace

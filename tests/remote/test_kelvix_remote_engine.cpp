@@ -77,6 +77,20 @@ TEST_F(KelvixRemote, EveryRemoteNameAddressesAFieldOfTheWindowOfItsKind)
     EXPECT_TRUE(missing.isEmpty()) << missing.join(", ").toStdString();
 }
 
+// The two values a client reads that are no catalogue rows come from their owners (the device
+// status display, the USB connection), never from what a label holds: here the labels say
+// something neither owner has shown.
+TEST_F(KelvixRemote, DeviceStatusAndBranchIdAreTheOwnersValuesNotTheLabels)
+{
+    for (const char* name : {"label_DriverStatus", "label_ComBranchId"}) {
+        window[name].setText(QStringLiteral("Run"));
+        window[name].setRaw(QStringLiteral("Run"));
+    }
+    kelvix->mainCycle().CommunicationManagement();  // no device: the status display shows no state
+    EXPECT_EQ(send("Get Parameter|Device Status"), "");
+    EXPECT_EQ(send("Get Parameter|Debug.Com Internals.Branch ID"), "");
+}
+
 // The reply comes from the parameter model's check of the staged value against the device's
 // limits, whatever colour the box had before; without known limits it says the value could not
 // be checked (the value stays staged, as typed).

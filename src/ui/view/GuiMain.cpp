@@ -2,6 +2,7 @@
 
 #include "app/Engine.h"
 #include "app/EngineInput.h"
+#include "app/Headless.h"
 #include "app/Kelvix.h"
 #include "app/MainWindowLayout.h"
 #include "app/Settings.h"
@@ -9,8 +10,11 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QSocketNotifier>
 
 #include <memory>
+
+#include <unistd.h>
 
 namespace kelvix::ui {
 
@@ -21,6 +25,17 @@ int runWindow(int argc, char** argv)
     QFont font = app.font();
     font.setPointSizeF(8.0);
     app.setFont(font);
+
+    // SIGINT, SIGTERM and SIGHUP (a logout, a service manager, `kill`) end the program as
+    // closing the window does: the shut-down below still runs (log files closed, the device
+    // and the remote port released).
+    int stopPipe[2] = {-1, -1};
+    std::unique_ptr<QSocketNotifier> stopNotifier;
+    if (::pipe(stopPipe) == 0) {
+        app::installStopSignals(stopPipe[1], app::kStopGraceSeconds);
+        stopNotifier = std::make_unique<QSocketNotifier>(stopPipe[0], QSocketNotifier::Read);
+        QObject::connect(stopNotifier.get(), &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    }
 
     WindowModel window;
     app::buildMainWindow(window);
