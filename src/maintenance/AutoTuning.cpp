@@ -140,13 +140,16 @@ void AutoTuning::AutoTune_Run()
 
 void AutoTuning::showHint(int channel)
 {
-    hint_.setText(QString());
     const auto k = static_cast<std::size_t>(channel - 1);
-    // The device's settings as last read (entry texts of the two drop-down rows).
+    // The device's settings as last read (entry texts of the two drop-down rows); the second
+    // hint replaces the first. The label is set once per cycle, so an unchanged hint causes no
+    // change for the window to show.
+    QString hint;
     if (parameters_[outputEnable_[k]].device.text == QLatin1String("Static OFF"))
-        hint_.setText(QStringLiteral("Please set 'Output Enable' to 'Static ON'"));
+        hint = QStringLiteral("Please set 'Output Enable' to 'Static ON'");
     if (parameters_[inputSelection_[k]].device.text != QLatin1String("Temperature Controller"))
-        hint_.setText(QStringLiteral("Please set 'Output Stage Control Input Selection' to 'Temperature Controller'"));
+        hint = QStringLiteral("Please set 'Output Stage Control Input Selection' to 'Temperature Controller'");
+    hint_.setText(hint);
 }
 
 void AutoTuning::copyValues(int channel)

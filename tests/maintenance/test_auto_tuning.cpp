@@ -163,6 +163,14 @@ TEST(AutoTuning, HintsFollowTheDisplayedOutputSettings)
         test::showText(rig.parameters, "label_PAR_TEC1_MODE", c.input);
         rig.tuning->AutoTune_Run();
         EXPECT_EQ(rig.text("label_ATune_Hint"), c.hint) << c.enable << " / " << c.input;
+        // A hint that stays is no change for the window: it is not cleared and set again.
+        int hintChanges = 0;
+        const int counting = rig.window.subscribe([&](const ui::Change& change) {
+            hintChanges += change.element->name() == QLatin1String("label_ATune_Hint");
+        });
+        rig.tuning->AutoTune_Run();
+        rig.window.unsubscribe(counting);
+        EXPECT_EQ(hintChanges, 0) << c.enable << " / " << c.input;
     }
 }
 
