@@ -18,6 +18,19 @@
 
 namespace kelvix::test {
 
+// The two ways the tests reach the simulated controller.
+enum class Path { Tcp, Serial };
+
+// A catalogue row by its sequence number.
+inline const params::CatalogueRow& row(int seq)
+{
+    return params::catalogue()[static_cast<std::size_t>(seq - 1)];
+}
+
+// Seq 85 (CH1 current limit, float), seq 100 (CH1 target temperature, float).
+constexpr int kCurrentLimit = 85;
+constexpr int kTarget1 = 100;
+
 class KelvixRig {
 public:
     explicit KelvixRig(sim::DeviceIdentity identity = {},

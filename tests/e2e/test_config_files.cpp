@@ -63,11 +63,6 @@ void put(const QString& file, const QByteArray& bytes)
     f.write(bytes);
 }
 
-const params::CatalogueRow& row(int seq)
-{
-    return params::catalogue()[static_cast<std::size_t>(seq - 1)];
-}
-
 class ConfigFiles : public ::testing::Test {
 protected:
     void connect(QLocale locale = kEnglish, sim::DeviceIdentity identity = {})
@@ -97,10 +92,7 @@ protected:
 };
 
 // Seq 85 (CH1 current limit, float), seq 78 (CH2 control input, drop-down), seq 100 (CH1
-// target temperature, float).
-constexpr int kCurrentLimit = 85;
 constexpr int kControlInput2 = 78;
-constexpr int kTarget1 = 100;
 
 struct LocaleCase {
     const char* name;

@@ -6,6 +6,7 @@
 // --config); then what kelvix-sim --config and kelvixctl ini diff print and their exit status.
 
 #include "KelvixRig.h"
+#include "ProgramDir.h"
 
 #include "ConfigLoad.h"
 #include "ParameterIds.h"
@@ -27,8 +28,7 @@
 namespace kelvix::test {
 namespace {
 
-const QString kBinDir = QStringLiteral(KELVIX_BIN_DIR);
-constexpr int kGiveUpMs = 20000;  // safety net only
+constexpr int kConfigReproductionGiveUpMs = 20000;  // safety net only
 
 struct ProcessRun {
     int code = -1;
@@ -40,7 +40,7 @@ ProcessRun run(const QString& program, const QStringList& args)
 {
     QProcess p;
     p.start(kBinDir + "/" + program, args);
-    if (!p.waitForFinished(kGiveUpMs))
+    if (!p.waitForFinished(kConfigReproductionGiveUpMs))
         return {-1, {}, "did not finish"};
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }
@@ -50,7 +50,7 @@ ProcessRun diff(const QStringList& args)
     return run("kelvixctl", QStringList{"ini", "diff"} + args);
 }
 
-const params::CatalogueRow& row(const char* valueLabel)
+const params::CatalogueRow& rowOfLabel(const char* valueLabel)
 {
     return *params::findRowByElement(valueLabel);
 }
@@ -99,7 +99,7 @@ TEST_F(ConfigReproduction, ASimulatorLoadedFromAnExportExportsTheSameAndOneChang
         auto rig = std::make_unique<KelvixRig>();
         sim::SimDevice& d = rig->device;
         const auto set = [&](const char* label, std::uint32_t raw) {
-            ASSERT_TRUE(d.forceValue(row(label).identifier, row(label).instance, raw)) << label;
+            ASSERT_TRUE(d.forceValue(rowOfLabel(label).identifier, rowOfLabel(label).instance, raw)) << label;
         };
         set("label_PAR_TEMP1_REGUL_NOM", std::bit_cast<std::uint32_t>(21.5f));
         set("label_PAR_TEC1_LIMIT_I", std::bit_cast<std::uint32_t>(1.25f));
@@ -108,7 +108,8 @@ TEST_F(ConfigReproduction, ASimulatorLoadedFromAnExportExportsTheSameAndOneChang
         set("label_PAR_CONECT_WATCH_DOG", 300);  // integer shown in tenths
         set("label_PAR_UART_BAUDRATE1", 115200);
         set("label_PAR_VER_HW_VERSION", 160);  // factory block: hundredths
-        d.addBytes16(row("label_PAR_DISP_DEF_TEXT1").identifier, 1, std::string("Fridge {1000;1;2;6}\xB0", 20) + "C");
+        d.addBytes16(rowOfLabel("label_PAR_DISP_DEF_TEXT1").identifier, 1,
+                     std::string("Fridge {1000;1;2;6}\xB0", 20) + "C");
         rig->start({"/IP", "@tcp"});
         ASSERT_TRUE(rig->cycleUntil([&] { return rig->connected(); })) << rig->status().toStdString();
         rig->kelvix->flags().button_ReadConfig_Clicked = true;
@@ -130,7 +131,7 @@ TEST_F(ConfigReproduction, ASimulatorLoadedFromAnExportExportsTheSameAndOneChang
     EXPECT_TRUE(same.out.startsWith("0 parameters differ (")) << same.out.toStdString();
 
     // One value changed in the window and written: the diff names that one.
-    ui::Element& target = *rig->kelvix->binding().boundField(row("label_PAR_TEMP1_REGUL_NOM").seq).input;
+    ui::Element& target = *rig->kelvix->binding().boundField(rowOfLabel("label_PAR_TEMP1_REGUL_NOM").seq).input;
     target.setText("30");
     rig->kelvix->mainCycle().click("button_WriteConfig");
     rig->cycle();
@@ -159,7 +160,7 @@ public:
     HeadlessSession(const QString& host, const QStringList& simArgs)
     {
         sim_.start(kBinDir + "/kelvix-sim", QStringList{"--bind", host} + simArgs);
-        if (!sim_.waitForReadyRead(kGiveUpMs) || !sim_.readLine().startsWith("tcp 50000"))
+        if (!sim_.waitForReadyRead(kConfigReproductionGiveUpMs) || !sim_.readLine().startsWith("tcp 50000"))
             return;
         kelvix_.start(kBinDir + "/kelvix",
                       {"--headless", "/IP", host, "/RimoTCP_Interface", "0", "/RimoTCP_Bind", "127.0.0.1"});
@@ -167,7 +168,7 @@ public:
         bool connected = false;
         QElapsedTimer clock;
         clock.start();
-        while ((port_.isEmpty() || !connected) && clock.elapsed() < kGiveUpMs) {
+        while ((port_.isEmpty() || !connected) && clock.elapsed() < kConfigReproductionGiveUpMs) {
             if (!kelvix_.canReadLine() && !kelvix_.waitForReadyRead(1000))
                 continue;
             const QString line = QString::fromUtf8(kelvix_.readLine());
@@ -181,7 +182,7 @@ public:
     {
         for (QProcess* p : {&kelvix_, &sim_}) {
             p->terminate();
-            p->waitForFinished(kGiveUpMs);
+            p->waitForFinished(kConfigReproductionGiveUpMs);
         }
     }
     bool ready() const { return ready_; }
@@ -252,19 +253,19 @@ TEST_F(ConfigReproduction, SimulatorConfigOptionLoadsListsClampsAndRefusesBadFil
                                "label_PAR_RS485_1_ADDRESS=9\r\n[Window]\r\nleft=1\r\n");
     QProcess sim;
     sim.start(kBinDir + "/kelvix-sim", {"--tcp", "0", "--control", "0", "--config", good});
-    ASSERT_TRUE(sim.waitForStarted(kGiveUpMs));
+    ASSERT_TRUE(sim.waitForStarted(kConfigReproductionGiveUpMs));
     QStringList out;
-    while (out.size() < 2 && sim.waitForReadyRead(kGiveUpMs))
+    while (out.size() < 2 && sim.waitForReadyRead(kConfigReproductionGiveUpMs))
         while (sim.canReadLine())
             out << QString::fromUtf8(sim.readLine()).trimmed();
     ASSERT_EQ(out.size(), 2) << out.join('|').toStdString();
     ASSERT_TRUE(out[1].startsWith("control ")) << out[1].toStdString();
     QTcpSocket control;
     control.connectToHost("127.0.0.1", out[1].mid(8).toUShort());
-    ASSERT_TRUE(control.waitForConnected(kGiveUpMs));
+    ASSERT_TRUE(control.waitForConnected(kConfigReproductionGiveUpMs));
     const auto ask = [&](const QByteArray& command) {
         control.write(command + "\n");
-        while (!control.canReadLine() && control.waitForReadyRead(kGiveUpMs)) {
+        while (!control.canReadLine() && control.waitForReadyRead(kConfigReproductionGiveUpMs)) {
         }
         return QString::fromUtf8(control.readLine()).trimmed();
     };
@@ -272,7 +273,7 @@ TEST_F(ConfigReproduction, SimulatorConfigOptionLoadsListsClampsAndRefusesBadFil
     EXPECT_EQ(ask("get 131080 1"), "ok 0x41A00000 20");    // clamped to the device's limit
     EXPECT_TRUE(ask("status").contains("address 9"));
     sim.terminate();
-    ASSERT_TRUE(sim.waitForFinished(kGiveUpMs));
+    ASSERT_TRUE(sim.waitForFinished(kConfigReproductionGiveUpMs));
     EXPECT_EQ(QString::fromUtf8(sim.readAllStandardError()),
               "kelvix-sim: clamped label_PAR_TEC1_LIMIT_I: 300 in the file, 20 taken\n"
               "kelvix-sim: loaded 3 values; skipped 1 display-only values, 0 without a value; ignored 0 unknown "
@@ -282,9 +283,9 @@ TEST_F(ConfigReproduction, SimulatorConfigOptionLoadsListsClampsAndRefusesBadFil
     // An address given on the command line goes over the file's.
     QProcess addressed;
     addressed.start(kBinDir + "/kelvix-sim", {"--tcp", "0", "--address", "3", "--config", good});
-    ASSERT_TRUE(addressed.waitForReadyRead(kGiveUpMs));
+    ASSERT_TRUE(addressed.waitForReadyRead(kConfigReproductionGiveUpMs));
     addressed.terminate();
-    ASSERT_TRUE(addressed.waitForFinished(kGiveUpMs));
+    ASSERT_TRUE(addressed.waitForFinished(kConfigReproductionGiveUpMs));
     EXPECT_TRUE(addressed.readAllStandardError().endsWith("kelvix-sim: device address 3\n"));
 
     // Unreadable or malformed: a message, exit status 2, nothing else (no port opened).

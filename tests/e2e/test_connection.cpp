@@ -8,8 +8,6 @@
 namespace kelvix::test {
 namespace {
 
-enum class Path { Tcp, Serial };
-
 QStringList optionsFor(Path path)
 {
     return path == Path::Tcp ? QStringList{"/IP", "@tcp"} : QStringList{"/Port", "@pty"};

@@ -13,15 +13,6 @@
 namespace kelvix::test {
 namespace {
 
-const params::CatalogueRow& row(int seq)
-{
-    return params::catalogue()[static_cast<std::size_t>(seq - 1)];
-}
-
-// Seq 85 (CH1 current limit, float), seq 100 (CH1 target temperature, float).
-constexpr int kCurrentLimit = 85;
-constexpr int kTarget1 = 100;
-
 class DeviceAnswers : public ::testing::Test {
 protected:
     void connect()

@@ -5,14 +5,14 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include "ProgramDir.h"
 #include "support/DisplayStringExamples.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-const QString kBinDir = QStringLiteral(KELVIX_BIN_DIR);
-constexpr int kGiveUpMs = 10000;  // safety net only
+constexpr int kDisplayCheckGiveUpMs = 10000;  // safety net only
 
 struct Result {
     int exitCode = -1;
@@ -30,7 +30,7 @@ Result displayCheck(const QByteArray& text, const QString& locale)
     p.setProcessEnvironment(env);
     // QProcess takes QString arguments; the bytes pass through the local 8-bit encoding (UTF-8).
     p.start(kBinDir + "/kelvixctl", {"display-check", QString::fromUtf8(text)});
-    if (!p.waitForFinished(kGiveUpMs))
+    if (!p.waitForFinished(kDisplayCheckGiveUpMs))
         return {};
     return {p.exitCode(), p.readAllStandardOutput()};
 }
@@ -70,7 +70,7 @@ TEST(DisplayCheckProcess, CharactersBeyondOneByteAreErrors)
 
     QProcess usage;
     usage.start(kBinDir + "/kelvixctl", {"display-check"});
-    ASSERT_TRUE(usage.waitForFinished(kGiveUpMs));
+    ASSERT_TRUE(usage.waitForFinished(kDisplayCheckGiveUpMs));
     EXPECT_EQ(usage.exitCode(), 2);
     EXPECT_TRUE(usage.readAllStandardError().contains("usage:"));
 }

@@ -2,6 +2,8 @@
 // window would show on standard output, reaches "Connected", and stops cleanly on SIGTERM,
 // SIGINT and SIGHUP; with --realtime-log it writes the real-time log from the start.
 
+#include "ProgramDir.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
@@ -15,13 +17,12 @@
 
 namespace {
 
-const QString kBinDir = QStringLiteral(KELVIX_BIN_DIR);
-constexpr int kGiveUpMs = 15000;  // safety net only
+constexpr int kHeadlessGiveUpMs = 15000;  // safety net only
 
 QString readLineFrom(QProcess& p)
 {
     while (!p.canReadLine())
-        if (!p.waitForReadyRead(kGiveUpMs))
+        if (!p.waitForReadyRead(kHeadlessGiveUpMs))
             return {};
     return QString::fromUtf8(p.readLine()).trimmed();
 }
@@ -37,7 +38,7 @@ TEST_P(HeadlessProcess, ConnectsThroughTheSerialPathAndStopsOnSignal)
 
     QProcess kelvix;
     kelvix.start(kBinDir + "/kelvix", {"--headless", "/Port", ptyLine.mid(4), "/DevAddr", "0"});
-    ASSERT_TRUE(kelvix.waitForStarted(kGiveUpMs));
+    ASSERT_TRUE(kelvix.waitForStarted(kHeadlessGiveUpMs));
 
     const QRegularExpression stamped(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} (\w[\w ]*): (.*)$)");
     QStringList statuses;
@@ -57,13 +58,13 @@ TEST_P(HeadlessProcess, ConnectsThroughTheSerialPathAndStopsOnSignal)
     EXPECT_EQ(statuses.front(), "Scanning USB: ...");
 
     ::kill(static_cast<pid_t>(kelvix.processId()), GetParam());
-    ASSERT_TRUE(kelvix.waitForFinished(kGiveUpMs));
+    ASSERT_TRUE(kelvix.waitForFinished(kHeadlessGiveUpMs));
     EXPECT_EQ(kelvix.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(kelvix.exitCode(), 0);
     EXPECT_TRUE(kelvix.readAllStandardOutput().contains("stopped"));
 
     sim.terminate();
-    sim.waitForFinished(kGiveUpMs);
+    sim.waitForFinished(kHeadlessGiveUpMs);
 }
 
 // The data rows (sample index and the six values) of a real-time log; "Connection Lost!" rows
@@ -112,18 +113,18 @@ TEST(HeadlessRealTimeLog, WritesConsecutiveSamplesIntoTheFileGivenOnTheCommandLi
     env.insert("LC_ALL", "C.UTF-8");  // the values' decimal separator
     kelvix.setProcessEnvironment(env);
     kelvix.start(kBinDir + "/kelvix", {"--headless", "/Port", ptyLine.mid(4), "/DevAddr", "0", "--realtime-log", path});
-    ASSERT_TRUE(kelvix.waitForStarted(kGiveUpMs));
+    ASSERT_TRUE(kelvix.waitForStarted(kHeadlessGiveUpMs));
 
     QList<LogRow> rows;
-    const QDeadlineTimer giveUp(kGiveUpMs * 2);
+    const QDeadlineTimer giveUp(kHeadlessGiveUpMs * 2);
     while (!giveUp.hasExpired() && rows.size() < 30) {
         QThread::msleep(200);
         rows = readLogRows(path);
     }
     ::kill(static_cast<pid_t>(kelvix.processId()), SIGTERM);
-    ASSERT_TRUE(kelvix.waitForFinished(kGiveUpMs));
+    ASSERT_TRUE(kelvix.waitForFinished(kHeadlessGiveUpMs));
     sim.terminate();
-    sim.waitForFinished(kGiveUpMs);
+    sim.waitForFinished(kHeadlessGiveUpMs);
 
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -154,7 +155,7 @@ TEST(HeadlessRealTimeLog, AFileThatCannotBeCreatedOrWrittenEndsTheProgramAtOnce)
         SCOPED_TRACE(path.toStdString());
         QProcess kelvix;
         kelvix.start(kBinDir + "/kelvix", {"--headless", "/IP", "192.0.2.1", "--realtime-log", path});
-        ASSERT_TRUE(kelvix.waitForFinished(kGiveUpMs));
+        ASSERT_TRUE(kelvix.waitForFinished(kHeadlessGiveUpMs));
         EXPECT_EQ(kelvix.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(kelvix.exitCode(), 2);
         EXPECT_TRUE(kelvix.readAllStandardError().contains("cannot write the real-time log " + path.toUtf8() + ": "));

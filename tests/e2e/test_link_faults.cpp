@@ -6,8 +6,6 @@
 namespace kelvix::test {
 namespace {
 
-enum class Path { Tcp, Serial };
-
 struct FaultCase {
     const char* label;
     Path path;

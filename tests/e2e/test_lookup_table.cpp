@@ -3,6 +3,7 @@
 // files exactly as the program's loader does.
 
 #include "KelvixRig.h"
+#include "ProgramDir.h"
 
 #include "params/LutTable.h"
 
@@ -17,7 +18,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString kBinDir = QStringLiteral(KELVIX_BIN_DIR);
 const QLocale kEnglish(QLocale::English, QLocale::UnitedStates);
 
 QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& content)

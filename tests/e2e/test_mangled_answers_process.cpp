@@ -2,6 +2,8 @@
 // malformed payloads (framed with a correct CRC, so only the program's decoders see them):
 // the program keeps running through it and connects again once the answers are sound.
 
+#include "ProgramDir.h"
+
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -13,10 +15,9 @@
 
 namespace {
 
-const QString kBinDir = QStringLiteral(KELVIX_BIN_DIR);
-constexpr int kGiveUpMs = 30000;       // safety net only
-constexpr int kMangledPhaseMs = 4000;  // how long the program faces the malformed answers
-constexpr int kDevicePort = 50000;     // the port the program reaches a device on over Ethernet
+constexpr int kMangledAnswersGiveUpMs = 30000;  // safety net only
+constexpr int kMangledPhaseMs = 4000;           // how long the program faces the malformed answers
+constexpr int kDevicePort = 50000;              // the port the program reaches a device on over Ethernet
 
 enum class Path { Tcp, Serial };
 
@@ -46,11 +47,11 @@ QString control(quint16 port, const QString& command)
 {
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-    if (!socket.waitForConnected(kGiveUpMs))
+    if (!socket.waitForConnected(kMangledAnswersGiveUpMs))
         return QStringLiteral("error cannot connect");
     socket.write((command + '\n').toUtf8());
     while (!socket.canReadLine())
-        if (!socket.waitForReadyRead(kGiveUpMs))
+        if (!socket.waitForReadyRead(kMangledAnswersGiveUpMs))
             return QStringLiteral("error no answer");
     return QString::fromUtf8(socket.readLine()).trimmed();
 }
@@ -67,7 +68,7 @@ struct Simulator {
     ~Simulator()
     {
         process.terminate();
-        if (!process.waitForFinished(kGiveUpMs))
+        if (!process.waitForFinished(kMangledAnswersGiveUpMs))
             process.kill();
     }
     QProcess process;
@@ -95,8 +96,8 @@ bool startSimulator(Simulator& sim, Path path, const QString& fault, std::string
         }
         sim.process.start(kBinDir + "/kelvix-sim", args);
         Lines out(sim.process);
-        const QString first = out.next(kGiveUpMs);
-        const QString second = out.next(kGiveUpMs);
+        const QString first = out.next(kMangledAnswersGiveUpMs);
+        const QString second = out.next(kMangledAnswersGiveUpMs);
         if (first.startsWith("tcp ") || first.startsWith("pty ")) {
             sim.ptyPath = first.startsWith("pty ") ? first.mid(4) : QString();
             sim.controlPort = second.startsWith("control ") ? second.mid(8).toUShort() : 0;
@@ -105,7 +106,7 @@ bool startSimulator(Simulator& sim, Path path, const QString& fault, std::string
         }
         why = "kelvix-sim " + args.join(' ').toStdString() + ": " + sim.process.readAllStandardError().toStdString();
         sim.process.kill();
-        sim.process.waitForFinished(kGiveUpMs);
+        sim.process.waitForFinished(kMangledAnswersGiveUpMs);
     }
     return false;
 }
@@ -122,7 +123,7 @@ TEST_P(MangledAnswersProcess, ProgramKeepsRunningAndConnectsAgainOnceTheAnswersA
     const QStringList where =
         GetParam() == Path::Tcp ? QStringList{"/IP", sim.host} : QStringList{"/Port", sim.ptyPath, "/DevAddr", "0"};
     kelvix.start(kBinDir + "/kelvix", QStringList{"--headless"} + where);
-    ASSERT_TRUE(kelvix.waitForStarted(kGiveUpMs));
+    ASSERT_TRUE(kelvix.waitForStarted(kMangledAnswersGiveUpMs));
     Lines out(kelvix);
 
     const QRegularExpression statusLine(R"(^\S+ \S+ status: (.*)$)");
@@ -158,14 +159,14 @@ TEST_P(MangledAnswersProcess, ProgramKeepsRunningAndConnectsAgainOnceTheAnswersA
     recovery.start();
     const qint64 atClear = requestsHandled(sim.controlPort);
     while ((lastStatus != "Connected" || requestsHandled(sim.controlPort) <= atClear + 10) &&
-           recovery.elapsed() < kGiveUpMs && kelvix.state() == QProcess::Running)
+           recovery.elapsed() < kMangledAnswersGiveUpMs && kelvix.state() == QProcess::Running)
         for (QString line = out.next(50); !line.isNull(); line = out.next(0))
             take(line);
     EXPECT_EQ(lastStatus, "Connected") << context();
     ASSERT_EQ(kelvix.state(), QProcess::Running) << context();
 
     kelvix.terminate();
-    ASSERT_TRUE(kelvix.waitForFinished(kGiveUpMs));
+    ASSERT_TRUE(kelvix.waitForFinished(kMangledAnswersGiveUpMs));
     EXPECT_EQ(kelvix.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(kelvix.exitCode(), 0);
 }

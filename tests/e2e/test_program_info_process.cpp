@@ -3,6 +3,7 @@
 // line on standard error and exit status 2 instead of an abort in Qt's platform plugin; the window
 // ends on a stop signal as it does when it is closed.
 
+#include "ProgramDir.h"
 #include "app/MainCycle.h"
 
 #include <QElapsedTimer>
@@ -20,8 +21,7 @@
 
 namespace {
 
-const QString kBinDir = QStringLiteral(KELVIX_BIN_DIR);
-constexpr int kGiveUpMs = 15000;  // safety net only
+constexpr int kProgramInfoGiveUpMs = 15000;  // safety net only
 
 struct Outcome {
     int exitCode = -1;
@@ -47,9 +47,9 @@ Outcome runKelvix(const QStringList& args, const QProcessEnvironment& env)
     p.setProcessEnvironment(env);
     p.start(kBinDir + "/kelvix", args);
     Outcome r;
-    if (!p.waitForFinished(kGiveUpMs)) {
+    if (!p.waitForFinished(kProgramInfoGiveUpMs)) {
         p.kill();
-        p.waitForFinished(kGiveUpMs);
+        p.waitForFinished(kProgramInfoGiveUpMs);
         ADD_FAILURE() << "kelvix " << args.join(' ').toStdString() << " did not end";
     }
     r.exitCode = p.exitCode();
@@ -122,9 +122,9 @@ TEST(ProgramInfoProcess, HeadlessRunsWithoutADisplay)
     QProcess p;
     p.setProcessEnvironment(environmentWithoutDisplay());
     p.start(kBinDir + "/kelvix", {"--headless", "/NoUSBDelay"});
-    ASSERT_TRUE(p.waitForStarted(kGiveUpMs));
+    ASSERT_TRUE(p.waitForStarted(kProgramInfoGiveUpMs));
     while (!p.canReadLine() && p.state() == QProcess::Running)
-        if (!p.waitForReadyRead(kGiveUpMs))
+        if (!p.waitForReadyRead(kProgramInfoGiveUpMs))
             break;
     const QString first = QString::fromUtf8(p.readLine()).trimmed();
     ASSERT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
@@ -132,7 +132,7 @@ TEST(ProgramInfoProcess, HeadlessRunsWithoutADisplay)
     EXPECT_TRUE(stamped.match(first).hasMatch()) << first.toStdString();
 
     ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
-    ASSERT_TRUE(p.waitForFinished(kGiveUpMs));
+    ASSERT_TRUE(p.waitForFinished(kProgramInfoGiveUpMs));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0);
 }
@@ -157,11 +157,11 @@ TEST_P(WindowStop, EndsNormallyOnSignal)
     kelvix.setProcessEnvironment(env);
     kelvix.start(kBinDir + "/kelvix",
                  {"/IP", device, "/RimoTCP_Interface", QString::number(port), "/RimoTCP_Bind", "127.0.0.1"});
-    ASSERT_TRUE(kelvix.waitForStarted(kGiveUpMs));
+    ASSERT_TRUE(kelvix.waitForStarted(kProgramInfoGiveUpMs));
     bool up = false;
     QElapsedTimer clock;
     clock.start();
-    while (!up && clock.elapsed() < kGiveUpMs && kelvix.state() == QProcess::Running) {
+    while (!up && clock.elapsed() < kProgramInfoGiveUpMs && kelvix.state() == QProcess::Running) {
         QTcpSocket probe;
         probe.connectToHost(QHostAddress::LocalHost, port);
         up = probe.waitForConnected(500);
@@ -171,7 +171,7 @@ TEST_P(WindowStop, EndsNormallyOnSignal)
     ASSERT_TRUE(up) << kelvix.readAllStandardError().toStdString();
 
     ::kill(static_cast<pid_t>(kelvix.processId()), GetParam());
-    ASSERT_TRUE(kelvix.waitForFinished(kGiveUpMs));
+    ASSERT_TRUE(kelvix.waitForFinished(kProgramInfoGiveUpMs));
     EXPECT_EQ(kelvix.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(kelvix.exitCode(), 0);
 }

@@ -1,6 +1,7 @@
 // A test-stand session as processes: kelvix-sim on a loopback address of its own, kelvix
 // --headless serving the remote protocol, and kelvixctl remote as the client.
 
+#include "ProgramDir.h"
 #include "support/FifoWithRescue.h"
 
 #include <QElapsedTimer>
@@ -17,8 +18,7 @@
 
 namespace {
 
-const QString kBinDir = QStringLiteral(KELVIX_BIN_DIR);
-constexpr int kGiveUpMs = 20000;  // safety net only
+constexpr int kRemoteGiveUpMs = 20000;  // safety net only
 
 class RemoteProcess : public ::testing::Test {
 protected:
@@ -28,17 +28,17 @@ protected:
         const auto pid = static_cast<unsigned>(::getpid());
         deviceHost = QStringLiteral("127.91.%1.%2").arg((pid >> 8) & 0xFF).arg(1 + pid % 254);
         sim.start(kBinDir + "/kelvix-sim", {"--bind", deviceHost, "--reset-silence", "200"});
-        ASSERT_TRUE(sim.waitForReadyRead(kGiveUpMs));
+        ASSERT_TRUE(sim.waitForReadyRead(kRemoteGiveUpMs));
         ASSERT_TRUE(sim.readLine().startsWith("tcp 50000"));
 
         kelvix.start(kBinDir + "/kelvix",
                      {"--headless", "/IP", deviceHost, "/RimoTCP_Interface", "0", "/RimoTCP_Bind", "127.0.0.1"});
-        ASSERT_TRUE(kelvix.waitForStarted(kGiveUpMs));
+        ASSERT_TRUE(kelvix.waitForStarted(kRemoteGiveUpMs));
         const QRegularExpression listening(R"(Remote interface listening on 127\.0\.0\.1:(\d+))");
         bool connected = false;
         QElapsedTimer clock;
         clock.start();
-        while ((remotePort.isEmpty() || !connected) && clock.elapsed() < kGiveUpMs) {
+        while ((remotePort.isEmpty() || !connected) && clock.elapsed() < kRemoteGiveUpMs) {
             if (!kelvix.canReadLine() && !kelvix.waitForReadyRead(1000))
                 continue;
             const QString line = QString::fromUtf8(kelvix.readLine());
@@ -53,9 +53,9 @@ protected:
     void TearDown() override
     {
         kelvix.terminate();
-        kelvix.waitForFinished(kGiveUpMs);
+        kelvix.waitForFinished(kRemoteGiveUpMs);
         sim.terminate();
-        sim.waitForFinished(kGiveUpMs);
+        sim.waitForFinished(kRemoteGiveUpMs);
     }
 
     // kelvixctl remote with these messages on standard input; its output lines.
@@ -65,7 +65,7 @@ protected:
         ctl.start(kBinDir + "/kelvixctl", {"remote", "127.0.0.1", remotePort, "-"});
         ctl.write(messages.join('\n').toUtf8() + '\n');
         ctl.closeWriteChannel();
-        if (!ctl.waitForFinished(kGiveUpMs * 2) || ctl.exitCode() != 0)
+        if (!ctl.waitForFinished(kRemoteGiveUpMs * 2) || ctl.exitCode() != 0)
             return {"<kelvixctl failed: " + QString::fromUtf8(ctl.readAllStandardError()) + ">"};
         return QString::fromUtf8(ctl.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     }
@@ -76,7 +76,7 @@ protected:
         QStringList seen;
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < kGiveUpMs) {
+        while (clock.elapsed() < kRemoteGiveUpMs) {
             seen << remote({message});
             if (seen.last() == wanted)
                 break;
@@ -134,7 +134,7 @@ TEST_F(RemoteProcess, FirmwareFilesThatAreNoRegularFileOrCannotBeSentAreRefusedA
     EXPECT_EQ(remote({"Is Connected"}), QStringList{"OK"});  // refused without touching the link
 
     ::kill(static_cast<pid_t>(kelvix.processId()), SIGTERM);
-    ASSERT_TRUE(kelvix.waitForFinished(kGiveUpMs));
+    ASSERT_TRUE(kelvix.waitForFinished(kRemoteGiveUpMs));
     EXPECT_EQ(kelvix.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(kelvix.exitCode(), 0);
     EXPECT_TRUE(kelvix.readAllStandardOutput().contains("stopped"));
@@ -144,7 +144,7 @@ TEST(RemoteClientProcess, ConnectionFailureIsExitCodeOne)
 {
     QProcess ctl;
     ctl.start(kBinDir + "/kelvixctl", {"remote", "--host", "127.0.0.1", "--port", "1", "Is Connected"});
-    ASSERT_TRUE(ctl.waitForFinished(kGiveUpMs));
+    ASSERT_TRUE(ctl.waitForFinished(kRemoteGiveUpMs));
     EXPECT_EQ(ctl.exitCode(), 1);
     EXPECT_TRUE(ctl.readAllStandardError().contains("cannot connect"));
 }

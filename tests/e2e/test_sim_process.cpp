@@ -1,6 +1,7 @@
 // The kelvix-sim and kelvixctl programs as processes: start-up output, a TCP exchange, the
 // frame encoder piped into the decoder.
 
+#include "ProgramDir.h"
 #include "link/FrameCodec.h"
 #include "link/FrameText.h"
 
@@ -14,8 +15,7 @@ using namespace kelvix;
 
 namespace {
 
-const QString kBinDir = QStringLiteral(KELVIX_BIN_DIR);
-constexpr int kGiveUpMs = 5000;  // safety net only
+constexpr int kSimGiveUpMs = 5000;  // safety net only
 
 class SimProcess {
 public:
@@ -23,14 +23,14 @@ public:
     ~SimProcess()
     {
         process_.terminate();
-        if (!process_.waitForFinished(kGiveUpMs))
+        if (!process_.waitForFinished(kSimGiveUpMs))
             process_.kill();
     }
     // The next line the simulator prints on standard output.
     QString line()
     {
         while (!process_.canReadLine())
-            if (!process_.waitForReadyRead(kGiveUpMs))
+            if (!process_.waitForReadyRead(kSimGiveUpMs))
                 return {};
         return QString::fromUtf8(process_.readLine()).trimmed();
     }
@@ -43,10 +43,10 @@ private:
 std::vector<link::DecodedReply> exchange(QTcpSocket& socket, const QByteArray& request, std::size_t want)
 {
     socket.write(request);
-    socket.waitForBytesWritten(kGiveUpMs);
+    socket.waitForBytesWritten(kSimGiveUpMs);
     link::FrameParser parser;
     std::vector<link::DecodedReply> replies;
-    while (replies.size() < want && socket.waitForReadyRead(kGiveUpMs)) {
+    while (replies.size() < want && socket.waitForReadyRead(kSimGiveUpMs)) {
         const QByteArray bytes = socket.readAll();
         for (auto& r : link::decodeReplies(parser, std::string_view(bytes.constData(), bytes.size())))
             replies.push_back(std::move(r));
@@ -66,7 +66,7 @@ TEST(SimProcess, PrintsItsPortAndServesTcp)
 
     QTcpSocket socket;
     socket.connectToHost("127.0.0.1", port);
-    ASSERT_TRUE(socket.waitForConnected(kGiveUpMs));
+    ASSERT_TRUE(socket.waitForConnected(kSimGiveUpMs));
     const auto stale = exchange(socket, QByteArray(link::BuildRequestFrame('%', 0, "?VI", 7).bytes().data(), 15), 1);
     ASSERT_EQ(stale.size(), 1u);
     EXPECT_EQ(stale[0].sequenceNr, 6);  // the fault given on the command line
@@ -79,7 +79,7 @@ TEST(SimProcess, PrintsItsPortAndServesTcp)
 TEST(SimProcess, RejectsUnknownOptionsWithUsage)
 {
     SimProcess sim({"--no-such-option"});
-    ASSERT_TRUE(sim.process().waitForFinished(kGiveUpMs));
+    ASSERT_TRUE(sim.process().waitForFinished(kSimGiveUpMs));
     EXPECT_EQ(sim.process().exitCode(), 2);
     EXPECT_TRUE(sim.process().readAllStandardError().contains("usage: kelvix-sim"));
 }
@@ -92,26 +92,26 @@ TEST(CtlProcess, EncodedFramesDecodeBack)
 
     QProcess encode;
     encode.start(ctl, {"frame", "encode", "%", "0", "1", "?IF"});
-    ASSERT_TRUE(encode.waitForFinished(kGiveUpMs));
+    ASSERT_TRUE(encode.waitForFinished(kSimGiveUpMs));
     EXPECT_EQ(encode.exitCode(), 0);
     EXPECT_EQ(encode.readAllStandardOutput(), "%000001?IF1FD3\\r\ncrc 0x1FD3\n");
 
     QProcess answer;
     answer.start(ctl, {"frame", "encode", "--raw", "answer", "0x1F", "513", "+05"});
-    ASSERT_TRUE(answer.waitForFinished(kGiveUpMs));
+    ASSERT_TRUE(answer.waitForFinished(kSimGiveUpMs));
     const QByteArray frame = answer.readAllStandardOutput();
 
     QProcess decode;
     decode.start(ctl, {"frame", "decode"});
     decode.write("noise" + frame);
     decode.closeWriteChannel();
-    ASSERT_TRUE(decode.waitForFinished(kGiveUpMs));
+    ASSERT_TRUE(decode.waitForFinished(kSimGiveUpMs));
     EXPECT_EQ(decode.exitCode(), 0);
     EXPECT_EQ(decode.readAllStandardOutput(), "error answer addr 31 seq 0x0201 code 0x05 (5)\n");
 
     QProcess usage;
     usage.start(ctl, {"frame", "encode", "%", "300", "1", "?IF"});
-    ASSERT_TRUE(usage.waitForFinished(kGiveUpMs));
+    ASSERT_TRUE(usage.waitForFinished(kSimGiveUpMs));
     EXPECT_EQ(usage.exitCode(), 2);
     EXPECT_TRUE(usage.readAllStandardError().contains("usage:"));
 }

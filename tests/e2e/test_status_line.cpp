@@ -7,8 +7,6 @@
 namespace kelvix::test {
 namespace {
 
-enum class Path { Tcp, Serial };
-
 class StatusLine : public ::testing::TestWithParam<Path> {};
 
 TEST_P(StatusLine, NeverReadsConnectedWhileTheLinkIsDown)

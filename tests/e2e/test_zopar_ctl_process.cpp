@@ -1,6 +1,7 @@
 // kelvixctl zopar line / verify as a process: the worked lines, the value kinds, a file with
 // bad lines, inputs that cannot be read, and usage errors.
 
+#include "ProgramDir.h"
 #include "support/FifoWithRescue.h"
 
 #include <QFile>
@@ -12,8 +13,7 @@
 
 namespace {
 
-const QString kBinDir = QStringLiteral(KELVIX_BIN_DIR);
-constexpr int kGiveUpMs = 5000;  // safety net only
+constexpr int kZoparCtlGiveUpMs = 5000;  // safety net only
 
 struct CtlRun {
     int code;
@@ -25,7 +25,7 @@ CtlRun ctl(const QStringList& args)
 {
     QProcess p;
     p.start(kBinDir + "/kelvixctl", QStringList{"zopar"} + args);
-    if (!p.waitForFinished(kGiveUpMs))
+    if (!p.waitForFinished(kZoparCtlGiveUpMs))
         return {-1, {}, "did not finish"};
     return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
 }

@@ -35,7 +35,7 @@ namespace {
 // Safety net only: a broken simulator makes a test fail instead of hang.
 constexpr auto kGiveUp = 5s;
 
-using test::connectTo;
+using sim::test::connectTo;
 
 // Waits for `want` replies (or the peer closing); returns what was decoded.
 struct Received {

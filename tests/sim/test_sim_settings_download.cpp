@@ -22,7 +22,7 @@ TEST(SimSettingsDownload, LinesAreJudgedAgainstTheDevicesFirmwareAndAcceptedOnes
     DeviceIdentity identity;
     identity.build = 123;
     SimDevice device(identity);
-    test::SimClient client(device);
+    sim::test::SimClient client(device);
     const auto t = Clock::now();
     const params::DumpFirmware own{501, 123};
     const std::uint32_t bits25 = std::bit_cast<std::uint32_t>(25.0f);
