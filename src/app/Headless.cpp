@@ -117,14 +117,22 @@ std::optional<QString> takeOptionValue(QStringList& args, const QString& option)
     return value;
 }
 
+std::unique_ptr<QSocketNotifier> quitOnStopSignals(QCoreApplication& app)
+{
+    if (::pipe(signalPipe) != 0)
+        return nullptr;
+    installStopSignals(signalPipe[1], kStopGraceSeconds);
+    auto notifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    return notifier;
+}
+
 int runHeadless(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (::pipe(signalPipe) != 0)
+    const std::unique_ptr<QSocketNotifier> stopNotifier = quitOnStopSignals(app);
+    if (!stopNotifier)
         return 1;
-    installStopSignals(signalPipe[1], kStopGraceSeconds);
-    QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
 
     ui::WindowModel window;
     app::buildMainWindow(window);

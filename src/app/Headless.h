@@ -7,7 +7,11 @@
 
 #include <QStringList>
 
+class QCoreApplication;
+class QSocketNotifier;
+
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 namespace kelvix::app {
@@ -41,6 +45,11 @@ inline constexpr int kStopDeadlineExitCode = 3;
 // that receives a second stop signal, ends at once with kStopDeadlineExitCode, whatever its
 // threads are doing.
 void installStopSignals(int notifyFd, unsigned graceSeconds);
+
+// Installs the stop signals (kStopGraceSeconds) so that they quit `app`'s event loops; the
+// program's shut-down then runs after its event loop. Nothing (no notifier) when no pipe can be
+// made for them.
+std::unique_ptr<QSocketNotifier> quitOnStopSignals(QCoreApplication& app);
 
 // The whole headless program: returns the exit code once SIGINT, SIGTERM or SIGHUP arrived.
 int runHeadless(int argc, char** argv);

@@ -14,8 +14,6 @@
 
 #include <memory>
 
-#include <unistd.h>
-
 namespace kelvix::ui {
 
 int runWindow(int argc, char** argv)
@@ -29,13 +27,7 @@ int runWindow(int argc, char** argv)
     // SIGINT, SIGTERM and SIGHUP (a logout, a service manager, `kill`) end the program as
     // closing the window does: the shut-down below still runs (log files closed, the device
     // and the remote port released).
-    int stopPipe[2] = {-1, -1};
-    std::unique_ptr<QSocketNotifier> stopNotifier;
-    if (::pipe(stopPipe) == 0) {
-        app::installStopSignals(stopPipe[1], app::kStopGraceSeconds);
-        stopNotifier = std::make_unique<QSocketNotifier>(stopPipe[0], QSocketNotifier::Read);
-        QObject::connect(stopNotifier.get(), &QSocketNotifier::activated, &app, &QCoreApplication::quit);
-    }
+    const std::unique_ptr<QSocketNotifier> stopNotifier = app::quitOnStopSignals(app);
 
     WindowModel window;
     app::buildMainWindow(window);
