@@ -18,6 +18,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace kelvix::link {
@@ -77,7 +78,7 @@ bool EthTransport::startConnect(const std::string& host, std::uint16_t port)
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
             fd_ = fd;
-            connected_ = true;
+            becomeConnected();
             break;
         }
         if (errno == EINPROGRESS) {
@@ -105,7 +106,7 @@ bool EthTransport::isConnected()
         close();
         return false;
     }
-    connected_ = true;
+    becomeConnected();
     return true;
 }
 
@@ -121,7 +122,7 @@ bool EthTransport::drainInput()
         return false;
     std::array<char, 1000> piece{};
     while (dataAvailable()) {
-        const ssize_t n = ::recv(fd_, piece.data(), piece.size(), 0);
+        const ssize_t n = ::recv(fd_, piece.data(), piece.size(), MSG_DONTWAIT);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -136,14 +137,30 @@ void EthTransport::close()
         ::close(fd_);
     fd_ = -1;
     connected_ = false;
+    blockingReads_ = false;
 }
 
 EthTransport::ReadResult EthTransport::readWithTimeout(char* buffer, std::size_t size, std::size_t& got, int timeoutMs)
 {
     got = 0;
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
-    for (;;) {
+    // The common case is one receive that blocks until the reply is there or the socket's
+    // receive timeout ends it: one call per reply where a receive that finds nothing, a poll
+    // and a second receive take three, and every call costs (most on a virtual machine).
+    if (timeoutMs > 0 && setReceiveTimeout(timeoutMs)) {
         const ssize_t n = ::recv(fd_, buffer, size, 0);
+        if (n > 0) {
+            got = static_cast<std::size_t>(n);
+            return ReadResult::Data;
+        }
+        if (n == 0)
+            return ReadResult::Closed;
+        if (errno != EINTR)
+            return ReadResult::Failed;  // the receive timeout expired, or the connection broke
+        // A signal cut the wait short: wait out the rest of the time below.
+    }
+    for (;;) {
+        const ssize_t n = ::recv(fd_, buffer, size, MSG_DONTWAIT);
         if (n > 0) {
             got = static_cast<std::size_t>(n);
             return ReadResult::Data;
@@ -160,12 +177,39 @@ EthTransport::ReadResult EthTransport::readWithTimeout(char* buffer, std::size_t
     }
 }
 
+// The socket is made blocking once connected, for the receives; sends and the draining of
+// old input still never block (MSG_DONTWAIT).
+void EthTransport::becomeConnected()
+{
+    connected_ = true;
+    receiveTimeoutSetMs_ = -1;
+    const int flags = ::fcntl(fd_, F_GETFL);
+    blockingReads_ = flags >= 0 && ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+bool EthTransport::setReceiveTimeout(int timeoutMs)
+{
+    if (!blockingReads_)
+        return false;
+    if (timeoutMs == receiveTimeoutSetMs_)
+        return true;
+    timeval t{};
+    t.tv_sec = timeoutMs / 1000;
+    t.tv_usec = static_cast<suseconds_t>(timeoutMs % 1000) * 1000;
+    if (::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t) != 0) {
+        receiveTimeoutSetMs_ = -1;
+        return false;
+    }
+    receiveTimeoutSetMs_ = timeoutMs;
+    return true;
+}
+
 bool EthTransport::writeAll(const char* data, std::size_t size, int timeoutMs)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t n = ::send(fd_, data + done, size - done, MSG_NOSIGNAL);
+        const ssize_t n = ::send(fd_, data + done, size - done, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
             continue;

@@ -3,8 +3,9 @@
 // read with a receive timeout (receiveTimeoutMs per read) and only the first frame decoded is
 // judged. A reply that does not come in time, a stream that yields no frame within 300 read
 // rounds, or a broken connection is reported as Broken, and the link is dropped.
-// Also the client operations of the Ethernet connection steps. Plain POSIX sockets with
-// poll(), so that every wait ends exactly at its timeout or when data arrives.
+// Also the client operations of the Ethernet connection steps. Plain POSIX sockets: a reply is
+// waited for in a blocking receive ended by the socket's receive timeout, every other wait
+// in poll(), so that each ends at its timeout or when data arrives.
 
 #include "link/Transport.h"
 
@@ -51,11 +52,17 @@ private:
     ReadResult readWithTimeout(char* buffer, std::size_t size, std::size_t& got, int timeoutMs);
     bool dataAvailable() const;
     bool writeAll(const char* data, std::size_t size, int timeoutMs);
+    void becomeConnected();
+    // Sets the socket's receive timeout unless it is already set so; false when receives do
+    // not block (then the poll-based wait is used).
+    bool setReceiveTimeout(int timeoutMs);
     int timeoutMs() const;
 
     int fd_ = -1;
     bool connected_ = false;
     bool frameRead_ = false;
+    bool blockingReads_ = false;
+    int receiveTimeoutSetMs_ = -1;
 };
 
 }  // namespace kelvix::link
