@@ -528,8 +528,7 @@ void MainWindowView::apply(int id, Prop prop, const QVariant& value)
             l->setText(m.kind == Kind::LinkLabel ? QStringLiteral("<a href=\"#\">%1</a>").arg(text.toHtmlEscaped())
                                                  : text);
             // A device value longer than its room (a number of many digits) is not cut.
-            if (!l->wordWrap() && qobject_cast<QGroupBox*>(l->parentWidget()) && !fitsAtFirstSight(l, text) &&
-                textRoom(l) > l->width())
+            if (!l->wordWrap() && qobject_cast<QGroupBox*>(l->parentWidget()) && !m.valueFit.fits(l, text))
                 fitValueLabel(l, {text});
         } else if (auto* t = qobject_cast<QLineEdit*>(w)) {
             if (t->text() != text)

@@ -6,6 +6,7 @@
 #include "ui/model/Dialogs.h"
 #include "ui/model/UserInput.h"
 #include "ui/model/WindowModel.h"
+#include "ui/view/WindowLooks.h"
 
 #include <QScrollArea>
 #include <QTimer>
@@ -50,6 +51,7 @@ private:
         Kind kind;
         QWidget* widget = nullptr;
         bool multiLine = false;
+        ValueFit valueFit;  // labels: whether the values shown have room
     };
 
     QWidget* create(const Element& e, QWidget* parent);

@@ -7,12 +7,14 @@
 #include <QComboBox>
 #include <QFontMetricsF>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
 #include <QTextDocumentFragment>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -127,6 +129,15 @@ int rightLimit(const QWidget* w)
     return limit;
 }
 
+// A label of fixed size (fitted, see fitCaptions) keeps the new size as its fixed size.
+void resizeLabel(QLabel* l, int width, int height)
+{
+    if (l->minimumSize() == l->maximumSize())
+        l->setFixedSize(width, height);
+    else
+        l->resize(width, height);
+}
+
 void fitLabel(QLabel* l)
 {
     if (l->text().isEmpty() || textFits(l))
@@ -135,20 +146,20 @@ void fitLabel(QLabel* l)
     const QRect g = l->geometry();
     const int width = std::max(g.width(), rightLimit(l) - g.x());
     if (!l->wordWrap() && textRoom(l) <= width) {
-        l->resize(textRoom(l), g.height());
+        resizeLabel(l, textRoom(l), g.height());
         return;
     }
     if (!qobject_cast<QGroupBox*>(parent)) {
         // Outside the groups (the always-visible controls, page notes) rows cannot grow: the
         // label takes what room there is on its line.
-        l->resize(width, g.height());
+        resizeLabel(l, width, g.height());
         return;
     }
     // Wrapped, the label keeps the gap to its right neighbour outside its own width.
     l->setWordWrap(true);
     const int wrapWidth = width - kGap;
     const int h = l->heightForWidth(wrapWidth);
-    l->resize(wrapWidth, std::max(g.height(), h));
+    resizeLabel(l, wrapWidth, std::max(g.height(), h));
     insertHeight(parent, l, g.y() + g.height(), h - g.height());
 }
 
@@ -263,20 +274,71 @@ int textRoom(const QWidget* label, const QString& text)
     return l->fontMetrics().horizontalAdvance(text) + labelFrame(l) + kGap;
 }
 
+namespace {
+
+// The advances of the Latin-1 characters in one font, which the first sight adds up; kept
+// for the fonts asked about (the window uses a handful), on the GUI thread.
+struct LatinAdvances {
+    std::array<qreal, 256> advance{};
+    bool digitsAlike = true;  // the ten digits are one width: figures line up in columns
+};
+
+const LatinAdvances& latinAdvances(const QFont& font)
+{
+    static QHash<QFont, LatinAdvances> byFont;
+    if (const auto it = byFont.constFind(font); it != byFont.cend())
+        return *it;
+    LatinAdvances a;
+    const QFontMetricsF metrics(font);
+    for (char16_t c = 0x20; c <= 0xFF; ++c)
+        a.advance[c] = metrics.horizontalAdvance(QChar(c));
+    for (char16_t c = u'1'; c <= u'9'; ++c)
+        a.digitsAlike = a.digitsAlike && a.advance[c] == a.advance[u'0'];
+    return *byFont.insert(font, a);
+}
+
+}  // namespace
+
 bool fitsAtFirstSight(const QLabel* l, const QString& text)
 {
     // The characters' own advances, which the font keeps at hand, where measuring the text
     // lays it out (shapes it) first. Laid out, a text differs from that sum by the kerning of
     // its pairs, a pixel or two; characters that combine or join are measured in full.
     constexpr int kKerning = 2;
-    const QFontMetricsF metrics(l->font());
+    const LatinAdvances& latin = latinAdvances(l->font());
     qreal advance = 0;
     for (const QChar c : text) {
         if (c.unicode() < 0x20 || c.unicode() > 0xFF)
             return false;
-        advance += metrics.horizontalAdvance(c);
+        advance += latin.advance[c.unicode()];
     }
     return int(std::ceil(advance)) + kKerning + labelFrame(l) + kGap <= l->width();
+}
+
+bool ValueFit::fits(const QLabel* l, const QString& text)
+{
+    if (fitsAtFirstSight(l, text))
+        return true;
+    // Where the digits are one width, a text that differs from the one measured last only in
+    // its digits lays out as wide: the cycle's new reading of a value that fills its label
+    // is not laid out twice (here and when it is painted).
+    const QFont font = l->font();
+    const int room = [&] {
+        if (!latinAdvances(font).digitsAlike)
+            return textRoom(l, text);
+        QString shape = text;
+        for (QChar& c : shape)
+            if (c >= u'0' && c <= u'9')
+                c = u'0';
+        if (!measured_ || shape != measuredShape_ || font != measuredFont_) {
+            measured_ = true;
+            measuredShape_ = shape;
+            measuredFont_ = font;
+            measuredRoom_ = textRoom(l, text);
+        }
+        return measuredRoom_;
+    }();
+    return room <= l->width();
 }
 
 namespace {
@@ -342,10 +404,10 @@ void fitValueLabel(QLabel* l, const QStringList& texts)
         return;
     const int width = std::max(l->width(), rightLimit(l) - l->x());
     if (need() <= width) {
-        l->resize(need(), l->height());
+        resizeLabel(l, need(), l->height());
         return;
     }
-    l->resize(width, l->height());
+    resizeLabel(l, width, l->height());
     narrowUntil(l, [&] { return need() <= l->width(); });
 }
 
@@ -406,6 +468,12 @@ void fitCaptions(QWidget* root)
     std::sort(labels.begin(), labels.end(), byPosition);
     for (QLabel* l : labels)
         fitLabel(l);
+    // Fitted, the labels in the groups keep their size: a new text then changes nothing the
+    // group would have to lay out again (a label that may change size announces every new
+    // text to its parent, an event each time).
+    for (QLabel* l : labels)
+        if (qobject_cast<QGroupBox*>(l->parentWidget()))
+            l->setFixedSize(l->size());
 }
 
 }  // namespace kelvix::ui

@@ -2,6 +2,7 @@
 // How the window looks beyond what the model lays out in pixels: the program's icon and
 // pictures, and the fitting of texts to the font actually in use.
 
+#include <QFont>
 #include <QIcon>
 #include <QPixmap>
 #include <QSize>
@@ -30,6 +31,19 @@ bool textFits(const QWidget* label);
 // when it may not, which only the measure of textRoom tells for sure. For the values that
 // change every cycle.
 bool fitsAtFirstSight(const QLabel* label, const QString& text);
+// Whether a new value has room in its label (textRoom), for one label's values as they come:
+// the first sight where it tells, else the exact measure, taken again only for a text that
+// is not the last one measured with other digits.
+class ValueFit {
+public:
+    bool fits(const QLabel* label, const QString& text);
+
+private:
+    bool measured_ = false;
+    QString measuredShape_;  // the text last measured, its digits as zeros
+    QFont measuredFont_;
+    int measuredRoom_ = 0;
+};
 // A check box's text is not cut.
 bool checkBoxFits(const QWidget* checkBox);
 // A group box's caption fits on its frame.
