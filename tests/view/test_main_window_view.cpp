@@ -581,6 +581,25 @@ TEST_F(WindowView, ALongStatusTextIsCutVisiblyAndShownWholeAsItsToolTip)
     EXPECT_TRUE(status->toolTip().isEmpty());
 }
 
+// A group caption too long for its frame is set in a narrower face; the controls inside keep
+// the window's font (a caption row of the group would else be narrowed with it).
+TEST(CaptionFit, ANarrowedGroupCaptionLeavesTheControlsInsideInTheWindowFont)
+{
+    QWidget page;
+    page.resize(400, 200);
+    auto* group = new QGroupBox(QStringLiteral("Set Device Address based on Serial Number and Type"), &page);
+    group->setGeometry(0, 0, 220, 120);
+    auto* caption = new QLabel(QStringLiteral("Device Type to be Addressed [..]"), group);
+    caption->setGeometry(10, 20, 150, 20);
+    fitCaptions(&page);
+
+    const QFont window = page.font();
+    ASSERT_TRUE(group->font().stretch() != window.stretch() || group->font().pointSizeF() != window.pointSizeF())
+        << "the caption was not narrowed: the case is not made";
+    EXPECT_EQ(caption->font().stretch(), window.stretch());
+    EXPECT_EQ(caption->font().pointSizeF(), window.pointSizeF());
+}
+
 // No caption is wider than the room the window gives it at the font in use: every label in
 // every group box holds its text (with a small gap to the control on its right), every group
 // caption fits its frame, and every control of a group lies inside it.

@@ -313,7 +313,10 @@ QWidget* MainWindowView::create(const Element& e, QWidget* parent)
     case Kind::TabControl: {
         auto* tabs = new QTabWidget(parent);
         // The designed tab row fits the window's width with compact tabs in a narrower face.
-        tabs->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 4px; }"));
+        // The style sheet is the tab row's alone: set on the tab widget, it would put every
+        // widget of every page under the style-sheet style, which looks each one up in the
+        // sheet whenever it paints (most of the cost of painting a new value).
+        tabs->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 4px; }"));
         QFont narrow = tabs->font();
         narrow.setStretch(QFont::SemiCondensed);
         tabs->tabBar()->setFont(narrow);

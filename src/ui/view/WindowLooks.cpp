@@ -366,7 +366,10 @@ void fitTitle(QGroupBox* g)
 {
     if (titleFits(g))
         return;
-    const QFont inner = g->font();
+    // Every property of the font is the children's own, or those it leaves open would follow
+    // the group's narrower face.
+    QFont inner = g->font();
+    inner.setResolveMask(QFont::AllPropertiesResolved);
     for (QObject* o : g->children())
         if (auto* c = qobject_cast<QWidget*>(o))
             c->setFont(inner);
