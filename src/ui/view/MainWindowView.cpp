@@ -187,6 +187,10 @@ void MainWindowView::keepBottomStripInSight(QWidget* client, QSize designed)
         if (!w || w->isWindow() || w == tabs)
             continue;
         stripTop = std::min(stripTop, w->y());
+        // The strip's values change every cycle: a label that paints its own background (the
+        // window's) repaints alone, without the window beneath it.
+        if (auto* l = qobject_cast<QLabel*>(w))
+            l->setAutoFillBackground(true);
         BottomControl b{w, w->geometry(), BottomControl::Stays};
         const bool lowerRow = w->y() > status->geometry().bottom();
         if (w == status)
