@@ -7,6 +7,7 @@
 #include "link/RegularFile.h"
 #include "params/SettingsDump.h"
 
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -140,27 +141,34 @@ int verify(Args args, Streams& io)
         io.err << "kelvixctl zopar: cannot read " << path << " (" << refusal->text.toStdString() << ")\n";
         return kExitFailed;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        io.err << "kelvixctl zopar: cannot read " << path << '\n';
-        return kExitFailed;
-    }
-    const std::string text = bytes.toStdString();
+    // Read a line at a time: a dump is a few hundred short lines, and a file that is not one
+    // (of any size, lines of any length) costs no more memory than one dump line.
+    constexpr qint64 kLongestDumpLine = 64;  // 26 characters and CR LF, with room to spare
+    std::array<char, kLongestDumpLine + 1> line{};
+    std::array<char, 4096> skipped{};
     int bad = 0;
     std::size_t number = 0;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
+    while (!file.atEnd()) {
+        const qint64 got = file.readLine(line.data(), line.size());
+        if (got <= 0)
+            break;
         ++number;
         // A line ends at LF; the format wants CR LF, and a file edited on a system that ends
         // lines with LF alone is named as such.
-        const std::size_t lf = text.find('\n', pos);
-        const bool ended = lf != std::string::npos;
-        const bool crlf = ended && lf > pos && text[lf - 1] == '\r';
-        const std::size_t end = !ended ? text.size() : crlf ? lf - 1 : lf;
-        const std::string_view lineText = std::string_view(text).substr(pos, end - pos);
-        pos = ended ? lf + 1 : text.size();
+        bool ended = line[got - 1] == '\n';
+        bool tooLong = false;
+        while (!ended && !file.atEnd()) {  // longer than any dump line: the rest is passed over
+            tooLong = true;
+            const qint64 more = file.readLine(skipped.data(), skipped.size());
+            if (more <= 0)
+                break;
+            ended = skipped[more - 1] == '\n';
+        }
+        const std::size_t length = static_cast<std::size_t>(got) - (ended && !tooLong ? 1 : 0);
+        const bool crlf = ended && !tooLong && length > 0 && line[length - 1] == '\r';
+        const std::string_view lineText(line.data(), crlf ? length - 1 : length);
         const char* reason = nullptr;
-        const auto setting = params::parseDumpLine(lineText);
+        const auto setting = tooLong ? std::nullopt : params::parseDumpLine(lineText);
         if (!setting)
             reason = "not 26 hex characters";
         else if (!params::dumpLineValid(*setting, p.firmware))
@@ -173,6 +181,10 @@ int verify(Args args, Streams& io)
             ++bad;
             io.out << number << ": " << reason << '\n';
         }
+    }
+    if (file.error() != QFileDevice::NoError) {
+        io.err << "kelvixctl zopar: cannot read " << path << '\n';
+        return kExitFailed;
     }
     return bad ? kExitFailed : kExitOk;
 }

@@ -90,6 +90,29 @@ TEST(ZoparCtl, VerifyNamesEveryBadLineAndFailsIfThereIsOne)
     EXPECT_EQ(r.out, "1: CRC wrong\n2: CRC wrong\n");
 }
 
+// A file that is not a dump is read a line at a time: a line of any length is one bad line,
+// and the lines after it keep their numbers.
+TEST(ZoparCtl, VerifyTakesALineOfAnyLengthAsOneBadLine)
+{
+    if (!QFileInfo::exists(kBinDir + "/kelvixctl"))
+        GTEST_SKIP() << "kelvixctl is not built";
+    QTemporaryDir dir;
+    QFile f(dir.filePath("long.zopar"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    const QByteArray good = "00020000020000000298FAC64B\r\n";
+    f.write(good);
+    f.write(QByteArray(3 * 1024 * 1024, 'A') + "\r\n");  // 3 MiB on one line
+    f.write(good);
+    f.write(QByteArray(64, '0') + "\r\n");  // just longer than any dump line
+    f.write(good);
+    f.write(QByteArray(100000, '0'));  // the last line, long and not ended
+    f.close();
+
+    const CtlRun r = ctl(QStringList{"verify"} + kFirmware + QStringList{f.fileName()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "2: not 26 hex characters\n4: not 26 hex characters\n6: not 26 hex characters\n");
+}
+
 TEST(ZoparCtl, LinesCollectedFromLineOutputMakeAFileThatVerifies)
 {
     if (!QFileInfo::exists(kBinDir + "/kelvixctl"))

@@ -154,6 +154,27 @@ TEST_F(EthTransportTest, ReplyAfterTheTimeoutDropsTheLink)
     EXPECT_FALSE(eth().isConnected());
 }
 
+// Each reply is waited for as long as the timeout in force when it is read: a timeout made
+// shorter between two requests ends the next wait in time, one made longer lets it last.
+TEST_F(EthTransportTest, EachReplyIsWaitedForWithTheTimeoutInForce)
+{
+    connect();
+    peer.setScript([](TcpPeer& p, const Req& r) {
+        std::this_thread::sleep_for(120ms);
+        p.send(answerTo(r, "SLOW"));
+    });
+    for (const std::uint32_t timeoutMs : {3000u, 1000u}) {
+        link->eth().receiveTimeoutMs = timeoutMs;
+        const Answer slow = link->Service_Query("?IF");
+        ASSERT_TRUE(slow.has_value()) << "timeout " << timeoutMs;
+        EXPECT_EQ(*slow, "SLOW");
+    }
+    link->eth().receiveTimeoutMs = 40;
+    EXPECT_FALSE(link->Service_Query("?IF"));
+    EXPECT_EQ(trace, QStringList{"Query Timeout!"});
+    EXPECT_TRUE(linkDropped());
+}
+
 TEST_F(EthTransportTest, PeerThatClosesDropsTheLink)
 {
     struct {
