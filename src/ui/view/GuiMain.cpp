@@ -16,8 +16,15 @@
 
 namespace kelvix::ui {
 
+void useDisplayDefaults()
+{
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
 int runWindow(int argc, char** argv)
 {
+    useDisplayDefaults();
     QApplication app(argc, argv);
     // The layout is laid out in pixels for a small dialog font.
     QFont font = app.font();
