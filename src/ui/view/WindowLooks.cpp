@@ -297,15 +297,12 @@ const LatinAdvances& latinAdvances(const QFont& font)
     return *byFont.insert(font, a);
 }
 
-}  // namespace
-
-bool fitsAtFirstSight(const QLabel* l, const QString& text)
+bool fitsAtFirstSight(const LatinAdvances& latin, const QLabel* l, const QString& text)
 {
     // The characters' own advances, which the font keeps at hand, where measuring the text
     // lays it out (shapes it) first. Laid out, a text differs from that sum by the kerning of
     // its pairs, a pixel or two; characters that combine or join are measured in full.
     constexpr int kKerning = 2;
-    const LatinAdvances& latin = latinAdvances(l->font());
     qreal advance = 0;
     for (const QChar c : text) {
         if (c.unicode() < 0x20 || c.unicode() > 0xFF)
@@ -315,16 +312,24 @@ bool fitsAtFirstSight(const QLabel* l, const QString& text)
     return int(std::ceil(advance)) + kKerning + labelFrame(l) + kGap <= l->width();
 }
 
+}  // namespace
+
+bool fitsAtFirstSight(const QLabel* l, const QString& text)
+{
+    return fitsAtFirstSight(latinAdvances(l->font()), l, text);
+}
+
 bool ValueFit::fits(const QLabel* l, const QString& text)
 {
-    if (fitsAtFirstSight(l, text))
+    const QFont font = l->font();
+    const LatinAdvances& latin = latinAdvances(font);
+    if (fitsAtFirstSight(latin, l, text))
         return true;
     // Where the digits are one width, a text that differs from the one measured last only in
     // its digits lays out as wide: the cycle's new reading of a value that fills its label
     // is not laid out twice (here and when it is painted).
-    const QFont font = l->font();
     const int room = [&] {
-        if (!latinAdvances(font).digitsAlike)
+        if (!latin.digitsAlike)
             return textRoom(l, text);
         QString shape = text;
         for (QChar& c : shape)
