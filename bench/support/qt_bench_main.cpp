@@ -23,6 +23,9 @@ int main(int argc, char** argv)
     kelvix::ui::useDisplayDefaults();  // the window's own, where it is drawn on a display
 #endif
     BenchApplication app(argc, argv);
+#ifdef KELVIX_BENCH_WIDGETS
+    kelvix::ui::tuneDisplayConnection();
+#endif
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -44,8 +44,9 @@ TEST(ValueFit, AFirstSightFitIsNeverWrong)
         for (const QString& text : texts)
             for (int width = 1; width <= 260; ++width) {
                 label.resize(width, 20);
-                if (fitsAtFirstSight(&label, text))
+                if (fitsAtFirstSight(&label, text)) {
                     ASSERT_LE(textRoom(&label, text), width) << text.toStdString() << " at width " << width;
+                }
             }
     }
 }

@@ -127,8 +127,14 @@ ChartView::ChartView(const QString& elementName, QWidget* parent)
     // A replot is shown with the window's next repaint, together with the values that changed
     // meanwhile, not in a repaint of its own.
     setPlottingHint(QCP::phImmediateRefresh, false);
-    if (look_.rubberBandZoom)
+    if (look_.rubberBandZoom) {
         setSelectionRectMode(QCP::srmZoom);
+    } else {
+        // Only a zoom rectangle is ever drawn on the overlay layer. Without one, the layer's
+        // own picture buffer would be cleared and blended over the chart in every redraw for
+        // nothing: it shares the chart's buffer instead.
+        layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
+    }
 
     for (const ChartSeriesLook& s : look_.series) {
         QCPAxisRect* rect = s.axis == ChartAxis::UpperLeft ? upper_ : lower_;

@@ -14,6 +14,12 @@
 
 #include <memory>
 
+#ifdef KELVIX_WITH_XCB
+#include <QtGui/qguiapplication_platform.h>
+#include <sys/socket.h>
+#include <xcb/xcb.h>
+#endif
+
 namespace kelvix::ui {
 
 void useDisplayDefaults()
@@ -22,10 +28,23 @@ void useDisplayDefaults()
         qputenv("QT_XCB_NO_MITSHM", "1");
 }
 
+void tuneDisplayConnection()
+{
+#ifdef KELVIX_WITH_XCB
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection())
+        return;
+    // A full-screen picture at 1920 x 1200 in 32 bits; the kernel caps it at its own limit.
+    int bytes = 1920 * 1200 * 4;
+    setsockopt(xcb_get_file_descriptor(x11->connection()), SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+#endif
+}
+
 int runWindow(int argc, char** argv)
 {
     useDisplayDefaults();
     QApplication app(argc, argv);
+    tuneDisplayConnection();
     // The layout is laid out in pixels for a small dialog font.
     QFont font = app.font();
     font.setPointSizeF(8.0);

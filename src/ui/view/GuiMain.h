@@ -13,4 +13,10 @@ int runWindow(int argc, char** argv);
 // cycle changes are quickly sent.
 void useDisplayDefaults();
 
+// Called once the application object is made. On X11 the connection to the display server
+// gets a send buffer that holds a whole picture of the window (as far as the system allows):
+// a redrawn chart, hundreds of kilobytes, then goes out in one write, where with the usual
+// buffer the window waited for the server to take it piece by piece, a wake-up for each.
+void tuneDisplayConnection();
+
 }  // namespace kelvix::ui

@@ -51,7 +51,7 @@ private:
         Kind kind;
         QWidget* widget = nullptr;
         bool multiLine = false;
-        ValueFit valueFit;  // labels: whether the values shown have room
+        ValueFit valueFit{};  // labels: whether the values shown have room
     };
 
     QWidget* create(const Element& e, QWidget* parent);
