@@ -106,6 +106,38 @@ TEST(ChartView, DrawsOnlyTheVisibleWindowLabelledWithTheTimeOfDay)
     EXPECT_DOUBLE_EQ(chart.seriesGraph(2)->data()->at(1)->value, 200.0 + 200);
 }
 
+// Thin lines are drawn a run at a time; the picture must be the one QCustomPlot draws segment
+// by segment: steep and flat stretches, gaps, a lone point between gaps, points off the area.
+TEST(ChartView, ThinLinesDrawnAsPolylinesGiveTheSegmentBySegmentPicture)
+{
+    const auto draw = [](bool asPolylines, qreal width) {
+        QCustomPlot plot;
+        plot.resize(400, 300);
+        plot.setNotAntialiasedElements(QCP::aePlottables);
+        plot.setPlottingHint(QCP::phFastPolylines, true);
+        QCPAxis* x = plot.xAxis;
+        QCPAxis* y = plot.yAxis;
+        QCPGraph* g = asPolylines ? new ThinLineGraph(x, y) : new QCPGraph(x, y);
+        g->setPen(QPen(Qt::blue, width));
+        QVector<double> keys;
+        QVector<double> values;
+        for (int k = 0; k < 900; ++k) {
+            keys.push_back(k);
+            const bool gap = k == 100 || k == 102 || (k >= 500 && k < 520);
+            values.push_back(gap ? std::nan("") : 50 * std::sin(k * 0.37) + (k % 7) * 9.0 + (k % 150 == 0 ? 400 : 0));
+        }
+        g->setData(keys, values, true);
+        x->setRange(-5, 905);
+        y->setRange(-80, 160);  // the spikes of 400 leave the area
+        return plot.toPixmap(400, 300).toImage();
+    };
+    for (const qreal width : {0.0, 1.0}) {
+        const QImage segments = draw(false, width);
+        EXPECT_EQ(draw(true, width), segments) << "pen width " << width;
+        EXPECT_NE(segments.pixel(200, 150), 0u);  // something was drawn: the plot is not empty
+    }
+}
+
 TEST(ChartView, FollowsTheNewestPointOnceTheWindowIsFullWhenAskedTo)
 {
     const auto shown = shownChart("chart2", 50, true);

@@ -78,6 +78,29 @@ private:
 
 }  // namespace
 
+void ThinLineGraph::drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const
+{
+    if (painter->pen().widthF() > 1.0 || painter->modes().testFlag(QCPPainter::pmVectorized)) {
+        QCPGraph::drawLinePlot(painter, lines);
+        return;
+    }
+    if (painter->pen().style() == Qt::NoPen || painter->pen().color().alpha() == 0)
+        return;
+    QPen pen = painter->pen();
+    pen.setWidth(0);  // one pixel whatever the scale, as QCustomPlot draws a one-pixel pen
+    painter->setPen(pen);
+    applyDefaultAntialiasingHint(painter);
+    const auto isGap = [](const QPointF& p) { return qIsNaN(p.x()) || qIsNaN(p.y()); };
+    const auto end = lines.cend();
+    for (auto first = lines.cbegin(); first != end;) {
+        first = std::find_if_not(first, end, isGap);
+        const auto last = std::find_if(first, end, isGap);
+        if (last - first > 1)
+            painter->drawPolyline(&*first, static_cast<int>(last - first));
+        first = last;
+    }
+}
+
 const ChartLook& chartLookFor(const QString& elementName)
 {
     return elementName == QLatin1String("chart2") ? fastLook() : trendLook();
@@ -138,7 +161,7 @@ ChartView::ChartView(const QString& elementName, QWidget* parent)
 
     for (const ChartSeriesLook& s : look_.series) {
         QCPAxisRect* rect = s.axis == ChartAxis::UpperLeft ? upper_ : lower_;
-        QCPGraph* g = addGraph(rect->axis(QCPAxis::atBottom), yAxes_[static_cast<std::size_t>(s.axis)]);
+        QCPGraph* g = new ThinLineGraph(rect->axis(QCPAxis::atBottom), yAxes_[static_cast<std::size_t>(s.axis)]);
         g->setPen(QPen(s.color, s.width));
         g->setVisible(s.shown);
         g->setAdaptiveSampling(true);

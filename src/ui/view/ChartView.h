@@ -37,6 +37,18 @@ struct ChartLook {
     bool rubberBandZoom;  // a dragged rectangle zooms in, a click places a cursor
 };
 
+// A graph whose thin lines (a pen of at most one pixel) are drawn as polylines, one call for
+// each run of points between gaps. QCustomPlot's fast mode, which the charts use for their
+// wide lines, draws every segment on its own; for thin lines that costs more than the whole
+// run at once and gives the same pixels.
+class ThinLineGraph : public QCPGraph {
+public:
+    using QCPGraph::QCPGraph;
+
+protected:
+    void drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const override;
+};
+
 // The look of a chart element by its name (the trend chart's for an unknown name).
 const ChartLook& chartLookFor(const QString& elementName);
 
