@@ -8,7 +8,8 @@
 // any tab, the Chart tab with a full history included.
 // Beside the CPU figure, which a loaded machine blurs, it counts what the CPU is spent on and
 // a busy machine does not change: the changes the window model announces, the window's
-// repaints (passes over the window) and the widgets painted in them, each per second.
+// repaints (passes over the window) and the widgets painted in them, and the times the GUI
+// thread slept and was woken (each wake-up is a trip through the kernel), each per second.
 
 #include "app/Engine.h"
 #include "app/EngineInput.h"
@@ -39,6 +40,14 @@ double cpuSeconds()
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Times this thread (the GUI thread) went to sleep and was woken, so far.
+long wakeUps()
+{
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_nvcsw;
 }
 
 double residentMB()
@@ -133,9 +142,11 @@ void BM_IdleWindow(benchmark::State& state)
     qApp->installEventFilter(&paints);
     for (auto _ : state) {
         const double cpu0 = cpuSeconds();
+        const long wakes0 = wakeUps();
         runFor(seconds * 1000);
         const double cpu = cpuSeconds() - cpu0;
         state.counters["cpu_pct_of_core"] = 100.0 * cpu / seconds;
+        state.counters["gui_wakeups_per_s"] = double(wakeUps() - wakes0) / seconds;
         state.counters["rss_MB"] = residentMB();
     }
     qApp->removeEventFilter(&paints);
