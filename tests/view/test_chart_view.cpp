@@ -131,9 +131,18 @@ TEST(ChartView, ThinLinesDrawnAsPolylinesGiveTheSegmentBySegmentPicture)
         y->setRange(-80, 160);  // the spikes of 400 leave the area
         return plot.toPixmap(400, 300).toImage();
     };
+    const auto differingPixels = [](const QImage& a, const QImage& b) {
+        int n = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                n += a.pixel(x, y) != b.pixel(x, y);
+        return n;
+    };
     for (const qreal width : {0.0, 1.0}) {
         const QImage segments = draw(false, width);
-        EXPECT_EQ(draw(true, width), segments) << "pen width " << width;
+        const QImage polylines = draw(true, width);
+        ASSERT_EQ(polylines.size(), segments.size());
+        EXPECT_EQ(differingPixels(polylines, segments), 0) << "pen width " << width;
         EXPECT_NE(segments.pixel(200, 150), 0u);  // something was drawn: the plot is not empty
     }
 }
