@@ -106,18 +106,19 @@ TEST(ChartView, DrawsOnlyTheVisibleWindowLabelledWithTheTimeOfDay)
     EXPECT_DOUBLE_EQ(chart.seriesGraph(2)->data()->at(1)->value, 200.0 + 200);
 }
 
-// Thin lines are drawn a run at a time; the picture must be the one QCustomPlot draws segment
-// by segment: steep and flat stretches, gaps, a lone point between gaps, points off the area.
-TEST(ChartView, ThinLinesDrawnAsPolylinesGiveTheSegmentBySegmentPicture)
+// The lines' segments are drawn in one call; the picture on screen must be the one QCustomPlot
+// draws segment by segment: steep and flat stretches, gaps, a lone point between gaps, points
+// off the area, thin and wide pens.
+TEST(ChartView, LinesDrawnInOneCallGiveTheSegmentBySegmentPicture)
 {
-    const auto draw = [](bool asPolylines, qreal width) {
+    const auto draw = [](bool inOneCall, qreal width) {
         QCustomPlot plot;
         plot.resize(400, 300);
         plot.setNotAntialiasedElements(QCP::aePlottables);
         plot.setPlottingHint(QCP::phFastPolylines, true);
         QCPAxis* x = plot.xAxis;
         QCPAxis* y = plot.yAxis;
-        QCPGraph* g = asPolylines ? new ThinLineGraph(x, y) : new QCPGraph(x, y);
+        QCPGraph* g = inOneCall ? new FastLineGraph(x, y) : new QCPGraph(x, y);
         g->setPen(QPen(Qt::blue, width));
         QVector<double> keys;
         QVector<double> values;
@@ -129,7 +130,10 @@ TEST(ChartView, ThinLinesDrawnAsPolylinesGiveTheSegmentBySegmentPicture)
         g->setData(keys, values, true);
         x->setRange(-5, 905);
         y->setRange(-80, 160);  // the spikes of 400 leave the area
-        return plot.toPixmap(400, 300).toImage();
+        // As on screen: a picture saved to a file is drawn another way (QCustomPlot draws
+        // plain polylines there).
+        plot.replot();
+        return plot.grab().toImage();
     };
     const auto differingPixels = [](const QImage& a, const QImage& b) {
         int n = 0;
@@ -138,11 +142,11 @@ TEST(ChartView, ThinLinesDrawnAsPolylinesGiveTheSegmentBySegmentPicture)
                 n += a.pixel(x, y) != b.pixel(x, y);
         return n;
     };
-    for (const qreal width : {0.0, 1.0}) {
+    for (const qreal width : {0.0, 1.0, 2.0, 3.0}) {
         const QImage segments = draw(false, width);
-        const QImage polylines = draw(true, width);
-        ASSERT_EQ(polylines.size(), segments.size());
-        EXPECT_EQ(differingPixels(polylines, segments), 0) << "pen width " << width;
+        const QImage inOneCall = draw(true, width);
+        ASSERT_EQ(inOneCall.size(), segments.size());
+        EXPECT_EQ(differingPixels(inOneCall, segments), 0) << "pen width " << width;
         EXPECT_NE(segments.pixel(200, 150), 0u);  // something was drawn: the plot is not empty
     }
 }

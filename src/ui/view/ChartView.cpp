@@ -78,27 +78,30 @@ private:
 
 }  // namespace
 
-void ThinLineGraph::drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const
+void FastLineGraph::drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const
 {
-    if (painter->pen().widthF() > 1.0 || painter->modes().testFlag(QCPPainter::pmVectorized)) {
+    applyDefaultAntialiasingHint(painter);
+    QPen pen = painter->pen();
+    // Antialiased lines, saved pictures and printing (QCustomPlot draws polylines there), and
+    // see-through pens (overlapping segment ends would be blended once here, twice there) stay
+    // with QCustomPlot.
+    if (painter->antialiasing() || painter->modes() & (QCPPainter::pmVectorized | QCPPainter::pmNoCaching) ||
+        pen.style() != Qt::SolidLine || pen.color().alpha() != 255) {
         QCPGraph::drawLinePlot(painter, lines);
         return;
     }
-    if (painter->pen().style() == Qt::NoPen || painter->pen().color().alpha() == 0)
-        return;
-    QPen pen = painter->pen();
-    pen.setWidth(0);  // one pixel whatever the scale, as QCustomPlot draws a one-pixel pen
-    painter->setPen(pen);
-    applyDefaultAntialiasingHint(painter);
-    const auto isGap = [](const QPointF& p) { return qIsNaN(p.x()) || qIsNaN(p.y()); };
-    const auto end = lines.cend();
-    for (auto first = lines.cbegin(); first != end;) {
-        first = std::find_if_not(first, end, isGap);
-        const auto last = std::find_if(first, end, isGap);
-        if (last - first > 1)
-            painter->drawPolyline(&*first, static_cast<int>(last - first));
-        first = last;
+    if (qFuzzyCompare(pen.widthF(), 1.0)) {
+        pen.setWidth(0);  // one pixel whatever the scale, as QCustomPlot draws a one-pixel pen
+        painter->setPen(pen);
     }
+    // Every segment between two points that are not gaps, between whole pixels.
+    const auto isGap = [](const QPointF& p) { return qIsNaN(p.x()) || qIsNaN(p.y()); };
+    QVector<QLine> segments;
+    segments.reserve(lines.size());
+    for (qsizetype k = 1; k < lines.size(); ++k)
+        if (!isGap(lines[k - 1]) && !isGap(lines[k]))
+            segments.push_back(QLineF(lines[k - 1], lines[k]).toLine());
+    painter->drawLines(segments);
 }
 
 const ChartLook& chartLookFor(const QString& elementName)
@@ -161,7 +164,7 @@ ChartView::ChartView(const QString& elementName, QWidget* parent)
 
     for (const ChartSeriesLook& s : look_.series) {
         QCPAxisRect* rect = s.axis == ChartAxis::UpperLeft ? upper_ : lower_;
-        QCPGraph* g = new ThinLineGraph(rect->axis(QCPAxis::atBottom), yAxes_[static_cast<std::size_t>(s.axis)]);
+        QCPGraph* g = new FastLineGraph(rect->axis(QCPAxis::atBottom), yAxes_[static_cast<std::size_t>(s.axis)]);
         g->setPen(QPen(s.color, s.width));
         g->setVisible(s.shown);
         g->setAdaptiveSampling(true);

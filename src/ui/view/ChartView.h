@@ -37,11 +37,10 @@ struct ChartLook {
     bool rubberBandZoom;  // a dragged rectangle zooms in, a click places a cursor
 };
 
-// A graph whose thin lines (a pen of at most one pixel) are drawn as polylines, one call for
-// each run of points between gaps. QCustomPlot's fast mode, which the charts use for their
-// wide lines, draws every segment on its own; for thin lines that costs more than the whole
-// run at once and gives the same pixels.
-class ThinLineGraph : public QCPGraph {
+// A graph drawn on screen as QCustomPlot's fast mode draws it (each segment between whole
+// pixels, with its own caps; gaps left open), in one call for all segments where QCustomPlot
+// makes one for each: the same pixels, and the calls were most of the cost of a redraw.
+class FastLineGraph : public QCPGraph {
 public:
     using QCPGraph::QCPGraph;
 
