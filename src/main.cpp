@@ -19,6 +19,9 @@ int main(int argc, char** argv)
     // --help, --version and a missing display end the program before Qt starts.
     if (const auto exitCode = kelvix::app::handleProgramInfo(argc, argv, windowBuild))
         return *exitCode;
+    // Before Qt starts any thread: the stop signals are blocked in all of them.
+    if (!kelvix::app::prepareStopSignals())
+        return 1;
     for (int k = 1; k < argc; ++k)
         if (std::strcmp(argv[k], "--headless") == 0)
             return kelvix::app::runHeadless(argc, argv);

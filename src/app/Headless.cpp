@@ -9,9 +9,15 @@
 #include <QDateTime>
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <memory>
+#include <system_error>
+#include <thread>
 
+#include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -59,25 +65,53 @@ std::optional<QString> HeadlessConsole::fileDialog(const ui::FileDialogRequest& 
 namespace {
 
 int signalPipe[2] = {-1, -1};
-volatile std::sig_atomic_t stopSignalFd = -1;
-volatile std::sig_atomic_t stopGraceSeconds = 0;
-volatile std::sig_atomic_t stopRequested = 0;
 
-// Everything here is async-signal-safe: write, alarm and _exit.
-void onStopSignal(int)
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+sigset_t stopSignalSet()
 {
-    if (stopRequested) {
-        // A second stop signal: the user insists, so the program ends now.
-        ::_exit(kStopDeadlineExitCode);
-    }
-    stopRequested = 1;
-    ::alarm(static_cast<unsigned>(stopGraceSeconds));
-    const char c = 1;
-    [[maybe_unused]] const auto n = ::write(stopSignalFd, &c, 1);
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int stopSignal : kStopSignals)
+        sigaddset(&set, stopSignal);
+    return set;
 }
 
-void onStopDeadline(int)
+timespec monotonicNow()
 {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return now;
+}
+
+// The stop signals are taken by this thread alone, synchronously: no handler ever interrupts
+// another thread, so nothing depends on where a signal happens to land (a thread in a lock, a
+// sanitizer runtime that defers handlers). The first signal cues the shut-down; a second one, or
+// the end of the grace period, ends the process at once.
+void watchStopSignals(int notifyFd, unsigned graceSeconds)
+{
+    const sigset_t set = stopSignalSet();
+    while (::sigwaitinfo(&set, nullptr) < 0) {
+    }
+    const char cue = 1;
+    [[maybe_unused]] const auto written = ::write(notifyFd, &cue, 1);
+
+    timespec deadline = monotonicNow();
+    deadline.tv_sec += static_cast<time_t>(graceSeconds == 0 ? 1 : graceSeconds);
+    for (;;) {
+        const timespec now = monotonicNow();
+        timespec left{deadline.tv_sec - now.tv_sec, deadline.tv_nsec - now.tv_nsec};
+        if (left.tv_nsec < 0) {
+            left.tv_nsec += 1'000'000'000;
+            --left.tv_sec;
+        }
+        if (left.tv_sec < 0)
+            break;
+        if (::sigtimedwait(&set, nullptr, &left) > 0)
+            ::_exit(kStopDeadlineExitCode);  // a second stop signal: the user insists
+        if (errno == EAGAIN)
+            break;
+    }
     static const char message[] = "kelvix: the shut-down did not finish in time; ending without it\n";
     [[maybe_unused]] const auto n = ::write(STDERR_FILENO, message, sizeof message - 1);
     ::_exit(kStopDeadlineExitCode);
@@ -85,22 +119,27 @@ void onStopDeadline(int)
 
 }  // namespace
 
-void installStopSignals(int notifyFd, unsigned graceSeconds)
+bool installStopSignals(int notifyFd, unsigned graceSeconds)
 {
-    stopSignalFd = notifyFd;
-    stopGraceSeconds = static_cast<std::sig_atomic_t>(graceSeconds == 0 ? 1 : graceSeconds);
-    stopRequested = 0;
-    constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-    struct sigaction action {};
-    sigemptyset(&action.sa_mask);
-    for (const int stopSignal : kStopSignals)
-        sigaddset(&action.sa_mask, stopSignal);  // one handler at a time: the second one sees the first
-    action.sa_flags = SA_RESTART;
-    action.sa_handler = onStopSignal;
-    for (const int stopSignal : kStopSignals)
-        ::sigaction(stopSignal, &action, nullptr);
-    action.sa_handler = onStopDeadline;
-    ::sigaction(SIGALRM, &action, nullptr);
+    // Blocked here, the signals stay blocked in every thread started from now on (threads
+    // inherit the mask), so the kernel keeps them for the watching thread's sigwaitinfo.
+    const sigset_t set = stopSignalSet();
+    if (::pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0)
+        return false;
+    try {
+        std::thread(watchStopSignals, notifyFd, graceSeconds).detach();
+    } catch (const std::system_error&) {
+        ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+        return false;
+    }
+    return true;
+}
+
+bool prepareStopSignals()
+{
+    if (::pipe2(signalPipe, O_CLOEXEC) != 0)
+        return false;
+    return installStopSignals(signalPipe[1], kStopGraceSeconds);
 }
 
 std::optional<QString> takeOptionValue(QStringList& args, const QString& option)
@@ -119,9 +158,8 @@ std::optional<QString> takeOptionValue(QStringList& args, const QString& option)
 
 std::unique_ptr<QSocketNotifier> quitOnStopSignals(QCoreApplication& app)
 {
-    if (::pipe(signalPipe) != 0)
+    if (signalPipe[0] < 0)
         return nullptr;
-    installStopSignals(signalPipe[1], kStopGraceSeconds);
     auto notifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
     QObject::connect(notifier.get(), &QSocketNotifier::activated, &app, &QCoreApplication::quit);
     return notifier;

@@ -43,12 +43,18 @@ inline constexpr int kStopDeadlineExitCode = 3;
 // SIGINT, SIGTERM and SIGHUP each write one byte to `notifyFd` (the program's cue to shut down).
 // The first of them also arms a deadline: a process still running `graceSeconds` later, or one
 // that receives a second stop signal, ends at once with kStopDeadlineExitCode, whatever its
-// threads are doing.
-void installStopSignals(int notifyFd, unsigned graceSeconds);
+// threads are doing. The signals are blocked in the calling thread and taken by a thread of
+// their own, so this must run before the program starts any other thread: those inherit the
+// block. False when the signals cannot be set up.
+bool installStopSignals(int notifyFd, unsigned graceSeconds);
 
-// Installs the stop signals (kStopGraceSeconds) so that they quit `app`'s event loops; the
-// program's shut-down then runs after its event loop. Nothing (no notifier) when no pipe can be
-// made for them.
+// Installs the stop signals (kStopGraceSeconds) on a pipe of the program's own; the first thing
+// main does, before Qt starts threads. False when that fails.
+bool prepareStopSignals();
+
+// A notifier that quits `app`'s event loops on the cue of the stop signals (also on one that came
+// before the application existed); the program's shut-down then runs after its event loop.
+// Nothing when prepareStopSignals() did not succeed.
 std::unique_ptr<QSocketNotifier> quitOnStopSignals(QCoreApplication& app);
 
 // The whole headless program: returns the exit code once SIGINT, SIGTERM or SIGHUP arrived.

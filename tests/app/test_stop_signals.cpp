@@ -19,14 +19,15 @@ namespace {
 constexpr int kNoCueExit = 97;  // the child saw no byte on the notify pipe
 constexpr int kChildSetupExit = 98;
 
-// Installs the handlers, waits for the signal, checks that the cue arrived and then blocks as
-// a stuck engine would. Only async-signal-safe calls after the fork.
+// Installs the stop signals, waits for the signal, checks that the cue arrived and then blocks
+// as a stuck engine would.
 [[noreturn]] void runChild(int readyFd, unsigned graceSeconds)
 {
     int cue[2];
     if (::pipe(cue) != 0)
         ::_exit(kChildSetupExit);
-    installStopSignals(cue[1], graceSeconds);
+    if (!installStopSignals(cue[1], graceSeconds))
+        ::_exit(kChildSetupExit);
     const char ready = 1;
     if (::write(readyFd, &ready, 1) != 1)
         ::_exit(kChildSetupExit);
@@ -78,18 +79,8 @@ Ended signalChild(std::initializer_list<int> toSend, unsigned graceSeconds)
     return {};  // still running after 30 s: it would never have ended
 }
 
-// ThreadSanitizer holds a signal back until the thread next enters an intercepted call, and its
-// forked child of a threaded test program cannot end reliably; the headless process tests cover
-// the signals there.
-#ifdef KELVIX_TSAN
-#define SKIP_UNDER_TSAN() GTEST_SKIP() << "signals in a forked child are not delivered reliably under ThreadSanitizer"
-#else
-#define SKIP_UNDER_TSAN() (void)0
-#endif
-
 TEST(StopSignals, EachStopSignalCuesTheShutDownAndEndsAStuckProgram)
 {
-    SKIP_UNDER_TSAN();
     for (const int s : {SIGINT, SIGTERM, SIGHUP}) {
         const Ended e = signalChild({s}, 1);
         EXPECT_TRUE(e.exited) << "signal " << s << " left the child running or killed it (signal " << e.signal << ")";
@@ -99,7 +90,6 @@ TEST(StopSignals, EachStopSignalCuesTheShutDownAndEndsAStuckProgram)
 
 TEST(StopSignals, ASecondSignalEndsTheProgramAtOnce)
 {
-    SKIP_UNDER_TSAN();
     // The deadline lies beyond the wait here: only the second signal can end the child.
     const Ended e = signalChild({SIGTERM, SIGINT}, 600);
     EXPECT_TRUE(e.exited) << "signal " << e.signal;
