@@ -10,6 +10,7 @@
 #include <QSocketNotifier>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <ctime>
 #include <memory>
@@ -77,13 +78,6 @@ sigset_t stopSignalSet()
     return set;
 }
 
-timespec monotonicNow()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return now;
-}
-
 // The stop signals are taken by this thread alone, synchronously: no handler ever interrupts
 // another thread, so nothing depends on where a signal happens to land (a thread in a lock, a
 // sanitizer runtime that defers handlers). The first signal cues the shut-down; a second one, or
@@ -96,21 +90,17 @@ void watchStopSignals(int notifyFd, unsigned graceSeconds)
     const char cue = 1;
     [[maybe_unused]] const auto written = ::write(notifyFd, &cue, 1);
 
-    timespec deadline = monotonicNow();
-    deadline.tv_sec += static_cast<time_t>(graceSeconds == 0 ? 1 : graceSeconds);
-    for (;;) {
-        const timespec now = monotonicNow();
-        timespec left{deadline.tv_sec - now.tv_sec, deadline.tv_nsec - now.tv_nsec};
-        if (left.tv_nsec < 0) {
-            left.tv_nsec += 1'000'000'000;
-            --left.tv_sec;
-        }
-        if (left.tv_sec < 0)
-            break;
-        if (::sigtimedwait(&set, nullptr, &left) > 0)
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(graceSeconds == 0 ? 1 : graceSeconds);
+    // A wait cut short (EINTR, as after a stop and continue) goes on with the time that is left.
+    for (auto left = deadline - Clock::now(); left > Clock::duration::zero(); left = deadline - Clock::now()) {
+        const auto whole = std::chrono::duration_cast<std::chrono::seconds>(left);
+        const timespec wait{static_cast<time_t>(whole.count()),
+                            static_cast<long>(std::chrono::nanoseconds(left - whole).count())};
+        if (::sigtimedwait(&set, nullptr, &wait) > 0)
             ::_exit(kStopDeadlineExitCode);  // a second stop signal: the user insists
-        if (errno == EAGAIN)
-            break;
+        if (errno != EINTR)
+            break;  // the grace period is over
     }
     static const char message[] = "kelvix: the shut-down did not finish in time; ending without it\n";
     [[maybe_unused]] const auto n = ::write(STDERR_FILENO, message, sizeof message - 1);
